@@ -1,0 +1,87 @@
+# Shared shell helpers of the run and test commands: stage lines, Debian
+# package installation, out-of-tree builds and a private virtual X server.
+# Source it; it defines functions only.
+
+GLW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+glw_stage() {
+    printf '==> %s\n' "$*"
+}
+
+# Installs the Debian packages among "$@" that are not installed yet, with
+# sudo only when we are not root.
+glw_ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    glw_stage "installing ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+# glw_build DIR [cmake options...]: configures (once) and builds DIR.
+glw_build() {
+    local dir=$1
+    shift
+    local generator=()
+    if command -v ninja >/dev/null 2>&1; then
+        generator=(-G Ninja)
+    fi
+    glw_stage "configuring $dir"
+    if [ -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$GLW_ROOT" -B "$dir" "$@" >/dev/null
+    else
+        cmake -S "$GLW_ROOT" -B "$dir" "${generator[@]}" "$@" >/dev/null
+    fi
+    glw_stage "building $dir"
+    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# Starts a virtual X server of our own on the first free display number,
+# exports DISPLAY and stops the server when the calling shell exits.
+glw_start_xvfb() {
+    local n=99
+    while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do
+        n=$((n + 1))
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    GLW_XVFB_PID=$!
+    local i
+    for i in $(seq 1 100); do
+        if [ -e "/tmp/.X11-unix/X${n}" ]; then
+            break
+        fi
+        if ! kill -0 "$GLW_XVFB_PID" 2>/dev/null; then
+            echo "error: Xvfb :$n did not start" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    export DISPLAY=":$n"
+    trap glw_stop_xvfb EXIT
+}
+
+glw_stop_xvfb() {
+    if [ -n "${GLW_XVFB_PID:-}" ]; then
+        kill "$GLW_XVFB_PID" 2>/dev/null || true
+        wait "$GLW_XVFB_PID" 2>/dev/null || true
+        GLW_XVFB_PID=
+    fi
+}
+
+# Packages that building the program needs.
+GLW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+# Packages that only the tests, benchmarks and checks need.
+GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api python3 python3-pil
+    xvfb xauth xdotool x11-apps imagemagick binutils clang libclang-rt-14-dev valgrind)
