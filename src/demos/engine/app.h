@@ -1,0 +1,23 @@
+// Start-up and the animation clock of the engine demo.
+#pragma once
+
+// ---- Public functions -------------------------------------------------------
+
+// Crank angle in whole degrees, 0 to 359, for t ms of elapsed time: 600
+// degrees per second. Exact 32-bit steps while t * 100 fits in an int; past
+// that, t is first reduced by whole 3,600 ms periods (six turns), so the crank
+// keeps turning at the same rate with no overflow.
+int CrankAngleAt(int t);
+
+// GLUT idle callback: sets CrankAngle from the elapsed time, posts a redisplay.
+void OnIdle();
+
+// Start-up steps from the window to the idle callback, in order. Returns only
+// when everything is ready for glutMainLoop; a failure ends the process (no
+// OpenGL binding: message on stderr, status 2; no texture: the error line on
+// stdout, status 1).
+void StartUp(int* argc, char** argv);
+
+// Path of the reflection texture; the image reader falls back to its base
+// name in the working directory.
+inline constexpr const char* ReflectTexturePath = "/usr/local/share/glintwork/reflect.rgb";
