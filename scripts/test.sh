@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: installs what is missing, builds out of
-# tree in build/test, and runs CTest on a virtual X server of its own when no
-# display is set.
+# Sets up, builds and runs every test. Usage: scripts/test.sh [--quick] [ctest options...]
+#
+# Installs what is missing, then, on a virtual X server of its own when no
+# display is set:
+#   1. builds build/test and runs every CTest test there (unit, GL, end-to-end,
+#      install, memcheck and a one-minute soak);
+#   2. builds build/sanitize with clang, AddressSanitizer, UndefinedBehaviorSanitizer
+#      and the libFuzzer targets, runs the unit tests there, then fuzzes every
+#      target for GLW_FUZZ_SECONDS (default 60) each.
+# --quick runs step 1 only.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
+
+quick=0
+if [ "${1:-}" = "--quick" ]; then
+    quick=1
+    shift
+fi
 
 glw_ensure_packages "${GLW_BUILD_PACKAGES[@]}" "${GLW_TEST_PACKAGES[@]}"
 glw_build "$GLW_ROOT/build/test" -DCMAKE_BUILD_TYPE=Release
@@ -14,3 +27,23 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 glw_stage "running the tests on $DISPLAY"
 ctest --test-dir "$GLW_ROOT/build/test" --output-on-failure --parallel "$(nproc)" "$@"
+
+if [ $quick -eq 1 ]; then
+    exit 0
+fi
+
+glw_build "$GLW_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DGLINTWORK_SANITIZE=ON -DGLINTWORK_FUZZ=ON -DGLINTWORK_BENCH=OFF
+glw_stage "running the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# Leaks inside the system's GL libraries are theirs and suppressed by name;
+# ours are not (see tests/sanitize/lsan.supp and keep_loaded.c).
+LD_PRELOAD=$GLW_ROOT/build/sanitize/lib/libkeep-loaded.so \
+    ASAN_OPTIONS=detect_leaks=1 \
+    LSAN_OPTIONS=suppressions=$GLW_ROOT/tests/sanitize/lsan.supp:print_suppressions=0 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$GLW_ROOT/build/sanitize" --output-on-failure --parallel "$(nproc)" \
+    --label-exclude slow "$@"
+
+glw_stage "fuzzing every target for ${GLW_FUZZ_SECONDS:-60} seconds"
+GLW_FUZZ_BUILD=$GLW_ROOT/build/sanitize bash "$GLW_ROOT/scripts/fuzz.sh" "${GLW_FUZZ_SECONDS:-60}"

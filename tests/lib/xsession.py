@@ -1,0 +1,153 @@
+"""A private X session for driving the demo from tests and scripts.
+
+Starts Xvfb on the first free display, runs the program in it, and wraps the
+xdotool, xwd and ImageMagick commands that send it input and take its picture.
+Standard library only; the caller owns the session and closes it.
+"""
+
+import os
+import re
+import subprocess
+import time
+
+WINDOW_TITLE = "OpenGL Engine Demo"
+RATE_LINE = re.compile(r"^\d+ frames in +\d+\.\d{3} seconds = +\d+\.\d{3} FPS$")
+CONVERT = "/usr/bin/convert"  # the real ImageMagick tool, not a stand-in on PATH
+
+
+def free_display():
+    n = 99
+    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+        n += 1
+    return n
+
+
+class XSession:
+    """Xvfb plus one program under it."""
+
+    def __init__(self, screen="1280x1024x24"):
+        self.display = f":{free_display()}"
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", self.display, "-screen", "0", screen, "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        sock = f"/tmp/.X11-unix/X{self.display[1:]}"
+        for _ in range(100):
+            if os.path.exists(sock):
+                break
+            if self.xvfb.poll() is not None:
+                raise RuntimeError(f"Xvfb {self.display} did not start")
+            time.sleep(0.1)
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.proc = None
+        self.window = None
+
+    def start(self, argv, cwd, stdout, stderr=subprocess.DEVNULL, env=None):
+        """Starts the program and waits for its window to appear."""
+        run_env = dict(self.env, **(env or {}))
+        self.proc = subprocess.Popen(argv, cwd=cwd, stdout=stdout, stderr=stderr, env=run_env)
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"{argv[0]} ended with status {self.proc.returncode}")
+            out = self.xdotool("search", "--name", WINDOW_TITLE, check=False)
+            if out:
+                self.window = out.split()[0]
+                return self.window
+            time.sleep(0.2)
+        raise RuntimeError("the program's window did not appear")
+
+    def xdotool(self, *args, check=True):
+        res = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        if check and res.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(args)}: {res.stderr.strip()}")
+        return res.stdout.strip()
+
+    def geometry(self):
+        """(x, y, width, height) of the program's window on the screen."""
+        out = self.xdotool("getwindowgeometry", "--shell", self.window)
+        v = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+
+    def key(self, name):
+        x, y, w, h = self.geometry()
+        # Focus follows the pointer when there is no window manager.
+        self.xdotool("mousemove", str(x + max(w // 2, 0)), str(y + max(h // 2, 0)))
+        self.xdotool("key", name)
+
+    def drag(self, button, x0, y0, x1, y1, steps=8):
+        """A press at (x0, y0), motion in steps, a release at (x1, y1), in window pixels."""
+        wx, wy, _, _ = self.geometry()
+        self.xdotool("mousemove", str(wx + x0), str(wy + y0))
+        self.xdotool("mousedown", str(button))
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", str(wx + x0 + (x1 - x0) * i // steps),
+                         str(wy + y0 + (y1 - y0) * i // steps))
+        self.xdotool("mouseup", str(button))
+
+    def menu_choose(self, index, count, at=(40, 40)):
+        """Opens the right-button menu at a window point and releases over entry
+        index of its count entries. Returns False when no menu window appeared."""
+        wx, wy, _, _ = self.geometry()
+        before = set(self.xdotool("search", "--onlyvisible", "--name", ".*", check=False).split())
+        self.xdotool("mousemove", str(wx + at[0]), str(wy + at[1]))
+        self.xdotool("mousedown", "3")
+        menu = None
+        for _ in range(50):
+            now = self.xdotool("search", "--onlyvisible", "--name", ".*", check=False).split()
+            new = [w for w in now if w not in before and w != self.window]
+            if new:
+                menu = new[0]
+                break
+            time.sleep(0.05)
+        if menu is None:
+            self.xdotool("mouseup", "3")
+            return False
+        out = self.xdotool("getwindowgeometry", "--shell", menu)
+        v = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        mx, my, mw, mh = int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+        step = mh / count
+        self.xdotool("mousemove", str(mx + mw // 2), str(int(my + (index + 0.5) * step)))
+        time.sleep(0.05)
+        self.xdotool("mouseup", "3")
+        return True
+
+    def resize(self, width, height):
+        self.xdotool("windowsize", self.window, str(width), str(height))
+
+    def screenshot(self, path):
+        """Saves the window's area of the screen as a PNG and returns the path."""
+        x, y, w, h = self.geometry()
+        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True,
+                             check=True)
+        x, y = max(x, 0), max(y, 0)
+        subprocess.run([CONVERT, "xwd:-", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path],
+                       input=xwd.stdout, check=True)
+        return path
+
+    def close(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+
+
+def is_uniform(png_path):
+    """True when every pixel of the picture has the same colour."""
+    res = subprocess.run([CONVERT, png_path, "-format", "%[fx:minima.r==maxima.r && "
+                          "minima.g==maxima.g && minima.b==maxima.b]", "info:"],
+                         capture_output=True, text=True, check=True)
+    return res.stdout.strip() == "1"
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")

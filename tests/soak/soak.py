@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Soak test: runs the demo under a private Xvfb for a bounded time and drives it
+with a seeded random stream of keys, drags, menu choices and window resizes.
+
+Every few seconds it checks that the process lives, that its resident memory
+has not grown by more than 5% since the end of the warm-up (the first minute,
+or half of a shorter run), that every console line is a frame-rate line, and
+that the window still draws (a screenshot that is not uniform). It ends the
+program with Escape and expects status 0.
+
+Usage: soak.py PROGRAM [--seconds N] [--seed S] [--workdir DIR] [--report FILE]
+"""
+
+import argparse
+import os
+import random
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from xsession import RATE_LINE, XSession, is_uniform, resident_kib  # noqa: E402
+
+KEYS = ["a", "e", "m", "d", "b", "i", "x", "r"]  # every option key but Escape
+WIDTH, HEIGHT = 800, 500
+MENU_ENTRIES = 8
+CHECK_EVERY = 5.0
+
+
+def menu_choice(session, rng):
+    """Chooses one of the menu's first seven entries (the eighth, Exit, would end the run)."""
+    _, _, w, h = session.geometry()
+    at = (rng.randrange(max(w // 2, 1)), rng.randrange(max(h // 2, 1)))
+    session.menu_choose(rng.randrange(MENU_ENTRIES - 1), MENU_ENTRIES, at)
+
+
+def act(session, rng):
+    kind = rng.choices(["key", "left", "middle", "menu", "resize"], [6, 2, 2, 1, 1])[0]
+    _, _, w, h = session.geometry()
+    w, h = max(w, 1), max(h, 1)
+    if kind == "key":
+        session.key(rng.choice(KEYS))
+    elif kind in ("left", "middle"):
+        pts = [rng.randrange(w), rng.randrange(h), rng.randrange(w), rng.randrange(h)]
+        session.drag(1 if kind == "left" else 2, *pts)
+    elif kind == "menu":
+        menu_choice(session, rng)
+    else:
+        if rng.random() < 0.3:
+            session.resize(1, 1)
+        else:
+            session.resize(rng.randint(1, 1000), rng.randint(1, 700))
+    return kind
+
+
+def check_output(path, bad):
+    with open(path) as f:
+        lines = f.read().splitlines()
+    for line in lines:
+        if not RATE_LINE.match(line):
+            bad.append(f"unexpected console line: {line!r}")
+    return len(lines)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("program")
+    ap.add_argument("--seconds", type=float, default=600)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--workdir", default=None, help="folder holding reflect.rgb")
+    ap.add_argument("--report", default=None)
+    args = ap.parse_args()
+
+    rng = random.Random(args.seed)
+    workdir = args.workdir or os.path.dirname(os.path.dirname(os.path.abspath(args.program)))
+    tmp = tempfile.mkdtemp(prefix="soak-")
+    out_path = os.path.join(tmp, "stdout.txt")
+    problems = []
+    counts = {}
+    rss = []
+    session = XSession()
+    try:
+        with open(out_path, "w") as out:
+            session.start([os.path.abspath(args.program)], cwd=workdir, stdout=out)
+        start = time.time()
+        warmup = min(60.0, args.seconds / 2)
+        baseline = None
+        next_check = start + CHECK_EVERY
+        while time.time() - start < args.seconds and not problems:
+            kind = act(session, rng)
+            counts[kind] = counts.get(kind, 0) + 1
+            time.sleep(rng.uniform(0.02, 0.15))
+            if session.proc.poll() is not None:
+                problems.append(f"the program ended with status {session.proc.returncode}")
+                break
+            if time.time() < next_check:
+                continue
+            next_check = time.time() + CHECK_EVERY
+            kib = resident_kib(session.proc.pid)
+            rss.append((time.time() - start, kib))
+            if baseline is None and time.time() - start >= warmup:
+                baseline = kib
+            if baseline is not None and kib > baseline * 1.05:
+                problems.append(f"resident memory grew from {baseline} KiB to {kib} KiB")
+            session.resize(WIDTH, HEIGHT)
+            time.sleep(0.3)
+            shot = session.screenshot(os.path.join(tmp, "check.png"))
+            if is_uniform(shot):
+                problems.append("the window shows a uniform picture")
+            check_output(out_path, problems)
+        if not problems:
+            session.key("Escape")
+            try:
+                status = session.proc.wait(timeout=20)
+            except Exception:
+                status = None
+            if status != 0:
+                problems.append(f"Escape ended the program with status {status}")
+        lines = check_output(out_path, problems)
+    finally:
+        session.close()
+
+    elapsed = time.time() - start
+    summary = [
+        f"soak: {elapsed:.0f} s, seed {args.seed}, actions {sum(counts.values())} "
+        + " ".join(f"{k}={v}" for k, v in sorted(counts.items())),
+        f"soak: {len(rss)} checks, resident memory first {rss[0][1] if rss else 0} KiB, "
+        f"after warm-up {baseline} KiB, last {rss[-1][1] if rss else 0} KiB, "
+        f"peak {max(k for _, k in rss) if rss else 0} KiB",
+        f"soak: {lines} frame-rate lines",
+    ]
+    for line in summary:
+        print(line)
+    if args.report:
+        with open(args.report, "w") as f:
+            f.write("\n".join(summary) + "\n")
+    for p in problems:
+        print("FAIL:", p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
