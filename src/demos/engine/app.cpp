@@ -1,0 +1,197 @@
+// Start-up and the animation clock of the engine demo: opens the window, binds
+// OpenGL, registers the callbacks, prepares the quadric and the reflection
+// texture, sets the fixed GL state and the start values, and derives the
+// crank angle from GLUT's elapsed time on every idle pass.
+
+#include "glbind/glbind.h" // every OpenGL command, through the entry table
+#include <GL/glu.h>        // quadric
+#include <GL/freeglut.h>   // window, callbacks, clock
+
+#include "demos/engine/app.h"
+#include "demos/engine/frame.h"  // RenderFrame
+#include "demos/engine/state.h"  // App
+#include "demos/engine/view.h"   // OnReshape, OnMouseButton, OnMouseDrag
+#include "util/readtex.h"        // LoadRGBMipmaps2D
+
+#include <climits> // INT_MAX, INT_MIN
+#include <cstdio>  // the failure messages
+#include <cstdlib> // std::exit
+
+static_assert(sizeof(GLuint) == sizeof(unsigned int), "texture and list names are GLuint");
+
+// ---- Types ------------------------------------------------------------------
+
+namespace {
+
+// An OpenGL command the program calls, and whether the binding resolved it.
+struct RequiredCommand {
+    const char* Name;
+    bool Resolved;
+};
+
+} // namespace
+
+// ---- State ------------------------------------------------------------------
+
+AppState App;
+
+// ---- Internal helpers -------------------------------------------------------
+
+namespace {
+
+// Whole milliseconds in which the crank makes whole turns (six at 600 degrees
+// per second); reducing the time by it changes no angle.
+constexpr int ClockPeriod = 3600;
+
+// Every command the demo calls except the window-position command, which the
+// overlay does without when absent.
+void CheckBinding() {
+    // The name as text and whether its table entry is filled.
+#define REQUIRED(command) {#command, GlBindEntryPoints.glbind_##command != nullptr}
+    const RequiredCommand commands[] = {
+        REQUIRED(glBegin),
+        REQUIRED(glBindTexture),
+        REQUIRED(glBlendFunc),
+        REQUIRED(glCallList),
+        REQUIRED(glClear),
+        REQUIRED(glClearColor),
+        REQUIRED(glColor3f),
+        REQUIRED(glColor4fv),
+        REQUIRED(glDeleteLists),
+        REQUIRED(glDepthMask),
+        REQUIRED(glDisable),
+        REQUIRED(glEnable),
+        REQUIRED(glEnd),
+        REQUIRED(glEndList),
+        REQUIRED(glFrustum),
+        REQUIRED(glGenLists),
+        REQUIRED(glGenTextures),
+        REQUIRED(glIsEnabled),
+        REQUIRED(glLightModelfv),
+        REQUIRED(glLightfv),
+        REQUIRED(glLineWidth),
+        REQUIRED(glLoadIdentity),
+        REQUIRED(glMaterialf),
+        REQUIRED(glMaterialfv),
+        REQUIRED(glMatrixMode),
+        REQUIRED(glMultMatrixf),
+        REQUIRED(glNewList),
+        REQUIRED(glNormal3f),
+        REQUIRED(glPolygonMode),
+        REQUIRED(glPopMatrix),
+        REQUIRED(glPushMatrix),
+        REQUIRED(glRotatef),
+        REQUIRED(glTexGeni),
+        REQUIRED(glTexParameteri),
+        REQUIRED(glTranslatef),
+        REQUIRED(glVertex2f),
+        REQUIRED(glVertex3f),
+        REQUIRED(glViewport),
+    };
+#undef REQUIRED
+    for (const RequiredCommand& command : commands) {
+        if (!command.Resolved) {
+            std::fprintf(stderr, "engine-demo: OpenGL command %s is not available\n",
+                         command.Name);
+            std::fflush(stderr);
+            std::exit(2);
+        }
+    }
+}
+
+// Steps 13 to 18: the GL state every frame starts from.
+void SetFixedState() {
+    glClearColor(0.3f, 0.3f, 0.3f, 0.0f);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat diffuse[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glMaterialf(GL_FRONT, GL_SHININESS, 40.0f);
+    const GLfloat specular[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    glEnable(GL_NORMALIZE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// Step 19: the start values of the view, drag state and options.
+void AssignStartValues() {
+    App.Rotating = false;
+    App.Zooming = false;
+    App.LastMouseX = 0;
+    App.LastMouseY = 0;
+    App.ViewDistance = StartViewDistance;
+    App.ZoomStartDistance = 0.0f;
+    App.ViewQuat = StartViewQuat;
+    App.RenderStyle = 0;
+    App.Animating = true;
+    App.ShowBox = false;
+    App.ShowInfo = true;
+    App.ShowBlock = false;
+    App.UseDisplayLists = false;
+}
+
+} // namespace
+
+// ---- Public functions -------------------------------------------------------
+
+int CrankAngleAt(int t) {
+    // Past about 5 h 58 min t * 100 no longer fits in 32 bits.
+    if (t > INT_MAX / 100 || t < INT_MIN / 100) {
+        t %= ClockPeriod;
+    }
+    const int n = t * 100;
+    const float f = static_cast<float>(n) * 0.006f;
+    const int a = static_cast<int>(f);
+    return a % 360;
+}
+
+void OnIdle() {
+    App.CrankAngle = static_cast<float>(CrankAngleAt(glutGet(GLUT_ELAPSED_TIME)));
+    glutPostRedisplay();
+}
+
+void StartUp(int* argc, char** argv) {
+    glutInitWindowSize(App.WindowWidth, App.WindowHeight);
+    glutInit(argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    App.WindowId = glutCreateWindow("OpenGL Engine Demo");
+
+    // Nothing may call OpenGL unless the binding found it.
+    if (!GlBindLoad()) {
+        std::fprintf(stderr, "engine-demo: could not bind OpenGL (no OpenGL library, or no "
+                             "usable GL context)\n");
+        std::fflush(stderr);
+        std::exit(2);
+    }
+    CheckBinding();
+
+    glutReshapeFunc(OnReshape);
+    glutMouseFunc(OnMouseButton);
+    glutMotionFunc(OnMouseDrag);
+    // KEYS: glutKeyboardFunc(OnKey) goes here, once the option table exists.
+    glutDisplayFunc(RenderFrame);
+
+    // MENU: the pop-up menu from the option table goes here, once it exists:
+    // glutCreateMenu(OnMenu), one glutAddMenuEntry(Label, row) per labelled
+    // row, glutAttachMenu(GLUT_RIGHT_BUTTON).
+
+    App.Q = gluNewQuadric();
+    gluQuadricNormals(App.Q, GLU_SMOOTH);
+
+    glGenTextures(1, &App.ReflectTexture);
+    glBindTexture(GL_TEXTURE_2D, App.ReflectTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    if (!LoadRGBMipmaps2D(ReflectTexturePath, GL_RGB)) {
+        std::printf("Error: couldn't load texture image file %s\n", ReflectTexturePath);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+
+    SetFixedState();
+    AssignStartValues();
+    glutIdleFunc(OnIdle);
+}
