@@ -95,34 +95,6 @@ typedef unsigned short GLhalfNV;
 typedef GLintptr GLvdpauSurfaceNV;
 typedef void (GLBIND_APIENTRY *GLVULKANPROCNV)(void);
 
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 /* ---- Registry enumerants ---- */
 
 #define GL_CURRENT_BIT 0x00000001

@@ -117,8 +117,11 @@ def _split_declaration(elem: ET.Element) -> Tuple[str, str]:
 def parse_registry(path: str) -> Registry:
     root = ET.parse(path).getroot()
 
-    types = [_text_with_apientry(t) for t in root.iter("type") if t.get("name") != "khrplatform"]
-    if not any(t.get("name") == "khrplatform" for t in root.iter("type")):
+    # Only the <types> block defines types; <type> elements inside require blocks are bare
+    # references and carry no text.
+    declared = root.find("types").findall("type")
+    types = [_text_with_apientry(t) for t in declared if t.get("name") != "khrplatform"]
+    if not any(t.get("name") == "khrplatform" for t in declared):
         raise ValueError("registry lacks the khrplatform type")
 
     enums: Dict[str, Tuple[str, Optional[str]]] = {}
