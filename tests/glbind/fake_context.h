@@ -1,0 +1,34 @@
+// A fake OpenGL context for the binding's tests: a resolver that records every name it is asked
+// for, and glGetString, glGetIntegerv and glGetStringi answering from a script. No GL is used.
+#pragma once
+
+#include "glbind/glbind.h"
+
+#include <set>    // std::set
+#include <string> // std::string
+#include <vector> // std::vector
+
+struct FakeContext {
+    // Answers of glGetString(GL_VERSION), read by read; past the end the last one repeats.
+    std::vector<const char*> versions;
+    const char* extensions = nullptr; // glGetString(GL_EXTENSIONS)
+    int numExtensions = 0;            // glGetIntegerv(GL_NUM_EXTENSIONS)
+    std::vector<const char*> indexed; // glGetStringi(GL_EXTENSIONS, i)
+    std::set<std::string> missing;    // names the resolver answers null for
+    std::vector<std::string> lookups; // every name the resolver was asked for
+    int versionReads = 0;
+    int stringQueries = 0; // glGetString(GL_EXTENSIONS) calls
+    int countQueries = 0;  // glGetIntegerv(GL_NUM_EXTENSIONS) calls
+};
+
+// The context that the fake functions answer from; the fixture owns it.
+extern FakeContext* Fake;
+
+// What the resolver answers for commands that have no scripted fake.
+void FakeOtherCommand();
+
+// The resolver handed to the binding's entries.
+void* FakeResolve(const char* name);
+
+// Puts every flag, entry and piece of binding state back to zero or null.
+void ResetBinding();
