@@ -45,14 +45,15 @@ struct RawImageReader {
     // y + z * sizeY; sizeY * channels entries each, only when storage is 1.
     ImageBuffer<std::uint32_t> rowOffset;
     ImageBuffer<std::uint32_t> rowSize;
-    // Size of the file in bytes, taken at open; bounds every table and row.
+    // Size of the file in bytes, taken at open (UINT64_MAX when the stream
+    // cannot tell): RLE tables that cannot fit in it are never allocated.
     std::uint64_t fileSize = 0;
 };
 
 // A whole image in memory. pixels holds (4 * width + 4) * (height + 1) bytes;
-// the image fills its start, row 0 first, 3 bytes per pixel (R, G, B) for
-// fewer than four channels and 4 (R, G, B, A) for four or more. Channels that
-// the file lacks (images of one or two channels) read as 0.
+// the image fills its start, row 0 first, 3 bytes per pixel (R, G, B) for a
+// three-channel image and 4 (R, G, B, A) for four or more channels (those
+// beyond the fourth are not read). The rest of the buffer is not written.
 struct DecodedImage {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -69,21 +70,25 @@ std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName);
 
 // Reads row y of channel z into buffer, which holds at least 256 * sizeX
 // bytes; the first sizeX bytes are the row. A run-length encoded row that
-// decodes to fewer bytes leaves the rest of the buffer as it was. Gives false
-// on a short read, on a row or channel outside the image, and on a packed row
-// that breaks the buffer limits or lacks its end marker; writes nothing then.
+// decodes to fewer bytes leaves the rest of the buffer as it was. Gives false,
+// without a message, on a short read, on a row or channel outside the image,
+// and on a packed row longer than 256 * sizeX, decoding to more than that, or
+// lacking its end marker; the buffer may then be partly written.
 bool RawImageGetRow(RawImageReader& raw, std::uint8_t* buffer, int y, int z);
 
 // Closes the file and frees the reader with everything it holds.
 void RawImageRelease(std::unique_ptr<RawImageReader> raw);
 
 // Reads the whole file into a DecodedImage, or gives null after writing what
-// went wrong ("File not found\n" for every failure to open).
+// went wrong ("File not found\n" after every failure to open, nothing of its
+// own for a failed row). Images of fewer than three channels give null with
+// "Error in RawImageReadAll %d-component images not implemented\n".
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName);
 
 // Builds the mipmaps of target from a three- or four-channel file through
-// gluBuild2DMipmaps. GL_TRUE when GLU reported success. width and height get
-// the image's sizes once GLU was called, whatever its result.
+// gluBuild2DMipmaps, with no pixel-store state set. GL_TRUE when GLU reported
+// success. width and height get the image's sizes once GLU was called,
+// whatever its result; otherwise they are untouched.
 GLboolean LoadRGBMipmaps(const char* fileName, GLenum target, GLint internalFormat, GLint& width,
                          GLint& height);
 

@@ -1,0 +1,450 @@
+// SGI image files: opening and row reading (verbatim and run-length encoded),
+// the whole-image decode, the mipmap texture loader and the RGB and YCbCr
+// in-memory loaders (see readtex.h). Every size and file position is formed
+// in 64-bit arithmetic so that no header value can make it wrap.
+#include "util/readtex.h"
+
+#include <GL/glu.h> // gluBuild2DMipmaps
+
+#include <sys/types.h> // off_t
+
+#include <algorithm> // std::max
+#include <cstddef>   // std::size_t
+#include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, UINT64_MAX
+#include <cstdio>    // std::fopen, std::fread, std::fputs, std::fprintf, std::perror, fseeko
+#include <cstdlib>   // std::malloc, std::calloc, std::free
+#include <cstring>   // std::strrchr, std::memcpy, std::memset
+#include <limits>    // std::numeric_limits
+#include <new>       // std::bad_alloc
+
+// ---- Internal helpers -------------------------------------------------------
+
+namespace {
+
+constexpr std::uint8_t RleStorage = 1;
+constexpr std::uint64_t HeaderSize = 512;     // the tables or the rows start here
+constexpr std::size_t HeaderReadSize = 12;    // MAGIC to ZSIZE, the only bytes examined
+constexpr std::uint64_t RowBufferScale = 256; // row buffers hold 256 decoded rows' worth
+
+constexpr const char* OutOfMemory = "Out of memory!\n";
+
+void WriteError(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+std::uint16_t BigEndian16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+}
+
+// A C-allocator block of count elements of T, or null when count does not fit
+// in memory at all. A zero count still gives a distinct, non-null block.
+template <class T> ImageBuffer<T> AllocateArray(std::uint64_t count, bool zeroed) {
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+        return nullptr;
+    }
+    const std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(count) * sizeof(T), 1);
+    void* block = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+    return ImageBuffer<T>(static_cast<T*>(block));
+}
+
+bool SeekTo(std::FILE* stream, std::uint64_t position) {
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return false;
+    }
+    return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+// The size of a seekable file; UINT64_MAX when the stream cannot tell.
+std::uint64_t FileSizeOf(std::FILE* stream) {
+    if (fseeko(stream, 0, SEEK_END) != 0) {
+        return UINT64_MAX;
+    }
+    const off_t end = ftello(stream);
+    if (end < 0 || fseeko(stream, 0, SEEK_SET) != 0) {
+        return UINT64_MAX;
+    }
+    return static_cast<std::uint64_t>(end);
+}
+
+// Opens fileName, else the part after its last '/' in the working directory.
+// Only a failure of every attempt is reported, under the caller's name.
+std::unique_ptr<std::FILE, ImageFileClose> OpenWithFallback(const char* fileName) {
+    std::unique_ptr<std::FILE, ImageFileClose> stream(std::fopen(fileName, "rb"));
+    if (!stream) {
+        if (const char* slash = std::strrchr(fileName, '/')) {
+            stream.reset(std::fopen(slash + 1, "rb"));
+        }
+    }
+    if (!stream) {
+        std::perror(fileName);
+    }
+    return stream;
+}
+
+bool AllocateRowBuffers(RawImageReader& raw) {
+    // Zero-filled, so a packed row that decodes short never hands on bytes
+    // that nothing wrote.
+    const std::uint64_t bytes = RowBufferScale * raw.sizeX;
+    raw.packedRow = AllocateArray<std::uint8_t>(bytes, false);
+    raw.redRow = AllocateArray<std::uint8_t>(bytes, true);
+    raw.greenRow = AllocateArray<std::uint8_t>(bytes, true);
+    raw.blueRow = AllocateArray<std::uint8_t>(bytes, true);
+    if (raw.channels >= 4) {
+        raw.alphaRow = AllocateArray<std::uint8_t>(bytes, true);
+    }
+    return raw.packedRow && raw.redRow && raw.greenRow && raw.blueRow &&
+           (raw.channels < 4 || raw.alphaRow);
+}
+
+enum class TableResult { Read, OutOfMemory, Short };
+
+// Reads the offset and the length table of an RLE file, each in one read.
+TableResult ReadRowTables(RawImageReader& raw) {
+    const std::uint64_t entries = std::uint64_t{raw.sizeY} * raw.channels;
+    const std::uint64_t tableBytes = entries * sizeof(std::uint32_t);
+    // Tables that the file cannot hold would only read short: fail as such
+    // before asking for up to twice 16 GiB.
+    if (raw.fileSize != UINT64_MAX && HeaderSize + 2 * tableBytes > raw.fileSize) {
+        return TableResult::Short;
+    }
+    raw.rowOffset = AllocateArray<std::uint32_t>(entries, false);
+    raw.rowSize = AllocateArray<std::uint32_t>(entries, false);
+    if (!raw.rowOffset || !raw.rowSize) {
+        return TableResult::OutOfMemory;
+    }
+    const std::size_t count = static_cast<std::size_t>(entries);
+    std::FILE* stream = raw.stream.get();
+    if (!SeekTo(stream, HeaderSize) ||
+        std::fread(raw.rowOffset.get(), sizeof(std::uint32_t), count, stream) != count ||
+        std::fread(raw.rowSize.get(), sizeof(std::uint32_t), count, stream) != count) {
+        return TableResult::Short;
+    }
+    for (std::uint32_t* table : {raw.rowOffset.get(), raw.rowSize.get()}) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t bytes[4];
+            std::memcpy(bytes, &table[i], sizeof bytes);
+            table[i] = BigEndian32(bytes);
+        }
+    }
+    return TableResult::Read;
+}
+
+// Decodes packets of packed[0, packedLength) into out[0, capacity) up to the
+// count-0 packet. False when a packet would read past the packed bytes or
+// write past the capacity, or when the end marker is missing.
+bool DecodePackets(const std::uint8_t* packed, std::size_t packedLength, std::uint8_t* out,
+                   std::size_t capacity) {
+    std::size_t in = 0;
+    std::size_t written = 0;
+    while (in < packedLength) {
+        const std::uint8_t control = packed[in++];
+        const std::size_t count = control & 0x7Fu;
+        if (count == 0) {
+            return true;
+        }
+        if (count > capacity - written) {
+            return false;
+        }
+        if (control & 0x80u) {
+            if (count > packedLength - in) {
+                return false;
+            }
+            std::memcpy(out + written, packed + in, count);
+            in += count;
+        } else {
+            if (in == packedLength) {
+                return false;
+            }
+            std::memset(out + written, packed[in++], count);
+        }
+        written += count;
+    }
+    return false;
+}
+
+// RawImageOpen's steps 3 to 5 on a reader whose file is open.
+bool ReadHeaderAndPrepare(RawImageReader& raw) {
+    raw.fileSize = FileSizeOf(raw.stream.get());
+    std::uint8_t header[HeaderReadSize];
+    if (std::fread(header, 1, sizeof header, raw.stream.get()) != sizeof header) {
+        return false;
+    }
+    raw.storage = header[2];
+    raw.sizeX = BigEndian16(header + 6);
+    raw.sizeY = BigEndian16(header + 8);
+    raw.channels = BigEndian16(header + 10);
+
+    if (!AllocateRowBuffers(raw)) {
+        WriteError(OutOfMemory);
+        return false;
+    }
+    if (raw.storage != RleStorage) {
+        return true;
+    }
+    switch (ReadRowTables(raw)) {
+    case TableResult::Read:
+        return true;
+    case TableResult::OutOfMemory:
+        WriteError(OutOfMemory);
+        return false;
+    case TableResult::Short:
+        return false;
+    }
+    return false;
+}
+
+// Appends one row of pixels, interleaving the channel rows.
+std::uint8_t* InterleaveRow(const RawImageReader& raw, std::uint8_t* out) {
+    const std::uint8_t* red = raw.redRow.get();
+    const std::uint8_t* green = raw.greenRow.get();
+    const std::uint8_t* blue = raw.blueRow.get();
+    if (raw.channels >= 4) {
+        const std::uint8_t* alpha = raw.alphaRow.get();
+        for (std::size_t x = 0; x < raw.sizeX; ++x, out += 4) {
+            out[0] = red[x];
+            out[1] = green[x];
+            out[2] = blue[x];
+            out[3] = alpha[x];
+        }
+    } else {
+        for (std::size_t x = 0; x < raw.sizeX; ++x, out += 3) {
+            out[0] = red[x];
+            out[1] = green[x];
+            out[2] = blue[x];
+        }
+    }
+    return out;
+}
+
+// Reads every row of channels 0 to 2 (and 3) into pixels.
+bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
+    std::uint8_t* const rows[4] = {raw.redRow.get(), raw.greenRow.get(), raw.blueRow.get(),
+                                   raw.alphaRow.get()};
+    const int channelsRead = raw.channels >= 4 ? 4 : 3;
+    for (int y = 0; y < raw.sizeY; ++y) {
+        for (int z = 0; z < channelsRead; ++z) {
+            if (!RawImageGetRow(raw, rows[z], y, z)) {
+                return false;
+            }
+        }
+        pixels = InterleaveRow(raw, pixels);
+    }
+    return true;
+}
+
+bool PixelFormatFor(std::int32_t componentCount, GLenum& format) {
+    if (componentCount == 3) {
+        format = GL_RGB;
+    } else if (componentCount == 4) {
+        format = GL_RGBA;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ReportComponentCount(const char* loader, std::int32_t componentCount) {
+    std::fprintf(stderr, "Error in %s %d-component images not implemented\n", loader,
+                 static_cast<int>(componentCount));
+    std::fflush(stderr);
+}
+
+// Clamps to [0, 254] and truncates toward zero.
+unsigned ClampSample(float value) {
+    if (value < 0.0f) {
+        value = 0.0f;
+    }
+    if (value > 254.0f) {
+        value = 254.0f;
+    }
+    return static_cast<unsigned>(value);
+}
+
+// The BT.601 word of one pixel: luma high, Cb (even column) or Cr low.
+GLushort YCbCrWord(const std::uint8_t* pixel, bool oddColumn) {
+    const float r = pixel[0] / 255.0f;
+    const float g = pixel[1] / 255.0f;
+    const float b = pixel[2] / 255.0f;
+    const float luma = ((65.481f * r + 128.553f * g) + 24.966f * b) + 16.0f;
+    const float chroma = oddColumn ? ((112.0f * r - 93.786f * g) - 18.214f * b) + 128.0f
+                                   : ((-37.797f * r - 74.203f * g) + 112.0f * b) + 128.0f;
+    return static_cast<GLushort>(ClampSample(luma) * 256u + ClampSample(chroma));
+}
+
+} // namespace
+
+// ---- Public functions -------------------------------------------------------
+
+void ImageBufferFree::operator()(void* block) const noexcept {
+    std::free(block);
+}
+
+void ImageFileClose::operator()(std::FILE* stream) const noexcept {
+    std::fclose(stream);
+}
+
+std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName) {
+    std::unique_ptr<RawImageReader> raw;
+    try {
+        raw = std::make_unique<RawImageReader>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        return nullptr;
+    }
+    raw->stream = OpenWithFallback(fileName);
+    if (!raw->stream || !ReadHeaderAndPrepare(*raw)) {
+        return nullptr; // the reader's members close and free what it obtained
+    }
+    return raw;
+}
+
+bool RawImageGetRow(RawImageReader& raw, std::uint8_t* buffer, int y, int z) {
+    if (!raw.stream || y < 0 || z < 0 || y >= raw.sizeY || z >= raw.channels) {
+        return false;
+    }
+    std::FILE* stream = raw.stream.get();
+    const std::uint64_t index = static_cast<std::uint64_t>(y) + std::uint64_t{raw.sizeY} * z;
+    if (raw.storage != RleStorage) {
+        if (!SeekTo(stream, HeaderSize + index * raw.sizeX)) {
+            return false;
+        }
+        return std::fread(buffer, 1, raw.sizeX, stream) == raw.sizeX;
+    }
+    const std::size_t capacity = static_cast<std::size_t>(RowBufferScale * raw.sizeX);
+    const std::size_t packedLength = raw.rowSize[index];
+    if (packedLength > capacity || !SeekTo(stream, raw.rowOffset[index]) ||
+        std::fread(raw.packedRow.get(), 1, packedLength, stream) != packedLength) {
+        return false;
+    }
+    return DecodePackets(raw.packedRow.get(), packedLength, buffer, capacity);
+}
+
+void RawImageRelease(std::unique_ptr<RawImageReader> raw) {
+    if (!raw) {
+        return;
+    }
+    raw->stream.reset();
+    raw.reset();
+}
+
+std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName) {
+    std::unique_ptr<RawImageReader> raw = RawImageOpen(fileName);
+    if (!raw) {
+        WriteError("File not found\n");
+        return nullptr;
+    }
+    // Channels 0 to 2 are always read; the tables and rows of a smaller image
+    // have nothing there.
+    if (raw->channels < 3) {
+        ReportComponentCount("RawImageReadAll", raw->channels);
+        RawImageRelease(std::move(raw));
+        return nullptr;
+    }
+    std::unique_ptr<DecodedImage> image;
+    try {
+        image = std::make_unique<DecodedImage>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        RawImageRelease(std::move(raw));
+        return nullptr;
+    }
+    image->width = raw->sizeX;
+    image->height = raw->sizeY;
+    image->componentCount = raw->channels;
+    const std::uint64_t pixelBytes =
+        (4 * std::uint64_t{raw->sizeX} + 4) * (std::uint64_t{raw->sizeY} + 1);
+    image->pixels = AllocateArray<std::uint8_t>(pixelBytes, false);
+    if (!image->pixels) {
+        WriteError(OutOfMemory);
+        RawImageRelease(std::move(raw));
+        return nullptr;
+    }
+    const bool read = ReadAllRows(*raw, image->pixels.get());
+    RawImageRelease(std::move(raw));
+    if (!read) {
+        return nullptr;
+    }
+    return image;
+}
+
+GLboolean LoadRGBMipmaps(const char* fileName, GLenum target, GLint internalFormat, GLint& width,
+                         GLint& height) {
+    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName);
+    if (!image) {
+        return GL_FALSE;
+    }
+    GLenum format = 0;
+    if (!PixelFormatFor(image->componentCount, format)) {
+        ReportComponentCount("LoadRGBMipmaps", image->componentCount);
+        return GL_FALSE;
+    }
+    const GLint status = gluBuild2DMipmaps(target, internalFormat, image->width, image->height,
+                                           format, GL_UNSIGNED_BYTE, image->pixels.get());
+    width = image->width;
+    height = image->height;
+    return status == 0 ? GL_TRUE : GL_FALSE;
+}
+
+GLboolean LoadRGBMipmaps2D(const char* fileName, GLint internalFormat) {
+    GLint width = 0;
+    GLint height = 0;
+    return LoadRGBMipmaps(fileName, GL_TEXTURE_2D, internalFormat, width, height);
+}
+
+ImageBuffer<GLubyte> LoadRGBImage(const char* fileName, GLint& width, GLint& height,
+                                  GLenum& format) {
+    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName);
+    if (!image) {
+        return nullptr;
+    }
+    GLenum chosen = 0;
+    if (!PixelFormatFor(image->componentCount, chosen)) {
+        ReportComponentCount("LoadRGBImage", image->componentCount);
+        return nullptr;
+    }
+    format = chosen;
+    width = image->width;
+    height = image->height;
+    const std::uint64_t bytes = std::uint64_t(image->componentCount) * std::uint64_t(image->width) *
+                                std::uint64_t(image->height);
+    ImageBuffer<GLubyte> result = AllocateArray<GLubyte>(bytes, false);
+    if (result) {
+        std::memcpy(result.get(), image->pixels.get(), static_cast<std::size_t>(bytes));
+    }
+    return result;
+}
+
+ImageBuffer<GLushort> LoadYUVImage(const char* fileName, GLint& width, GLint& height) {
+    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName);
+    if (!image) {
+        return nullptr;
+    }
+    GLenum format = 0;
+    if (!PixelFormatFor(image->componentCount, format)) {
+        ReportComponentCount("LoadYUVImage", image->componentCount);
+        return nullptr;
+    }
+    width = image->width;
+    height = image->height;
+    const std::size_t columns = static_cast<std::size_t>(image->width);
+    const std::size_t rows = static_cast<std::size_t>(image->height);
+    ImageBuffer<GLushort> words = AllocateArray<GLushort>(std::uint64_t{columns} * rows, false);
+    if (!words) {
+        return nullptr;
+    }
+    const std::size_t step = static_cast<std::size_t>(image->componentCount);
+    const std::uint8_t* pixel = image->pixels.get();
+    GLushort* out = words.get();
+    for (std::size_t y = 0; y < rows; ++y) {
+        for (std::size_t x = 0; x < columns; ++x, pixel += step) {
+            *out++ = YCbCrWord(pixel, (x & 1u) != 0);
+        }
+    }
+    return words;
+}

@@ -1,0 +1,62 @@
+// Writes SGI image files with one byte per sample, verbatim or run-length
+// encoded, with any number of channels. Used by the tools that make the
+// reflection texture and by the tests, fuzz corpus and benchmarks of the
+// image reader.
+#ifndef GLINTWORK_TOOLS_SGI_WRITE_H
+#define GLINTWORK_TOOLS_SGI_WRITE_H
+
+#include <cstddef> // std::size_t
+#include <cstdint> // std::uint8_t, std::uint16_t
+#include <string>  // std::string
+#include <vector>  // std::vector
+
+// ---- Types ------------------------------------------------------------------
+
+// An image as the file stores it: planes[(z * height + y) * width + x] is the
+// sample of channel z at column x of row y, row 0 being the bottom row.
+struct SgiImage {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint16_t channels = 0;
+    std::vector<std::uint8_t> planes;
+};
+
+enum class SgiLayout { Verbatim, Rle };
+
+// ---- Public functions -------------------------------------------------------
+
+// A blank image of the given size, every sample 0.
+SgiImage MakeSgiImage(std::uint16_t width, std::uint16_t height, std::uint16_t channels);
+
+// The sample of channel z at (x, y).
+std::uint8_t& SgiSample(SgiImage& image, std::size_t x, std::size_t y, std::size_t z);
+
+// The 512-byte header: magic 474, the storage byte (1 for RLE), one byte per
+// sample, the dimension count the sizes imply, the sizes, and 0 to 255 as the
+// sample range.
+std::vector<std::uint8_t> SgiHeader(std::uint16_t width, std::uint16_t height,
+                                    std::uint16_t channels, SgiLayout layout);
+
+// The packets of one row: runs of three or more equal bytes as run packets,
+// the rest as literal packets, at most 127 bytes each, then the 0x00 end.
+std::vector<std::uint8_t> PackSgiRow(const std::uint8_t* row, std::size_t width);
+
+// An RLE file whose packed rows are given as they are, in table order
+// (row y of channel z at y + z * height); rows.size() must be height * channels.
+// The rows follow the two tables in that order.
+std::vector<std::uint8_t> EncodeSgiPackedRows(std::uint16_t width, std::uint16_t height,
+                                              std::uint16_t channels,
+                                              const std::vector<std::vector<std::uint8_t>>& rows);
+
+// The whole file of an image in the given layout.
+std::vector<std::uint8_t> EncodeSgi(const SgiImage& image, SgiLayout layout);
+
+// Writes bytes to path; false (with errno set by the C library) on failure.
+bool WriteSgiFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A photo-like test image: smooth gradients per channel plus seeded noise,
+// with flat patches so that RLE files hold both runs and literals.
+SgiImage MakePatternImage(std::uint16_t width, std::uint16_t height, std::uint16_t channels,
+                          std::uint32_t seed);
+
+#endif // GLINTWORK_TOOLS_SGI_WRITE_H
