@@ -1,0 +1,24 @@
+// The binding's header first, then GLU and GLUT, in one translation unit: it compiles, GLU and
+// GLUT see the registry's types, and standard command names are the table's entries.
+#include "glbind/glbind.h"
+
+#include <GL/glu.h>      // gluBuild2DMipmaps, GLUquadric
+#include <GL/freeglut.h> // GLUT, which includes GL/gl.h again
+
+#include <gtest/gtest.h>
+
+#include <type_traits> // std::is_same
+
+static_assert(std::is_same<decltype(glClear), GLBINDPROC_glClear>::value,
+              "glClear names its table entry");
+static_assert(
+    std::is_same<decltype(&gluBuild2DMipmaps),
+                 GLint (*)(GLenum, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)>::value,
+    "GLU is declared with the binding's types");
+static_assert(GL_VERSION == 0x1F02 && GL_NUM_EXTENSIONS == 0x821D && GLU_OUTSIDE == 100020,
+              "registry and GLU enumerants");
+
+TEST(Header, CommandNamesAreTableEntries) {
+    EXPECT_EQ(&glClear, &GlBindEntryPoints.glbind_glClear);
+    EXPECT_EQ(&glWindowPos2iARB, &GlBindEntryPoints.glbind_glWindowPos2iARB);
+}
