@@ -9,6 +9,7 @@
 
 #include "demos/engine/app.h"
 #include "demos/engine/frame.h"  // RenderFrame
+#include "demos/engine/options.h" // OnKey, OnMenu, OptionTable
 #include "demos/engine/state.h"  // App
 #include "demos/engine/view.h"   // OnReshape, OnMouseButton, OnMouseDrag
 #include "util/readtex.h"        // LoadRGBMipmaps2D
@@ -169,12 +170,17 @@ void StartUp(int* argc, char** argv) {
     glutReshapeFunc(OnReshape);
     glutMouseFunc(OnMouseButton);
     glutMotionFunc(OnMouseDrag);
-    // KEYS: glutKeyboardFunc(OnKey) goes here, once the option table exists.
+    glutKeyboardFunc(OnKey);
     glutDisplayFunc(RenderFrame);
 
-    // MENU: the pop-up menu from the option table goes here, once it exists:
-    // glutCreateMenu(OnMenu), one glutAddMenuEntry(Label, row) per labelled
-    // row, glutAttachMenu(GLUT_RIGHT_BUTTON).
+    // The pop-up menu: one entry per labelled row, its value the row index.
+    glutCreateMenu(OnMenu);
+    for (int row = 0; OptionTable[row].Key != 0; ++row) {
+        if (OptionTable[row].Label != nullptr) {
+            glutAddMenuEntry(OptionTable[row].Label, row);
+        }
+    }
+    glutAttachMenu(GLUT_RIGHT_BUTTON);
 
     App.Q = gluNewQuadric();
     gluQuadricNormals(App.Q, GLU_SMOOTH);
