@@ -37,8 +37,24 @@ class FakeLibrary : public ::testing::Test {
         ResetBinding();
         ASSERT_EQ(GlBindLibrary, nullptr);
         dlclose(library);
-        // GlBindLoad gave back its own reference: ours was the last one.
-        EXPECT_EQ(dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD), nullptr);
+        // GlBindLoad gave back its own reference: ours was the last one. (The sanitizer runs
+        // preload a dlclose that unloads nothing; there the check cannot be made.)
+        if (DlcloseUnloads()) {
+            EXPECT_EQ(dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD), nullptr);
+        }
+    }
+    static bool DlcloseUnloads() {
+        void* probe = dlopen(PROBE_LIBRARY, RTLD_NOW);
+        if (probe == nullptr) {
+            return false;
+        }
+        dlclose(probe);
+        probe = dlopen(PROBE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+        if (probe != nullptr) {
+            dlclose(probe);
+            return false;
+        }
+        return true;
     }
     void* Symbol(const char* name) const { return dlsym(library, name); }
 
