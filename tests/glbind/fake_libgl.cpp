@@ -3,6 +3,8 @@
 // Its resolver maps the three context queries onto scripted answers; glClear is exported but
 // unknown to the resolver, to show the library-symbol fallback. Built without the resolver
 // (FAKE_LIBGL_NO_RESOLVER) it stands for a library that lacks glXGetProcAddressARB.
+#include "fake_libgl.h"
+
 #include <cstring> // std::strcmp
 
 // ---- Types ------------------------------------------------------------------------------------
@@ -14,31 +16,20 @@ typedef unsigned char GLubyte;
 typedef unsigned int GLbitfield;
 typedef void (*Proc)(void);
 
-// What the test wants the context to answer; set through FakeLibGLConfigure.
-struct FakeLibGLConfig {
-    const char* firstVersion;  // first glGetString(GL_VERSION)
-    const char* secondVersion; // every later one
-    const char* extensions;    // glGetString(GL_EXTENSIONS)
-    int numExtensions;
-    const char* const* indexed; // numExtensions names, for glGetStringi
-    int resolverAnswersNothing; // the resolver answers null for every name
-};
-
 // ---- State ------------------------------------------------------------------------------------
 
 namespace {
 
 FakeLibGLConfig Config;
 int VersionReads;
-int ResolverCalls;
 
 // ---- Internal helpers -------------------------------------------------------------------------
 
+#ifndef FAKE_LIBGL_NO_RESOLVER
 constexpr GLenum GL_VERSION = 0x1F02;
 constexpr GLenum GL_EXTENSIONS = 0x1F03;
 constexpr GLenum GL_NUM_EXTENSIONS = 0x821D;
 
-#ifndef FAKE_LIBGL_NO_RESOLVER
 const GLubyte* Text(const char* text) {
     return reinterpret_cast<const GLubyte*>(text);
 }
@@ -75,18 +66,12 @@ extern "C" {
 void FakeLibGLConfigure(const FakeLibGLConfig* config) {
     Config = *config;
     VersionReads = 0;
-    ResolverCalls = 0;
-}
-
-int FakeLibGLResolverCalls() {
-    return ResolverCalls;
 }
 
 void glClear(GLbitfield) {}
 
 #ifndef FAKE_LIBGL_NO_RESOLVER
 Proc glXGetProcAddressARB(const GLubyte* name) {
-    ++ResolverCalls;
     const char* text = reinterpret_cast<const char*>(name);
     if (Config.resolverAnswersNothing || std::strcmp(text, "glClear") == 0) {
         return nullptr;

@@ -4,22 +4,13 @@
 #include "glbind/glbind.h"
 
 #include "fake_context.h"
+#include "fake_libgl.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h> // dlopen, dlsym, dlclose
 
 namespace {
-
-struct FakeLibGLConfig {
-    const char* firstVersion;
-    const char* secondVersion;
-    const char* extensions;
-    int numExtensions;
-    const char* const* indexed;
-    int resolverAnswersNothing;
-};
-using ConfigureFn = void (*)(const FakeLibGLConfig*);
 
 const char* const Indexed[] = {"GL_KHR_debug", "GL_ARB_window_pos"};
 
@@ -30,7 +21,7 @@ class FakeLibrary : public ::testing::Test {
         GlBindResolver = nullptr;
         library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
         ASSERT_NE(library, nullptr) << "run with LD_LIBRARY_PATH at the stand-in library";
-        configure = reinterpret_cast<ConfigureFn>(dlsym(library, "FakeLibGLConfigure"));
+        configure = reinterpret_cast<FakeLibGLConfigureFn>(dlsym(library, "FakeLibGLConfigure"));
         ASSERT_NE(configure, nullptr) << "libGL.so.1 is not the stand-in library";
     }
     void TearDown() override {
@@ -59,7 +50,7 @@ class FakeLibrary : public ::testing::Test {
     void* Symbol(const char* name) const { return dlsym(library, name); }
 
     void* library = nullptr;
-    ConfigureFn configure = nullptr;
+    FakeLibGLConfigureFn configure = nullptr;
 };
 
 TEST_F(FakeLibrary, LoadsThroughTheResolverAndTheLibraryAndCloses) {
