@@ -3,11 +3,12 @@
 // are generated into glbind_generated.cpp). Nothing here prints; every entry answers 1 or 0.
 #include "glbind/glbind.h"
 
-#include <dlfcn.h> // dlopen, dlsym, dlclose, RTLD_NOW, RTLD_GLOBAL
-#include <cerrno>  // errno, ERANGE
-#include <climits> // INT_MAX, INT_MIN
-#include <cstdlib> // std::malloc, std::free, std::strtol
-#include <cstring> // std::strlen, std::memcpy, std::strstr, std::strcmp, std::strncmp
+#include <algorithm> // std::sort, std::find_if
+#include <dlfcn.h>   // dlopen, dlsym, dlclose, RTLD_NOW, RTLD_GLOBAL
+#include <cerrno>    // errno, ERANGE
+#include <climits>   // INT_MAX, INT_MIN
+#include <cstdlib>   // std::malloc, std::free, std::strtol
+#include <cstring>   // std::strlen, std::memcpy, std::strstr, std::strcmp, std::strncmp
 
 // ---- State ------------------------------------------------------------------------------------
 
@@ -136,13 +137,41 @@ int GetIndexedExtensions() {
     return 1;
 }
 
+// Orders the copies by their bytes, nulls first.
+bool NameBefore(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) {
+        return a == nullptr && b != nullptr;
+    }
+    return std::strcmp(a, b) < 0;
+}
+
+// The list form of the flag step in one pass: the API's names ascend by their bytes, so with
+// the copies sorted the same way both lists are walked together. The flags are those of
+// GlBindHasExtension, without its scan of the whole list for each of several hundred names.
+void SetFlagsFromList(const GlBindApiInfo& info) {
+    char** const end = GlBindExtensionList + GlBindExtensionCount;
+    std::sort(GlBindExtensionList, end, NameBefore);
+    char** next = std::find_if(GlBindExtensionList, end, [](const char* n) { return n; });
+    for (std::size_t i = 0; i < info.ExtensionCount; ++i) {
+        const char* name = info.Extensions[i].Name;
+        while (next != end && std::strcmp(*next, name) < 0) {
+            ++next;
+        }
+        *info.Extensions[i].Flag = next != end && std::strcmp(*next, name) == 0 ? 1 : 0;
+    }
+}
+
 int FindExtensions(GlBindApi api) {
     if (!GlBindGetExtensions()) {
         return 0;
     }
     const GlBindApiInfo& info = GlBindApis[api];
-    for (std::size_t i = 0; i < info.ExtensionCount; ++i) {
-        *info.Extensions[i].Flag = GlBindHasExtension(info.Extensions[i].Name);
+    if (GlBindQueryMajor >= 3) {
+        SetFlagsFromList(info);
+    } else {
+        for (std::size_t i = 0; i < info.ExtensionCount; ++i) {
+            *info.Extensions[i].Flag = GlBindHasExtension(info.Extensions[i].Name);
+        }
     }
     GlBindReleaseExtensions();
     return 1;

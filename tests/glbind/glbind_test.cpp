@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm> // std::count
+#include <cstring>   // std::strcmp
 #include <numeric>   // std::accumulate
 #include <set>       // std::set
 #include <string>    // std::string
@@ -341,6 +342,17 @@ TEST_F(GlBindTest, ES2AfterGLLeavesTheGLFlags) {
     EXPECT_EQ(GLBIND_GL_KHR_debug, 0);      // gles2 too: rewritten by this discovery
     EXPECT_EQ(GLBIND_GL_OES_texture_3D, 1);
     EXPECT_EQ(GlBindQueryMajor, 3);
+}
+
+// Discovery walks each API's names together with the sorted context list, so they must
+// ascend strictly by their bytes.
+TEST_F(GlBindTest, ExtensionTablesAscendByBytes) {
+    for (const GlBindApiInfo& api : GlBindApis) {
+        for (std::size_t i = 1; i < api.ExtensionCount; ++i) {
+            EXPECT_LT(std::strcmp(api.Extensions[i - 1].Name, api.Extensions[i].Name), 0)
+                << api.Name << ": " << api.Extensions[i].Name;
+        }
+    }
 }
 
 // ---- Failures and bad answers ---------------------------------------------------------------

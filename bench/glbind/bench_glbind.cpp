@@ -1,0 +1,89 @@
+// Benchmark: GlBindLoad on a real context against the bare cost of the same lookups made
+// directly through the library's resolver, in the same run; prints the ratio (goal: 1.2 or
+// less). Needs a display: run it under the DISPLAY of a desktop or of Xvfb.
+#include "glbind/glbind.h"
+
+#include <GL/freeglut.h> // the window whose context the load runs on
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>  // std::printf, std::fprintf
+#include <cstdlib> // std::getenv
+#include <map>     // std::map
+#include <string>  // std::string
+#include <vector>  // std::vector
+
+namespace {
+
+// Every name GlBindLoad looks up on this context, in its order.
+std::vector<std::string> LoadLookups;
+
+void* RecordLookup(const char* name) {
+    LoadLookups.emplace_back(name);
+    return reinterpret_cast<void*>(GlBindResolver(reinterpret_cast<const GLubyte*>(name)));
+}
+
+void BM_GlBindLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GlBindLoad());
+    }
+    state.counters["lookups"] = static_cast<double>(LoadLookups.size());
+}
+
+void BM_ResolverLookups(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& name : LoadLookups) {
+            benchmark::DoNotOptimize(GlBindResolver(reinterpret_cast<const GLubyte*>(name.c_str())));
+        }
+    }
+    state.counters["lookups"] = static_cast<double>(LoadLookups.size());
+}
+
+// The console report, keeping each benchmark's mean real time for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "bench-glbind: no DISPLAY; run it on a desktop or under Xvfb\n");
+        return 77;
+    }
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow("bench-glbind");
+    if (!GlBindLoad() || GlBindResolver == nullptr) {
+        std::fprintf(stderr, "bench-glbind: GlBindLoad failed on this context\n");
+        return 1;
+    }
+    GlBindLoadWith(&RecordLookup);
+    std::printf("context: %s; %zu lookups per load\n", glGetString(GL_VERSION),
+                LoadLookups.size());
+
+    benchmark::RegisterBenchmark("GlBindLoad", BM_GlBindLoad)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ResolverLookups", BM_ResolverLookups)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double load = reporter.times["GlBindLoad"];
+    const double bare = reporter.times["ResolverLookups"];
+    if (load > 0 && bare > 0) {
+        std::printf("ratio GlBindLoad / resolver lookups: %.3f (goal: 1.2 or less)\n",
+                    load / bare);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
