@@ -70,11 +70,16 @@ std::vector<unsigned int*> ListIds(EngineModel& row) {
     return {&row.CrankshaftListId, &row.RodListId, &row.PistonListId, &row.BlockListId};
 }
 
-// Name and arguments of the recorded calls, for comparing two drawings.
+// Name and arguments of the recorded calls, and each quadric call's
+// orientation, for comparing two drawings. Orientation switches are quadric
+// state, not list contents, so they show only through the quadric calls.
 std::vector<std::string> Describe(const std::vector<glrec::Call>& calls) {
     std::vector<std::string> out;
     for (const glrec::Call& c : calls) {
-        std::string s = c.Name;
+        if (c.Name == "gluQuadricOrientation") {
+            continue;
+        }
+        std::string s = c.Name + " @" + std::to_string(c.Orientation);
         for (double a : c.Args) {
             s += " " + std::to_string(a);
         }
