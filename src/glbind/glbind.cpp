@@ -113,6 +113,8 @@ char* CopyName(const char* name) {
 
 // The indexed form of GlBindGetExtensions: the count, then a copy of every name.
 int GetIndexedExtensions() {
+    // A list left by an earlier call that was never released would otherwise be lost.
+    GlBindReleaseExtensions();
     GlBindExtensionCount = 0;
     // Without the two queries there is no list to build; calling through a null entry would
     // crash, so this fails like a count of 0.

@@ -247,7 +247,8 @@ TEST_F(GlBindTest, ListFormCopiesNamesAndReleasesThem) {
     fake.indexed = {"GL_EXT_foo", nullptr, transient.c_str()};
 
     ASSERT_EQ(GlBindGetExtensions(), 1);
-    transient = "GL_EXT_xyz"; // the list holds copies, not OpenGL's strings
+    ASSERT_EQ(GlBindGetExtensions(), 1); // replaces the first list (leak-checked runs see it)
+    transient = "GL_EXT_xyz";            // the list holds copies, not OpenGL's strings
     EXPECT_EQ(GlBindExtensionCount, 3);
     EXPECT_EQ(GlBindHasExtension("GL_EXT_foo"), 1);
     EXPECT_EQ(GlBindHasExtension("GL_EXT_bar"), 1);
