@@ -85,7 +85,6 @@ void CheckBinding() {
         REQUIRED(glTexGeni),
         REQUIRED(glTexParameteri),
         REQUIRED(glTranslatef),
-        REQUIRED(glVertex2f),
         REQUIRED(glVertex3f),
         REQUIRED(glViewport),
     };
