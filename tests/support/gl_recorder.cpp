@@ -704,6 +704,9 @@ int StackErrors() {
 int LiveQuadrics() {
     return static_cast<int>(Quadrics.size());
 }
+GLenum QuadricOrientation(const GLUquadric* q) {
+    return q->Orientation;
+}
 
 } // namespace glrec
 

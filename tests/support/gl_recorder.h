@@ -77,4 +77,7 @@ int StackErrors();
 // Quadrics made by gluNewQuadric and not yet deleted.
 int LiveQuadrics();
 
+// A live quadric's orientation now (GLU_OUTSIDE when made).
+GLenum QuadricOrientation(const GLUquadric* q);
+
 } // namespace glrec
