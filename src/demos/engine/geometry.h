@@ -10,7 +10,8 @@
 
 // ---- Public functions -------------------------------------------------------
 
-// Crankshaft along +z from 0 to ShaftLength(eng): journals, webs and pins.
+// Crankshaft along +z from 0 to ShaftLength(eng): journals, webs and pins. Asserts that the
+// quadric exists.
 void DrawShaft(const EngineModel* eng);
 
 // Flat plate in the xy plane, near end centred on the origin, far end on
@@ -22,7 +23,9 @@ void DrawRoundedLink(float length, float thickness, float nearRadius, float farR
 void DrawPiston(const EngineModel* eng);
 
 // The whole block in the shaft frame: one square piece around every bore,
-// end walls only at the two ends of the engine.
+// end walls only at the two ends of the engine. Needs at least two crank pins
+// (PistonShaftPosition asserts); asserts per piston that its pin index is below
+// CrankPins and that the quadric exists.
 void DrawBlockWithHole(const EngineModel* eng);
 
 // The ring between a circle of radius holeRadius and the square of corners
