@@ -43,7 +43,9 @@ const GLubyte* FakeGetStringi(GLenum name, GLuint index) {
 void FakeOtherCommand() {}
 
 void* FakeResolve(const char* name) {
-    Fake->lookups.emplace_back(name);
+    if (Fake->recordLookups) {
+        Fake->lookups.emplace_back(name);
+    }
     if (Fake->missing.count(name) != 0) {
         return nullptr;
     }

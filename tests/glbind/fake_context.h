@@ -16,6 +16,7 @@ struct FakeContext {
     std::vector<const char*> indexed; // glGetStringi(GL_EXTENSIONS, i)
     std::set<std::string> missing;    // names the resolver answers null for
     std::vector<std::string> lookups; // every name the resolver was asked for
+    bool recordLookups = true;        // off where only speed matters (fuzzing)
     int versionReads = 0;
     int stringQueries = 0; // glGetString(GL_EXTENSIONS) calls
     int countQueries = 0;  // glGetIntegerv(GL_NUM_EXTENSIONS) calls

@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = SplitLines(data + 3, size - 3);
 
     FakeContext fake;
+    fake.recordLookups = false;
     const char* version = lines[0].c_str();
     fake.versions = {(options & 8) ? nullptr : version, (options & 1) ? nullptr : version};
     fake.extensions = lines.size() > 1 && !(options & 16) ? lines[1].c_str() : nullptr;
