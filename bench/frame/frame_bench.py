@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""Frame benchmark of the demo against an empty frame on one virtual X server.
+
+Starts a private Xvfb, then, for several runs, the empty-frame program (clear
+and swap only, the same 800 x 500 double-buffered window) and the demo, each
+read through its own console frame-rate lines. For the demo it steps through
+the rendering styles (key m) immediately and with display lists (key d).
+Each measurement is one whole report interval after a settling one: frames
+per second as the program printed it, and the process's CPU time (all its
+threads, from /proc) over that interval divided by its frames. Prints the
+median of the runs for each configuration and its ratio to the empty frame.
+
+Usage: frame_bench.py [--build DIR] [--runs N] [--threads N] [--styles]
+  --build    build folder holding bin/engine-demo, bin/empty-frame, reflect.rgb
+             (default: build/release under the repository)
+  --runs     runs of every configuration (default 3)
+  --threads  LP_NUM_THREADS for llvmpipe (default: the renderer's own choice)
+  --styles   also measure rendering styles 1 and 2 and display lists
+"""
+
+import argparse
+import os
+import queue
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "lib"))
+from xsession import RATE_LINE, XSession  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+STYLE_NAMES = ["solid", "wire", "reflect"]
+
+
+def cpu_seconds(pid):
+    """User plus system time of the whole process so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+class Program:
+    """A program on the session's server whose rate lines arrive with the
+    process's CPU time at their arrival."""
+
+    def __init__(self, session, argv, cwd, title, env):
+        self.session = session
+        self.proc = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True,
+                                     env=dict(session.env, **env))
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            out = session.xdotool("search", "--name", title, check=False)
+            if out:
+                session.window = out.split()[0]
+                return
+            time.sleep(0.1)
+        raise RuntimeError(f"no window titled {title!r}")
+
+    def _read(self):
+        for line in self.proc.stdout:
+            line = line.rstrip("\n")
+            if RATE_LINE.match(line):
+                self.lines.put((line, cpu_seconds(self.proc.pid)))
+
+    def next_line(self):
+        return self.lines.get(timeout=30)
+
+    def measure(self):
+        """Skips the interval under way, then measures the next whole one."""
+        _, cpu0 = self.next_line()
+        line, cpu1 = self.next_line()
+        frames = int(line.split()[0])
+        fps = float(line.split()[-2])
+        return fps, (cpu1 - cpu0) / frames
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def key(session, name):
+    session.key(name)
+    time.sleep(0.3)
+
+
+def run_once(session, build, workdir, env, styles):
+    results = {}
+    empty = Program(session, [os.path.join(build, "bin", "empty-frame")], workdir,
+                    "Empty Frame", env)
+    try:
+        results["empty frame"] = empty.measure()
+    finally:
+        empty.stop()
+
+    demo = Program(session, [os.path.join(build, "bin", "engine-demo")], workdir,
+                   "OpenGL Engine Demo", env)
+    try:
+        results["solid, immediate"] = demo.measure()
+        if styles:
+            # m steps solid -> wire -> reflect -> solid; d switches the lists on.
+            for keys, name in [("m", "wire, immediate"), ("m", "reflect, immediate"),
+                               ("md", "solid, lists"), ("m", "wire, lists"),
+                               ("m", "reflect, lists")]:
+                for k in keys:
+                    key(session, k)
+                results[name] = demo.measure()
+    finally:
+        demo.stop()
+    return results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--threads", type=int)
+    parser.add_argument("--styles", action="store_true")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    env = {} if args.threads is None else {"LP_NUM_THREADS": str(args.threads)}
+
+    workdir = tempfile.mkdtemp(prefix="frame_bench.")
+    shutil.copy(os.path.join(build, "reflect.rgb"), workdir)
+    session = XSession()
+    runs = []
+    try:
+        for i in range(args.runs):
+            runs.append(run_once(session, build, workdir, env, args.styles))
+            print(f"run {i + 1}: " + ", ".join(f"{k} {v[0]:.1f} fps" for k, v in runs[-1].items()),
+                  file=sys.stderr)
+    finally:
+        session.close()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+    base_fps = statistics.median(r["empty frame"][0] for r in runs)
+    base_cpu = statistics.median(r["empty frame"][1] for r in runs)
+    threads = "default" if args.threads is None else args.threads
+    print(f"median of {args.runs} runs, 800 x 500, LP_NUM_THREADS {threads}")
+    print(f"{'configuration':<20} {'fps':>9} {'CPU ms/frame':>13} {'fps ratio':>10} "
+          f"{'CPU ratio':>10}")
+    for name in runs[0]:
+        fps = statistics.median(r[name][0] for r in runs)
+        cpu = statistics.median(r[name][1] for r in runs)
+        print(f"{name:<20} {fps:9.1f} {cpu * 1000:13.3f} {fps / base_fps:10.3f} "
+              f"{cpu / base_cpu:10.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
