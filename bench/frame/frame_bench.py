@@ -10,12 +10,19 @@ per second as the program printed it, and the process's CPU time (all its
 threads, from /proc) over that interval divided by its frames. Prints the
 median of the runs for each configuration and its ratio to the empty frame.
 
-Usage: frame_bench.py [--build DIR] [--runs N] [--threads N] [--styles]
+With --profile it instead samples the demo's solid, immediate frames with
+perf for a few seconds and prints the share of CPU time spent in the
+program's own code (the engine-demo binary, which holds the demo and our
+three libraries) against the GL implementation, GLU, GLUT and the system,
+with the top entries.
+
+Usage: frame_bench.py [--build DIR] [--runs N] [--threads N] [--styles | --profile]
   --build    build folder holding bin/engine-demo, bin/empty-frame, reflect.rgb
              (default: build/release under the repository)
   --runs     runs of every configuration (default 3)
   --threads  LP_NUM_THREADS for llvmpipe (default: the renderer's own choice)
   --styles   also measure rendering styles 1 and 2 and display lists
+  --profile  perf profile of the demo instead of the rates
 """
 
 import argparse
@@ -118,12 +125,47 @@ def run_once(session, build, workdir, env, styles):
     return results
 
 
+def perf_report(data, *sort):
+    out = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children",
+                          "--percent-limit", "0.5", "--sort", ",".join(sort)],
+                         capture_output=True, text=True, check=True).stdout
+    return [line for line in out.splitlines() if line.strip() and not line.startswith("#")]
+
+
+def profile(session, build, workdir, env, seconds=8):
+    if shutil.which("perf") is None:
+        print("perf is not installed (linux-perf)")
+        return 1
+    demo = Program(session, [os.path.join(build, "bin", "engine-demo")], workdir,
+                   "OpenGL Engine Demo", env)
+    data = os.path.join(workdir, "perf.data")
+    try:
+        demo.next_line()  # past start-up
+        subprocess.run(["perf", "record", "-q", "-F", "1999", "-p", str(demo.proc.pid),
+                        "-o", data, "--", "sleep", str(seconds)],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    finally:
+        demo.stop()
+    print(f"perf samples of the demo's process, all threads, {seconds} s, by binary:")
+    for line in perf_report(data, "dso")[:10]:
+        print("  " + line.strip())
+    print("top entries:")
+    for line in perf_report(data, "dso", "sym")[:15]:
+        print("  " + line.strip())
+    print("our own code (binary engine-demo):")
+    for line in perf_report(data, "dso", "sym"):
+        if "engine-demo" in line:
+            print("  " + line.strip())
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--threads", type=int)
     parser.add_argument("--styles", action="store_true")
+    parser.add_argument("--profile", action="store_true")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     env = {} if args.threads is None else {"LP_NUM_THREADS": str(args.threads)}
@@ -131,6 +173,12 @@ def main():
     workdir = tempfile.mkdtemp(prefix="frame_bench.")
     shutil.copy(os.path.join(build, "reflect.rgb"), workdir)
     session = XSession()
+    if args.profile:
+        try:
+            return profile(session, build, workdir, env)
+        finally:
+            session.close()
+            shutil.rmtree(workdir, ignore_errors=True)
     runs = []
     try:
         for i in range(args.runs):
