@@ -33,19 +33,22 @@ void BM_GlBindLoad(benchmark::State& state) {
 void BM_ResolverLookups(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& name : LoadLookups) {
-            benchmark::DoNotOptimize(GlBindResolver(reinterpret_cast<const GLubyte*>(name.c_str())));
+            benchmark::DoNotOptimize(
+                GlBindResolver(reinterpret_cast<const GLubyte*>(name.c_str())));
         }
     }
     state.counters["lookups"] = static_cast<double>(LoadLookups.size());
 }
 
-// The console report, keeping each benchmark's mean real time for the ratio.
+// The console report, keeping each benchmark's median real time (or its single run's) for the
+// ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || run.run_type == Run::RT_Iteration) {
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -68,21 +71,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     GlBindLoadWith(&RecordLookup);
-    std::printf("context: %s; %zu lookups per load\n", glGetString(GL_VERSION),
-                LoadLookups.size());
+    std::printf("context: %s; %zu lookups per load\n", glGetString(GL_VERSION), LoadLookups.size());
 
     benchmark::RegisterBenchmark("GlBindLoad", BM_GlBindLoad)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ResolverLookups", BM_ResolverLookups)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
+    // Repeated and interleaved by default, so that a busy machine slows both sides alike;
+    // options given on the command line come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=12";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double load = reporter.times["GlBindLoad"];
     const double bare = reporter.times["ResolverLookups"];
     if (load > 0 && bare > 0) {
-        std::printf("ratio GlBindLoad / resolver lookups: %.3f (goal: 1.2 or less)\n",
-                    load / bare);
+        std::printf("ratio GlBindLoad / resolver lookups: %.3f (goal: 1.2 or less)\n", load / bare);
     }
     benchmark::Shutdown();
     return 0;
