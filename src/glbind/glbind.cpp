@@ -275,12 +275,12 @@ int GlBindGetExtensions(void) {
 }
 
 int GlBindHasExtension(const char* name) {
-    // No extension has an empty name; the word search would also never move past one.
-    if (name == nullptr || name[0] == '\0') {
+    if (name == nullptr) {
         return 0;
     }
     if (GlBindQueryMajor <= 2) {
-        if (GlBindExtensionString == nullptr) {
+        // An empty name is no word of the string, and a search for it would never move on.
+        if (GlBindExtensionString == nullptr || name[0] == '\0') {
             return 0;
         }
         return StringHasExtension(reinterpret_cast<const char*>(GlBindExtensionString), name);
