@@ -34,6 +34,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=15)
     ap.add_argument("--workdir", default=None)
     ap.add_argument("--log", default=None)
+    ap.add_argument("--preload", default=None,
+                    help="library that keeps unloaded system libraries named (keep-loaded)")
     args = ap.parse_args()
     if subprocess.run(["which", "valgrind"], capture_output=True).returncode != 0:
         print("valgrind is not installed (Debian package valgrind)")
@@ -45,11 +47,14 @@ def main():
            "--track-origins=yes", "--num-callers=40",
            f"--suppressions={os.path.join(HERE, 'system.supp')}",
            f"--log-file={log}", os.path.abspath(args.program)]
+    # One llvmpipe thread keeps the run shorter under valgrind's serialisation.
+    env = {"LP_NUM_THREADS": "1"}
+    if args.preload:
+        env["LD_PRELOAD"] = os.path.abspath(args.preload)
     session = XSession()
     try:
         with open(os.devnull, "w") as out:
-            # One llvmpipe thread keeps the run shorter under valgrind's serialisation.
-            session.start(cmd, cwd=workdir, stdout=out, env={"LP_NUM_THREADS": "1"})
+            session.start(cmd, cwd=workdir, stdout=out, env=env)
         start = time.time()
         i = 0
         while time.time() - start < args.seconds:
