@@ -125,9 +125,9 @@ def run_once(session, build, workdir, env, styles):
     return results
 
 
-def perf_report(data, *sort):
+def perf_report(data, limit, *sort):
     out = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children",
-                          "--percent-limit", "0.5", "--sort", ",".join(sort)],
+                          "--percent-limit", str(limit), "--sort", ",".join(sort)],
                          capture_output=True, text=True, check=True).stdout
     return [line for line in out.splitlines() if line.strip() and not line.startswith("#")]
 
@@ -147,15 +147,15 @@ def profile(session, build, workdir, env, seconds=8):
     finally:
         demo.stop()
     print(f"perf samples of the demo's process, all threads, {seconds} s, by binary:")
-    for line in perf_report(data, "dso")[:10]:
+    for line in perf_report(data, 0, "dso")[:12]:
         print("  " + line.strip())
     print("top entries:")
-    for line in perf_report(data, "dso", "sym")[:15]:
+    for line in perf_report(data, 0.5, "dso", "sym")[:15]:
         print("  " + line.strip())
-    print("our own code (binary engine-demo):")
-    for line in perf_report(data, "dso", "sym"):
-        if "engine-demo" in line:
-            print("  " + line.strip())
+    print("our own code (binary engine-demo), top entries:")
+    ours = [line for line in perf_report(data, 0, "dso", "sym") if "engine-demo" in line]
+    for line in ours[:12]:
+        print("  " + line.strip())
     return 0
 
 
