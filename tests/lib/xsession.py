@@ -15,28 +15,47 @@ RATE_LINE = re.compile(r"^\d+ frames in +\d+\.\d{3} seconds = +\d+\.\d{3} FPS$")
 CONVERT = "/usr/bin/convert"  # the real ImageMagick tool, not a stand-in on PATH
 
 
-def free_display():
-    n = 99
+def free_display(n=99):
     while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
         n += 1
     return n
+
+
+def owns_display(xvfb, n):
+    """True once the server holds display n: its lock file names this process
+    and its socket exists. A server that lost the display to another exits."""
+    try:
+        with open(f"/tmp/.X{n}-lock") as f:
+            holder = f.read().strip()
+    except OSError:
+        return False
+    return holder == str(xvfb.pid) and os.path.exists(f"/tmp/.X11-unix/X{n}")
 
 
 class XSession:
     """Xvfb plus one program under it."""
 
     def __init__(self, screen="1280x1024x24"):
-        self.display = f":{free_display()}"
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", screen, "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        sock = f"/tmp/.X11-unix/X{self.display[1:]}"
-        for _ in range(100):
-            if os.path.exists(sock):
+        # Sessions started at the same time may pick the same free display;
+        # the server's own lock decides, and the loser tries the next one.
+        n = free_display()
+        for _ in range(20):
+            self.display = f":{n}"
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", self.display, "-screen", "0", screen, "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(200):
+                if owns_display(self.xvfb, n) or self.xvfb.poll() is not None:
+                    break
+                time.sleep(0.05)
+            if owns_display(self.xvfb, n):
                 break
-            if self.xvfb.poll() is not None:
-                raise RuntimeError(f"Xvfb {self.display} did not start")
-            time.sleep(0.1)
+            if self.xvfb.poll() is None:
+                self.xvfb.kill()
+            self.xvfb.wait()
+            n = free_display(n + 1)
+        else:
+            raise RuntimeError("Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=self.display)
         self.proc = None
         self.window = None
