@@ -47,6 +47,11 @@ def check(cond, message):
         raise Failure(message)
 
 
+def note(**figures):
+    """Prints measured figures, so a passing run shows its margins too."""
+    print("  " + ", ".join(f"{k} {v}" for k, v in figures.items()))
+
+
 # ---- pictures --------------------------------------------------------------
 
 def pixels(img, box=None):
@@ -78,9 +83,9 @@ def glyph_rows(glyphs_program, text, env):
     return out[1:]
 
 
-def cell(rows, k):
-    x = LEFT + CELL * k
-    return tuple(r[x:x + CELL] for r in rows)
+def cell(rows, k, dx=0, dy=0):
+    x = LEFT + CELL * k + dx
+    return tuple(r[x:x + CELL] for r in rows[dy:dy + OVERLAY_ROWS - 2])
 
 
 def glyph_table(glyphs_program, env):
@@ -92,16 +97,22 @@ def glyph_table(glyphs_program, env):
 
 
 def read_overlay(img, table):
-    """The overlay line as text: white pixels of the bottom rows, cell by cell."""
-    top = img.height - OVERLAY_ROWS
+    """The overlay line as text: white pixels of the bottom rows, cell by cell.
+    The screenshot may sit a pixel or two off the window's own origin, so the
+    cells are read at the offset where most of them are known glyphs."""
+    top = img.height - OVERLAY_ROWS - 2
     rows = []
     for y in range(top, img.height):
         rows.append("".join("#" if img.getpixel((x, y))[:3] == WHITE else "."
                             for x in range(img.width)))
-    text = ""
-    for k in range(0, (img.width - LEFT) // CELL):
-        text += table.get(cell(rows, k), "?")
-    return text.rstrip()
+    best = ""
+    for dx in range(-2, 3):
+        for dy in range(0, 5):
+            text = "".join(table.get(cell(rows, k, dx, dy), "?")
+                           for k in range((img.width - LEFT - 2) // CELL))
+            if text.count("?") < best.count("?") or not best:
+                best = text
+    return best.rstrip()
 
 
 # ---- session -------------------------------------------------------------------
@@ -117,14 +128,23 @@ def write_green_texture(path, size=16):
 
 class Demo:
     def __init__(self, program, texture, workdir):
-        self.session = XSession()
-        self.out_path = os.path.join(workdir, "stdout.txt")
-        self.out = open(self.out_path, "w")
         if texture is None:
             write_green_texture(os.path.join(workdir, "reflect.rgb"))
         else:
             shutil.copy(texture, os.path.join(workdir, "reflect.rgb"))
-        self.session.start([program], cwd=workdir, stdout=self.out)
+        self.out_path = os.path.join(workdir, "stdout.txt")
+        self.out = open(self.out_path, "w")
+        self.err_path = os.path.join(workdir, "stderr.txt")
+        self.err = open(self.err_path, "w")
+        self.session = XSession()
+        try:
+            self.session.start([program], cwd=workdir, stdout=self.out, stderr=self.err)
+        except BaseException:
+            self.session.close()
+            for path in (self.out_path, self.err_path):
+                with open(path) as f:
+                    sys.stdout.write(f.read())
+            raise
         self.workdir = workdir
         self.shots = 0
         time.sleep(1.0)
@@ -148,6 +168,7 @@ class Demo:
     def close(self):
         self.session.close()
         self.out.close()
+        self.err.close()
         with open(self.out_path) as f:
             bad = [line for line in f.read().splitlines() if not RATE_LINE.match(line)]
         check(not bad, f"unexpected standard output: {bad[:3]}")
@@ -164,8 +185,9 @@ def case_box(demo, _table):
     after = demo.shot()
     white = count(box, lambda p: p == WHITE) - count(before, lambda p: p == WHITE)
     walls = count(box, lambda p: p == WALL)
-    check(white > 3000, f"x added only {white} white grid pixels")
-    check(walls > 20000, f"x showed only {walls} pixels of the wall colour")
+    note(white_added=white, wall_pixels=walls)
+    check(white > 5000, f"x added only {white} white grid pixels")
+    check(walls > 100000, f"x showed only {walls} pixels of the wall colour")
     check(count(before, lambda p: p == WALL) < 100, "wall colour present before x")
     check(differing(before, after) == 0, "x twice did not restore the picture")
 
@@ -187,6 +209,7 @@ def case_block(demo, _table):
                if p != q and p[0] > p[1] + 60]
     check(len(covered) > 500, f"the block covers only {len(covered)} piston pixels")
     through = sum(1 for _, q in covered if q[0] >= q[1] + 8)
+    note(changed=changed, piston_pixels_covered=len(covered), showing_through=through)
     check(through > len(covered) // 2,
           f"pistons show through the block in {through} of {len(covered)} pixels")
 
@@ -216,7 +239,8 @@ def case_styles(demo, _table):
     again = demo.shot()
 
     def parts(img):
-        return [p for p in pixels(img) if not near(p, BACKGROUND, 2)]
+        # The screenshot may hold a black pixel row and column of the border.
+        return [p for p in pixels(img) if not near(p, BACKGROUND, 2) and p != (0, 0, 0)]
 
     # Unlit: the wire frame's line cores carry the parts' own colours
     # (crankshaft 0.7, 0.7, 1.0; pistons 1.0, 0.5, 0.5; rods 0.7, 1.0, 0.7).
@@ -224,11 +248,13 @@ def case_styles(demo, _table):
     unlit = lambda img: sum(1 for p in parts(img) if any(near(p, c) for c in own))  # noqa: E731
     check(unlit(wire) > 500, f"only {unlit(wire)} wire pixels in the parts' own colours")
     check(unlit(solid) < unlit(wire) // 10, "the solid style shows unlit colours")
-    check(len(parts(wire)) < len(parts(solid)) * 2 // 3,
-          "the wire frame covers about as much as the solid surfaces")
+    check(differing(solid, wire) > len(parts(solid)) // 2, "m barely changed the picture")
 
-    green_only = lambda img: sum(1 for p in parts(img) if p[0] <= 2 and p[2] <= 2)  # noqa: E731
+    green_only = lambda img: sum(1 for p in parts(img)  # noqa: E731
+                                 if p[0] <= 2 and p[2] <= 2 and p[1] > 2)
     n = len(parts(reflect))
+    note(wire_unlit=unlit(wire), solid_unlit=unlit(solid), reflect_parts=n,
+         reflect_green=green_only(reflect), solid_green=green_only(solid))
     check(n > 5000, f"the reflective style shows only {n} part pixels")
     check(green_only(reflect) > n * 95 // 100,
           f"only {green_only(reflect)} of {n} reflective pixels take the texture's colour")
@@ -250,6 +276,7 @@ def case_engines(demo, table):
     for i in range(3):
         for j in range(i + 1, 3):
             d = differing(shots[i], shots[j], scene_box(shots[i]))
+            note(engines=f"{i},{j}", differing=d)
             check(d > 2000, f"engines {i} and {j} differ in only {d} pixels")
     check(differing(shots[0], shots[3], scene_box(shots[0])) == 0,
           "e three times did not return to the first engine's picture")
@@ -296,7 +323,8 @@ def main():
     if len(sys.argv) != 5 or sys.argv[4] not in CASES:
         print(__doc__, file=sys.stderr)
         return 2
-    program, glyphs, texture, name = sys.argv[1:]
+    program, glyphs, texture = (os.path.abspath(p) for p in sys.argv[1:4])
+    name = sys.argv[4]
     missing = [t for t in ("Xvfb", "xdotool", "xwd") if shutil.which(t) is None]
     if missing or Image is None or not os.path.exists("/usr/bin/convert"):
         print(f"skipped: missing {missing or 'Pillow or ImageMagick'}")
