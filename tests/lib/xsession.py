@@ -85,7 +85,9 @@ class XSession:
         """(x, y, width, height) of the program's window on the screen."""
         out = self.xdotool("getwindowgeometry", "--shell", self.window)
         v = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+        # Without a window manager the window may report -1, -1: pointer and
+        # crop positions are clamped to the screen.
+        return max(int(v["X"]), 0), max(int(v["Y"]), 0), int(v["WIDTH"]), int(v["HEIGHT"])
 
     def key(self, name):
         x, y, w, h = self.geometry()

@@ -96,17 +96,19 @@ def main():
             if time.time() < next_check:
                 continue
             next_check = time.time() + CHECK_EVERY
+            # Every check sees the same window size, so the frame buffers'
+            # size does not count as growth.
+            session.resize(WIDTH, HEIGHT)
+            time.sleep(0.3)
+            shot = session.screenshot(os.path.join(tmp, "check.png"))
+            if is_uniform(shot):
+                problems.append("the window shows a uniform picture")
             kib = resident_kib(session.proc.pid)
             rss.append((time.time() - start, kib))
             if baseline is None and time.time() - start >= warmup:
                 baseline = kib
             if baseline is not None and kib > baseline * 1.05:
                 problems.append(f"resident memory grew from {baseline} KiB to {kib} KiB")
-            session.resize(WIDTH, HEIGHT)
-            time.sleep(0.3)
-            shot = session.screenshot(os.path.join(tmp, "check.png"))
-            if is_uniform(shot):
-                problems.append("the window shows a uniform picture")
             check_output(out_path, problems)
         if not problems:
             session.key("Escape")
