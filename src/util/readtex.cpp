@@ -11,7 +11,7 @@
 #include <algorithm> // std::max
 #include <cstddef>   // std::size_t
 #include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, UINT64_MAX
-#include <cstdio>    // std::fopen, std::fread, std::fputs, std::fprintf, std::perror, fseeko
+#include <cstdio>    // std::fopen, std::setvbuf, std::fread, std::fputs, std::fprintf, std::perror
 #include <cstdlib>   // std::malloc, std::calloc, std::free
 #include <cstring>   // std::strrchr, std::memcpy, std::memset
 #include <limits>    // std::numeric_limits
@@ -135,6 +135,20 @@ TableResult ReadRowTables(RawImageReader& raw) {
     return TableResult::Read;
 }
 
+// Copies a literal packet's bytes. Packets are short, and a copy of unknown
+// length below 128 tends to become a slow string instruction; whole 16-byte
+// blocks and a byte tail are faster and never touch a byte beyond count.
+void CopyLiteral(std::uint8_t* __restrict out, const std::uint8_t* __restrict in,
+                 std::size_t count) {
+    constexpr std::size_t Block = 16;
+    for (; count >= Block; count -= Block, in += Block, out += Block) {
+        std::memcpy(out, in, Block);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = in[i];
+    }
+}
+
 // Decodes packets of packed[0, packedLength) into out[0, capacity) up to the
 // count-0 packet. False when a packet would read past the packed bytes or
 // write past the capacity, or when the end marker is missing.
@@ -155,7 +169,7 @@ bool DecodePackets(const std::uint8_t* packed, std::size_t packedLength, std::ui
             if (count > packedLength - in) {
                 return false;
             }
-            std::memcpy(out + written, packed + in, count);
+            CopyLiteral(out + written, packed + in, count);
             in += count;
         } else {
             if (in == packedLength) {
@@ -199,27 +213,29 @@ bool ReadHeaderAndPrepare(RawImageReader& raw) {
     return false;
 }
 
-// Appends one row of pixels, interleaving the channel rows.
-std::uint8_t* InterleaveRow(const RawImageReader& raw, std::uint8_t* out) {
-    const std::uint8_t* red = raw.redRow.get();
-    const std::uint8_t* green = raw.greenRow.get();
-    const std::uint8_t* blue = raw.blueRow.get();
+// Appends one row of pixels, interleaving the channel rows. The row buffers
+// and the pixel buffer never overlap; saying so lets the loops vectorise.
+std::uint8_t* InterleaveRow(const RawImageReader& raw, std::uint8_t* __restrict out) {
+    const std::uint8_t* __restrict red = raw.redRow.get();
+    const std::uint8_t* __restrict green = raw.greenRow.get();
+    const std::uint8_t* __restrict blue = raw.blueRow.get();
+    const std::size_t width = raw.sizeX;
     if (raw.channels >= 4) {
-        const std::uint8_t* alpha = raw.alphaRow.get();
-        for (std::size_t x = 0; x < raw.sizeX; ++x, out += 4) {
-            out[0] = red[x];
-            out[1] = green[x];
-            out[2] = blue[x];
-            out[3] = alpha[x];
+        const std::uint8_t* __restrict alpha = raw.alphaRow.get();
+        for (std::size_t x = 0; x < width; ++x) {
+            out[4 * x] = red[x];
+            out[4 * x + 1] = green[x];
+            out[4 * x + 2] = blue[x];
+            out[4 * x + 3] = alpha[x];
         }
-    } else {
-        for (std::size_t x = 0; x < raw.sizeX; ++x, out += 3) {
-            out[0] = red[x];
-            out[1] = green[x];
-            out[2] = blue[x];
-        }
+        return out + 4 * width;
     }
-    return out;
+    for (std::size_t x = 0; x < width; ++x) {
+        out[3 * x] = red[x];
+        out[3 * x + 1] = green[x];
+        out[3 * x + 2] = blue[x];
+    }
+    return out + 3 * width;
 }
 
 // Reads every row of channels 0 to 2 (and 3) into pixels.
@@ -298,6 +314,12 @@ std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName) {
         return nullptr;
     }
     raw->stream = OpenWithFallback(fileName);
+    if (raw->stream) {
+        // Every read is a positioned read of a whole row or table, straight
+        // into its buffer; a stream buffer would only add a block read and a
+        // copy to each seek.
+        std::setvbuf(raw->stream.get(), nullptr, _IONBF, 0);
+    }
     if (!raw->stream || !ReadHeaderAndPrepare(*raw)) {
         return nullptr; // the reader's members close and free what it obtained
     }
