@@ -155,9 +155,18 @@ class Demo:
         time.sleep(SETTLE)
 
     def shot(self):
+        """The window once two screenshots in a row agree: with the crank still,
+        a frame only changes the picture when an input posted it."""
         self.shots += 1
-        path = self.session.screenshot(os.path.join(self.workdir, f"shot{self.shots}.png"))
-        return Image.open(path).convert("RGB")
+        path = os.path.join(self.workdir, f"shot{self.shots}.png")
+        img = Image.open(self.session.screenshot(path)).convert("RGB")
+        for _ in range(8):
+            time.sleep(0.25)
+            again = Image.open(self.session.screenshot(path)).convert("RGB")
+            if differing(img, again) == 0:
+                break
+            img = again
+        return again
 
     def wait_exit(self, timeout=10):
         try:
