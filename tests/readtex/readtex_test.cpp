@@ -277,6 +277,7 @@ TEST_F(TempDirTest, MissingDirectoriesFallBackToTheBaseNameSilently) {
 #endif
 #endif
 
+#ifndef READTEX_ASAN
 // Exits with 0 when the read gives no image under a 2 GiB address-space limit.
 [[noreturn]] void ReadAllUnderTwoGiB(const std::string& path) {
     const rlim_t bytes = rlim_t{2} << 30;
@@ -284,6 +285,7 @@ TEST_F(TempDirTest, MissingDirectoriesFallBackToTheBaseNameSilently) {
     setrlimit(RLIMIT_AS, &limit);
     std::exit(RawImageReadAll(path.c_str()) ? 1 : 0);
 }
+#endif
 
 TEST_F(TempDirTest, PixelBufferThatCannotBeAllocatedSaysOutOfMemory) {
 #ifdef READTEX_ASAN
