@@ -2,7 +2,8 @@
 // menu dispatchers and the actions that only change AppState, the idle
 // callback or the window.
 
-#include <GL/freeglut.h> // glutIdleFunc, glutPostRedisplay, glutDestroyWindow
+#include "glbind/glbind.h" // first: the GL declarations GLUT's header builds on
+#include <GL/freeglut.h>   // glutIdleFunc, glutPostRedisplay, glutDestroyWindow
 
 #include "demos/engine/options.h"
 

@@ -3,8 +3,6 @@
 // dispatch through it, and the actions that are not rendering styles.
 #pragma once
 
-#include <cstddef> // std::size_t
-
 // ---- Types ------------------------------------------------------------------
 
 struct OptionEntry {
