@@ -225,7 +225,12 @@ TEST_F(Options, AnimationSwitchedBackOnFollowsTheClock) {
     EXPECT_EQ(279.0f, App.CrankAngle);
 }
 
-TEST_F(Options, StepsWithAnimationOffGoPast359) {
+TEST_F(Options, StepsLastOnlyWithAnimationOffAndThenGoPast359) {
+    FakeGlut.ElapsedTime = 1000;
+    OnKey('r', 0, 0);
+    FakeGlut.Idle();
+    EXPECT_EQ(240.0f, App.CrankAngle) << "the clock sets the angle again";
+
     OnKey('a', 0, 0);
     App.CrankAngle = 350.0f;
     for (float want : {355.0f, 360.0f, 365.0f, 370.0f}) {
