@@ -110,7 +110,8 @@ TableResult ReadRowTables(RawImageReader& raw) {
     const std::uint64_t tableBytes = entries * sizeof(std::uint32_t);
     // Tables that the file cannot hold would only read short: fail as such
     // before asking for up to twice 16 GiB.
-    if (raw.fileSize != UINT64_MAX && HeaderSize + 2 * tableBytes > raw.fileSize) {
+    if (tableBytes > 0 && raw.fileSize != UINT64_MAX &&
+        HeaderSize + 2 * tableBytes > raw.fileSize) {
         return TableResult::Short;
     }
     raw.rowOffset = AllocateArray<std::uint32_t>(entries, false);

@@ -8,7 +8,7 @@
 
 #include "glbind/glbind.h" // GLint, GLenum, GLboolean, GLubyte, GLushort
 
-#include <cstdint> // std::uint8_t, std::uint16_t, std::uint32_t, std::int32_t
+#include <cstdint> // std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t, std::int32_t
 #include <cstdio>  // std::FILE
 #include <memory>  // std::unique_ptr
 
@@ -36,6 +36,7 @@ struct RawImageReader {
     std::uint16_t channels = 0;
     std::unique_ptr<std::FILE, ImageFileClose> stream;
     // Each row buffer holds 256 * sizeX bytes; alphaRow only when channels >= 4.
+    // The channel rows start zero-filled and keep their bytes from row to row.
     ImageBuffer<std::uint8_t> packedRow;
     ImageBuffer<std::uint8_t> redRow;
     ImageBuffer<std::uint8_t> greenRow;

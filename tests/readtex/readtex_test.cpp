@@ -108,14 +108,18 @@ TEST_F(TempDirTest, OnlyStorageOneSelectsRleAndOtherHeaderBytesAreIgnored) {
 }
 
 TEST_F(TempDirTest, NoRowsGivesAnEmptyImage) {
-    for (SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
-        const std::string path =
-            WriteFixture("empty.rgb", EncodeSgi(MakeSgiImage(6, 0, 3), layout));
-        const auto decoded = RawImageReadAll(path.c_str());
-        ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->width, 6);
-        EXPECT_EQ(decoded->height, 0);
-        EXPECT_EQ(decoded->componentCount, 3);
+    // Empty tables read whole whatever the file holds, so 12 bytes will do.
+    for (std::size_t keep : {std::size_t{512}, std::size_t{12}}) {
+        for (SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
+            Bytes file = EncodeSgi(MakeSgiImage(6, 0, 3), layout);
+            file.resize(keep);
+            const std::string path = WriteFixture("empty.rgb", file);
+            const auto decoded = RawImageReadAll(path.c_str());
+            ASSERT_TRUE(decoded) << keep << " bytes";
+            EXPECT_EQ(decoded->width, 6);
+            EXPECT_EQ(decoded->height, 0);
+            EXPECT_EQ(decoded->componentCount, 3);
+        }
     }
 }
 
