@@ -3,7 +3,6 @@
 // successive drag positions; the zoom is absolute, measured from the press.
 
 #include "glbind/glbind.h" // every OpenGL command, through the entry table
-#include <GL/glu.h>
 #include <GL/freeglut.h> // button and state codes, glutPostRedisplay
 
 #include "demos/engine/view.h"
