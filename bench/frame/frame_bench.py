@@ -18,7 +18,9 @@ with the top entries.
 
 Usage: frame_bench.py [--build DIR] [--runs N] [--threads N] [--styles | --profile]
   --build    build folder holding bin/engine-demo, bin/empty-frame, reflect.rgb
-             (default: build/release under the repository)
+             (default: build/bench under the repository), made with
+               cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+               ninja -C build/bench engine-demo empty-frame reflect-image
   --runs     runs of every configuration (default 3)
   --threads  LP_NUM_THREADS for llvmpipe (default: the renderer's own choice)
   --styles   also measure rendering styles 1 and 2 and display lists
@@ -160,14 +162,19 @@ def profile(session, build, workdir, env, seconds=8):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "bench"))
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--threads", type=int)
     parser.add_argument("--styles", action="store_true")
     parser.add_argument("--profile", action="store_true")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    for need in ("bin/engine-demo", "bin/empty-frame", "reflect.rgb"):
+        if not os.path.exists(os.path.join(build, need)):
+            print(f"{os.path.join(build, need)} is missing; build it first (see --help)")
+            return 2
     env = {} if args.threads is None else {"LP_NUM_THREADS": str(args.threads)}
 
     workdir = tempfile.mkdtemp(prefix="frame_bench.")
