@@ -6,20 +6,31 @@
 
 #include <GL/glu.h> // gluBuild2DMipmaps
 
+#include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE
 #include <sys/types.h> // off_t
+#include <unistd.h>    // sysconf
 
-#include <algorithm> // std::max
+#include <algorithm> // std::max, std::min
 #include <cstddef>   // std::size_t
-#include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, UINT64_MAX
+#include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, std::uintptr_t, UINT64_MAX
 #include <cstdio>    // std::fopen, std::setvbuf, std::fread, std::fputs, std::fprintf, std::perror
 #include <cstdlib>   // std::malloc, std::calloc, std::free
 #include <cstring>   // std::strrchr, std::memcpy, std::memset
 #include <limits>    // std::numeric_limits
 #include <new>       // std::bad_alloc
 
-// ---- Internal helpers -------------------------------------------------------
+// ---- Types ------------------------------------------------------------------
 
 namespace {
+
+// The part of a pixel buffer whose pages are to be mapped ahead of the rows:
+// [done, end) is still to do, both page-aligned.
+struct Prefault {
+    std::uintptr_t done = 0;
+    std::uintptr_t end = 0;
+};
+
+// ---- Internal helpers -------------------------------------------------------
 
 constexpr std::uint8_t RleStorage = 1;
 constexpr std::uint64_t HeaderSize = 512;     // the tables or the rows start here
@@ -27,6 +38,11 @@ constexpr std::size_t HeaderReadSize = 12;    // MAGIC to ZSIZE, the only bytes 
 constexpr std::uint64_t RowBufferScale = 256; // row buffers hold 256 decoded rows' worth
 
 constexpr const char* OutOfMemory = "Out of memory!\n";
+
+// Pixel buffers of this size or more have their pages mapped ahead of the
+// rows, this many bytes at a time.
+constexpr std::size_t PrefaultMinimum = std::size_t{1} << 20;
+constexpr std::uintptr_t PrefaultBlock = std::uintptr_t{4} << 20;
 
 void WriteError(const char* text) {
     std::fputs(text, stderr);
@@ -239,17 +255,55 @@ std::uint8_t* InterleaveRow(const RawImageReader& raw, std::uint8_t* __restrict 
     return out + 3 * width;
 }
 
+// Maps the pages of a large pixel buffer ahead of the rows, a block at a
+// time: one call per block costs far less than a page fault per page, and a
+// read that fails early leaves at most one block mapped for nothing.
+void PrefaultAhead(Prefault& ahead, const std::uint8_t* rowEnd) {
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t need = reinterpret_cast<std::uintptr_t>(rowEnd);
+    if (need <= ahead.done || ahead.done >= ahead.end) {
+        return;
+    }
+    const std::uintptr_t stop = std::min(ahead.end, ahead.done + PrefaultBlock);
+    if (madvise(reinterpret_cast<void*>(ahead.done), stop - ahead.done, MADV_POPULATE_WRITE) != 0) {
+        ahead.end = 0; // not supported here: the pages fault in one by one as usual
+        return;
+    }
+    ahead.done = stop;
+#else
+    (void)ahead;
+    (void)rowEnd;
+#endif
+}
+
+// Whole pages inside pixels[0, bytes) for PrefaultAhead; none for small images.
+Prefault PrefaultFor(std::uint8_t* pixels, std::size_t bytes) {
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (bytes < PrefaultMinimum || pageSize <= 0) {
+        return {};
+    }
+    const std::uintptr_t page = static_cast<std::uintptr_t>(pageSize);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
+    Prefault ahead;
+    ahead.done = (start + page - 1) / page * page;
+    ahead.end = (start + bytes) / page * page;
+    return ahead;
+}
+
 // Reads every row of channels 0 to 2 (and 3) into pixels.
 bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
     std::uint8_t* const rows[4] = {raw.redRow.get(), raw.greenRow.get(), raw.blueRow.get(),
                                    raw.alphaRow.get()};
     const int channelsRead = raw.channels >= 4 ? 4 : 3;
+    const std::size_t rowBytes = std::size_t{raw.sizeX} * channelsRead;
+    Prefault ahead = PrefaultFor(pixels, rowBytes * raw.sizeY);
     for (int y = 0; y < raw.sizeY; ++y) {
         for (int z = 0; z < channelsRead; ++z) {
             if (!RawImageGetRow(raw, rows[z], y, z)) {
                 return false;
             }
         }
+        PrefaultAhead(ahead, pixels + rowBytes);
         pixels = InterleaveRow(raw, pixels);
     }
     return true;

@@ -87,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{SgiLayout::Verbatim, 1, 1, 3}, LayoutCase{SgiLayout::Rle, 1, 1, 3},
                     // Long enough for runs and literals beyond one packet's 127.
                     LayoutCase{SgiLayout::Verbatim, 300, 7, 3},
-                    LayoutCase{SgiLayout::Rle, 300, 7, 4}));
+                    LayoutCase{SgiLayout::Rle, 300, 7, 4},
+                    // Pixel buffers large enough to be mapped ahead in blocks.
+                    LayoutCase{SgiLayout::Verbatim, 1500, 1000, 3},
+                    LayoutCase{SgiLayout::Rle, 2048, 600, 4}));
 
 TEST_F(TempDirTest, OnlyStorageOneSelectsRleAndOtherHeaderBytesAreIgnored) {
     struct Patch {
