@@ -393,6 +393,9 @@ bool RawImageGetRow(RawImageReader& raw, std::uint8_t* buffer, int y, int z) {
         }
         return std::fread(buffer, 1, raw.sizeX, stream) == raw.sizeX;
     }
+    if (!raw.rowOffset || !raw.rowSize || !raw.packedRow) {
+        return false; // a reader that RawImageOpen did not prepare
+    }
     const std::size_t capacity = static_cast<std::size_t>(RowBufferScale * raw.sizeX);
     const std::size_t packedLength = raw.rowSize[index];
     if (packedLength > capacity || !SeekTo(stream, raw.rowOffset[index]) ||
