@@ -10,11 +10,11 @@
 #include <gtest/gtest.h> // TEST_F, TEST_P, EXPECT_*
 
 #include <sys/resource.h> // setrlimit
-#include <unistd.h>       // chdir, getcwd
 
 #include <cstdint>    // std::uint8_t, std::uint16_t
 #include <cstdlib>    // std::exit
-#include <filesystem> // std::filesystem::current_path
+#include <filesystem> // std::filesystem::current_path, std::filesystem::resize_file
+#include <fstream>    // std::ifstream
 #include <string>     // std::string
 #include <vector>     // std::vector
 
@@ -285,23 +285,61 @@ TEST_F(TempDirTest, MissingDirectoriesFallBackToTheBaseNameSilently) {
 #endif
 
 #ifndef READTEX_ASAN
-// Exits with 0 when the read gives no image under a 2 GiB address-space limit.
-[[noreturn]] void ReadAllUnderTwoGiB(const std::string& path) {
-    const rlim_t bytes = rlim_t{2} << 30;
+// The address space in use, from /proc/self/status.
+rlim_t AddressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        rlim_t kib = 0;
+        if (key == "VmSize:" && status >> kib) {
+            return kib * 1024;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// Exits with 0 when the read gives no image with only `room` bytes of
+// address space to spare.
+[[noreturn]] void ReadAllWithRoom(const std::string& path, rlim_t room) {
+    const rlim_t bytes = AddressSpaceInUse() + room;
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_AS, &limit);
     std::exit(RawImageReadAll(path.c_str()) ? 1 : 0);
 }
 #endif
 
-TEST_F(TempDirTest, PixelBufferThatCannotBeAllocatedSaysOutOfMemory) {
+TEST_F(TempDirTest, AllocationFailuresSayOutOfMemory) {
 #ifdef READTEX_ASAN
     GTEST_SKIP() << "an address-space limit breaks AddressSanitizer's shadow memory";
 #else
-    // 65535 x 65535 wants a 16 GiB pixel buffer; the rows are never reached.
-    Bytes header = SgiHeader(65535, 65535, 3, SgiLayout::Verbatim);
-    const std::string path = WriteFixture("huge.rgb", header);
-    EXPECT_EXIT(ReadAllUnderTwoGiB(path), testing::ExitedWithCode(0), "^Out of memory!\n$");
+    struct Case {
+        const char* name;
+        std::uint16_t width, height, channels;
+        SgiLayout layout;
+        std::uintmax_t fileSize; // the header, then zeros (sparse)
+        rlim_t room;
+        const char* messages; // a regular expression of all of standard error
+    };
+    constexpr rlim_t MiB = 1 << 20;
+    const Case cases[] = {
+        // Five 256-row buffers of 16 MiB each.
+        {"row buffers", 65535, 1, 3, SgiLayout::Verbatim, 512, 8 * MiB,
+         "^Out of memory!\nFile not found\n$"},
+        // Two tables of 8 MiB each, which the 17 MiB file does hold.
+        {"RLE tables", 1, 65535, 32, SgiLayout::Rle, 17 * MiB, 4 * MiB,
+         "^Out of memory!\nFile not found\n$"},
+        // A 16 GiB pixel buffer; the rows are never reached.
+        {"pixel buffer", 65535, 65535, 3, SgiLayout::Verbatim, 512, 1024 * MiB,
+         "^Out of memory!\n$"},
+    };
+    for (const Case& c : cases) {
+        const std::string path =
+            WriteFixture("huge.rgb", SgiHeader(c.width, c.height, c.channels, c.layout));
+        std::filesystem::resize_file(path, c.fileSize);
+        EXPECT_EXIT(ReadAllWithRoom(path, c.room), testing::ExitedWithCode(0), c.messages)
+            << c.name;
+    }
 #endif
 }
 
