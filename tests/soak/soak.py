@@ -25,6 +25,11 @@ KEYS = ["a", "e", "m", "d", "b", "i", "x", "r"]  # every option key but Escape
 WIDTH, HEIGHT = 800, 500
 MENU_ENTRIES = 8
 CHECK_EVERY = 5.0
+# The largest window the run asks for. The frame buffers' high-water mark
+# stays in the process (the allocator keeps freed blocks), so the warm-up
+# starts with it.
+MAX_WIDTH, MAX_HEIGHT = 1000, 700
+PREWARM_MENUS = 60
 
 
 def menu_choice(session, rng):
@@ -49,8 +54,20 @@ def act(session, rng):
         if rng.random() < 0.3:
             session.resize(1, 1)
         else:
-            session.resize(rng.randint(1, 1000), rng.randint(1, 700))
+            session.resize(rng.randint(1, MAX_WIDTH), rng.randint(1, MAX_HEIGHT))
     return kind
+
+
+def prewarm(session, rng):
+    """Reaches the system libraries' high-water marks before the warm-up ends:
+    the largest and the smallest window, and enough menus for the server and
+    toolkit caches behind the menu window to fill (they level off after about
+    sixty openings)."""
+    for w, h in ((MAX_WIDTH, MAX_HEIGHT), (1, 1), (WIDTH, HEIGHT)):
+        session.resize(w, h)
+        time.sleep(0.5)
+    for _ in range(PREWARM_MENUS):
+        menu_choice(session, rng)
 
 
 def check_output(path, bad):
@@ -82,6 +99,7 @@ def main():
     try:
         with open(out_path, "w") as out:
             session.start([os.path.abspath(args.program)], cwd=workdir, stdout=out)
+        prewarm(session, rng)
         start = time.time()
         warmup = min(60.0, args.seconds / 2)
         baseline = None
@@ -111,6 +129,9 @@ def main():
                 problems.append(f"resident memory grew from {baseline} KiB to {kib} KiB")
             check_output(out_path, problems)
         if not problems:
+            # A 1 x 1 window may not lie under the pointer that gives it focus.
+            session.resize(WIDTH, HEIGHT)
+            time.sleep(0.5)
             session.key("Escape")
             try:
                 status = session.proc.wait(timeout=20)
