@@ -488,6 +488,7 @@ TEST(GeometryDeath, AssertionsNameFunctionAndSource) {
     static EngineModel onePin = EngineTable[1];
     onePin.Pistons = 2;
     onePin.CrankPins = 1;
+    // gcc prints the parameter as "const EngineModel*", clang as "const EngineModel *".
     const struct {
         const char* What;
         bool WithQuadric;
@@ -495,20 +496,20 @@ TEST(GeometryDeath, AssertionsNameFunctionAndSource) {
         const char* Report;
     } cases[] = {
         {"piston without quadric", false, [] { DrawPiston(&EngineTable[0]); },
-         "src/demos/engine/geometry\\.cpp:[0-9]+: void DrawPiston\\(const EngineModel\\*\\): "
+         "src/demos/engine/geometry\\.cpp:[0-9]+: void DrawPiston\\(const EngineModel ?\\*\\): "
          "Assertion `Q' failed"},
         {"block without quadric", false, [] { DrawBlockWithHole(&EngineTable[1]); },
          "src/demos/engine/geometry\\.cpp:[0-9]+: void DrawBlockWithHole\\(const "
-         "EngineModel\\*\\): Assertion `Q' failed"},
+         "EngineModel ?\\*\\): Assertion `Q' failed"},
         {"shaft without quadric", false, [] { DrawShaft(&EngineTable[0]); },
-         "src/demos/engine/geometry\\.cpp:[0-9]+: void DrawShaft\\(const EngineModel\\*\\): "
+         "src/demos/engine/geometry\\.cpp:[0-9]+: void DrawShaft\\(const EngineModel ?\\*\\): "
          "Assertion `Q' failed"},
         {"block piston beyond the last pin", true, [] { DrawBlockWithHole(&unevenPins); },
          "src/demos/engine/geometry\\.cpp:[0-9]+: void DrawBlockWithHole\\(const "
-         "EngineModel\\*\\): Assertion `index < count' failed"},
+         "EngineModel ?\\*\\): Assertion `index < count' failed"},
         {"block of a one-pin engine", true, [] { DrawBlockWithHole(&onePin); },
          "src/demos/engine/engine_table\\.cpp:[0-9]+: float PistonShaftPosition\\(const "
-         "EngineModel\\*, int\\): Assertion `piston < eng->Pistons' failed"},
+         "EngineModel ?\\*, int\\): Assertion `piston < eng->Pistons' failed"},
     };
     for (const auto& c : cases) {
         EXPECT_DEATH(
