@@ -95,6 +95,12 @@ class XSession:
         self.xdotool("mousemove", str(x + max(w // 2, 0)), str(y + max(h // 2, 0)))
         self.xdotool("key", name)
 
+    def keys(self, names, delay_ms=2):
+        """Sends many keys in one xdotool call (much faster than key() each)."""
+        x, y, w, h = self.geometry()
+        self.xdotool("mousemove", str(x + max(w // 2, 0)), str(y + max(h // 2, 0)))
+        self.xdotool("key", "--delay", str(delay_ms), *names)
+
     def drag(self, button, x0, y0, x1, y1, steps=8):
         """A press at (x0, y0), motion in steps, a release at (x1, y1), in window pixels."""
         wx, wy, _, _ = self.geometry()

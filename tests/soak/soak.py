@@ -2,9 +2,11 @@
 """Soak test: runs the demo under a private Xvfb for a bounded time and drives it
 with a seeded random stream of keys, drags, menu choices and window resizes.
 
-Every few seconds it checks that the process lives, that its resident memory
-has not grown by more than 5% since the end of the warm-up (the first minute,
-or half of a shorter run), that every console line is a frame-rate line, and
+It first takes the system libraries to their high-water marks (largest and
+smallest window, menus, display-list builds; see prewarm). Every few seconds
+it checks that the process lives, that its resident memory has not grown by
+more than 5% since the end of the warm-up (the first minute, or half of a
+shorter run), that every console line is a frame-rate line, and
 that the window still draws (a screenshot that is not uniform). It ends the
 program with Escape and expects status 0.
 
@@ -30,6 +32,7 @@ CHECK_EVERY = 5.0
 # starts with it.
 MAX_WIDTH, MAX_HEIGHT = 1000, 700
 PREWARM_MENUS = 60
+PREWARM_LIST_TOGGLES = 1200  # 600 builds of the twelve lists
 
 
 def menu_choice(session, rng):
@@ -60,14 +63,19 @@ def act(session, rng):
 
 def prewarm(session, rng):
     """Reaches the system libraries' high-water marks before the warm-up ends:
-    the largest and the smallest window, and enough menus for the server and
-    toolkit caches behind the menu window to fill (they level off after about
-    sixty openings)."""
+    the largest and the smallest window; enough menus for the caches behind
+    the menu window to fill (they level off after about sixty openings); and
+    enough display-list builds for the GL driver's compile-time allocations to
+    level off (a few thousand compiled lists, measured with a plain program
+    that compiles and deletes one list in a loop: 6 MB, then flat)."""
     for w, h in ((MAX_WIDTH, MAX_HEIGHT), (1, 1), (WIDTH, HEIGHT)):
         session.resize(w, h)
         time.sleep(0.5)
     for _ in range(PREWARM_MENUS):
         menu_choice(session, rng)
+    # An even number of presses leaves the lists as they were.
+    for _ in range(PREWARM_LIST_TOGGLES // 100):
+        session.keys(["d"] * 100)
 
 
 def check_output(path, bad):
