@@ -3,10 +3,10 @@
 
 Usage: scripts/screenshots.py BUILD_DIR [OUT_DIR]   (OUT_DIR defaults to docs/images)
 
-Starts BUILD_DIR/bin/engine-demo in BUILD_DIR (where reflect.rgb is), stops the
-animation so every picture shows the same crank angle, then steps through the
-styles, engines, block and box with the program's own keys and saves one
-half-size PNG of the window for each.
+Starts BUILD_DIR/bin/engine-demo in BUILD_DIR (where reflect.rgb is), steps
+through the styles, engines, block and box with the program's own keys and
+saves one half-size PNG of the window for each. The engine keeps turning, so
+the info line shows a real frame rate (it is refreshed once a second).
 """
 
 import os
@@ -20,7 +20,7 @@ import xsession  # noqa: E402
 
 # (file name, keys pressed before the picture)
 PICTURES = [
-    ("v6-solid.png", ["a"]),
+    ("v6-solid.png", []),
     ("v6-wire.png", ["m"]),
     ("v6-reflect.png", ["m"]),
     ("inline4-block.png", ["m", "e", "b"]),
@@ -42,7 +42,7 @@ def main():
             for name, keys in PICTURES:
                 for k in keys:
                     session.key(k)
-                time.sleep(1)
+                time.sleep(1.5)
                 full = session.screenshot(os.path.join(tmp, name))
                 subprocess.run([xsession.CONVERT, full, "-resize", "50%", "-strip",
                                 os.path.join(out_dir, name)], check=True)
