@@ -103,14 +103,17 @@ def main():
     problems = []
     counts = {}
     rss = []
+    err_path = os.path.join(tmp, "stderr.txt")
+    start = time.time()
+    baseline = None
+    lines = 0
     session = XSession()
     try:
-        with open(out_path, "w") as out:
-            session.start([os.path.abspath(args.program)], cwd=workdir, stdout=out)
+        with open(out_path, "w") as out, open(err_path, "w") as err:
+            session.start([os.path.abspath(args.program)], cwd=workdir, stdout=out, stderr=err)
         prewarm(session, rng)
         start = time.time()
         warmup = min(60.0, args.seconds / 2)
-        baseline = None
         next_check = start + CHECK_EVERY
         while time.time() - start < args.seconds and not problems:
             kind = act(session, rng)
@@ -147,6 +150,14 @@ def main():
                 status = None
             if status != 0:
                 problems.append(f"Escape ended the program with status {status}")
+        lines = check_output(out_path, problems)
+    except RuntimeError as e:
+        # An X request on a window that is gone, most likely: say how the
+        # program ended rather than only what the driver tripped over.
+        time.sleep(0.5)
+        problems.append(f"{e}; the program's status: {session.proc.poll() if session.proc else None}")
+        with open(err_path) as f:
+            problems.extend(f"stderr: {line}" for line in f.read().splitlines()[-10:])
         lines = check_output(out_path, problems)
     finally:
         session.close()
