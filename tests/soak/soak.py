@@ -87,6 +87,14 @@ def check_output(path, bad):
     return len(lines)
 
 
+def by_minute(rss):
+    """The last sample of every whole minute of the run."""
+    last = {}
+    for t, kib in rss:
+        last[int(t // 60)] = (t, kib)
+    return [last[m] for m in sorted(last)]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("program")
@@ -170,6 +178,8 @@ def main():
         f"after warm-up {baseline} KiB, last {rss[-1][1] if rss else 0} KiB, "
         f"peak {max(k for _, k in rss) if rss else 0} KiB",
         f"soak: {lines} frame-rate lines",
+        "soak: resident memory by minute (KiB): "
+        + " ".join(str(k) for t, k in by_minute(rss)),
     ]
     for line in summary:
         print(line)
