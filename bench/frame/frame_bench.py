@@ -4,7 +4,8 @@
 Starts a private Xvfb, then, for several runs, the empty-frame program (clear
 and swap only, the same 800 x 500 double-buffered window) and the demo, each
 read through its own console frame-rate lines. For the demo it steps through
-the rendering styles (key m) immediately and with display lists (key d).
+the rendering styles (key m) immediately and with display lists (key d),
+without and with the block (key b).
 Each measurement is one whole report interval after a settling one: frames
 per second as the program printed it, and the process's CPU time (all its
 threads, from /proc) over that interval divided by its frames. Prints the
@@ -23,7 +24,8 @@ Usage: frame_bench.py [--build DIR] [--runs N] [--threads N] [--styles | --profi
                ninja -C build/bench engine-demo empty-frame reflect-image
   --runs     runs of every configuration (default 3)
   --threads  LP_NUM_THREADS for llvmpipe (default: the renderer's own choice)
-  --styles   also measure rendering styles 1 and 2 and display lists
+  --styles   also measure rendering styles 1 and 2, display lists, and each
+             of those frames with the block
   --profile  perf profile of the demo instead of the rates
 """
 
@@ -116,9 +118,14 @@ def run_once(session, build, workdir, env, styles):
         results["solid, immediate"] = demo.measure()
         if styles:
             # m steps solid -> wire -> reflect -> solid; d switches the lists on.
+            # b then adds the block, and the same six frames are measured again.
             for keys, name in [("m", "wire, immediate"), ("m", "reflect, immediate"),
                                ("md", "solid, lists"), ("m", "wire, lists"),
-                               ("m", "reflect, lists")]:
+                               ("m", "reflect, lists"),
+                               ("b", "reflect, lists, block"), ("m", "solid, lists, block"),
+                               ("m", "wire, lists, block"), ("d", "wire, immediate, block"),
+                               ("m", "reflect, immediate, block"),
+                               ("m", "solid, immediate, block")]:
                 for k in keys:
                     key(session, k)
                 results[name] = demo.measure()
