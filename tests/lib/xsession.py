@@ -57,6 +57,17 @@ class XSession:
         else:
             raise RuntimeError("Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=self.display)
+        # The socket exists a moment before the server takes connections; a
+        # program started in that moment fails to open the display.
+        for _ in range(200):
+            if subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env,
+                              capture_output=True).returncode == 0:
+                break
+            if self.xvfb.poll() is not None:
+                raise RuntimeError(f"Xvfb {self.display} ended before taking connections")
+            time.sleep(0.05)
+        else:
+            raise RuntimeError(f"Xvfb {self.display} takes no connections")
         self.proc = None
         self.window = None
 
@@ -129,9 +140,26 @@ class XSession:
         if menu is None:
             self.xdotool("mouseup", "3")
             return False
-        out = self.xdotool("getwindowgeometry", "--shell", menu)
-        v = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        mx, my, mw, mh = int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+        # The toolkit reuses one menu window and may map it before it has
+        # moved it to the pointer: wait until it covers the press point and
+        # holds still, or the release could land on another entry (Exit).
+        px, py = wx + at[0], wy + at[1]
+        last = None
+        for _ in range(60):
+            out = self.xdotool("getwindowgeometry", "--shell", menu, check=False)
+            v = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+            if {"X", "Y", "WIDTH", "HEIGHT"} <= v.keys():
+                geom = int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+                covers = geom[0] <= px < geom[0] + geom[2] and geom[1] <= py < geom[1] + geom[3]
+                if covers and geom == last:
+                    break
+                last = geom
+            time.sleep(0.05)
+        else:
+            self.xdotool("mousemove", str(px), str(py))
+            self.xdotool("mouseup", "3")
+            return False
+        mx, my, mw, mh = last
         step = mh / count
         self.xdotool("mousemove", str(mx + mw // 2), str(int(my + (index + 0.5) * step)))
         time.sleep(0.05)
