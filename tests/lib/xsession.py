@@ -38,11 +38,13 @@ class XSession:
     def __init__(self, screen="1280x1024x24"):
         # Sessions started at the same time may pick the same free display;
         # the server's own lock decides, and the loser tries the next one.
-        n = free_display()
+        # Each session starts its search at a number of its own, so sessions
+        # started together seldom race for one display at all.
+        n = free_display(100 + os.getpid() % 800)
         for _ in range(20):
             self.display = f":{n}"
             self.xvfb = subprocess.Popen(
-                ["Xvfb", self.display, "-screen", "0", screen, "-nolisten", "tcp"],
+                ["Xvfb", self.display, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             for _ in range(200):
                 if owns_display(self.xvfb, n) or self.xvfb.poll() is not None:
@@ -58,7 +60,9 @@ class XSession:
             raise RuntimeError("Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=self.display)
         # The socket exists a moment before the server takes connections; a
-        # program started in that moment fails to open the display.
+        # program started in that moment fails to open the display. (The
+        # server runs with -noreset: by default it resets whenever its last
+        # client leaves, and refuses connections while it does.)
         for _ in range(200):
             if subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env,
                               capture_output=True).returncode == 0:
@@ -70,6 +74,7 @@ class XSession:
             raise RuntimeError(f"Xvfb {self.display} takes no connections")
         self.proc = None
         self.window = None
+        self.last_menu = None  # the menu window menu_choose last used
 
     def start(self, argv, cwd, stdout, stderr=subprocess.DEVNULL, env=None):
         """Starts the program and waits for its window to appear."""
@@ -126,7 +131,14 @@ class XSession:
         """Opens the right-button menu at a window point and releases over entry
         index of its count entries. Returns False when no menu window appeared."""
         wx, wy, _, _ = self.geometry()
-        before = set(self.xdotool("search", "--onlyvisible", "--name", ".*", check=False).split())
+        # The last menu may still be on the screen: a press on it would choose
+        # one of its entries instead of opening a new menu.
+        for _ in range(40):
+            before = set(self.xdotool("search", "--onlyvisible", "--name", ".*",
+                                      check=False).split())
+            if self.last_menu not in before:
+                break
+            time.sleep(0.05)
         self.xdotool("mousemove", str(wx + at[0]), str(wy + at[1]))
         self.xdotool("mousedown", "3")
         menu = None
@@ -160,6 +172,7 @@ class XSession:
             self.xdotool("mouseup", "3")
             return False
         mx, my, mw, mh = last
+        self.last_menu = menu
         step = mh / count
         self.xdotool("mousemove", str(mx + mw // 2), str(int(my + (index + 0.5) * step)))
         time.sleep(0.05)

@@ -36,10 +36,12 @@ PREWARM_LIST_TOGGLES = 1200  # 600 builds of the twelve lists
 
 
 def menu_choice(session, rng):
-    """Chooses one of the menu's first seven entries (the eighth, Exit, would end the run)."""
+    """Chooses one of the menu's first six entries. The eighth, Exit, would end
+    the run, and the seventh (Show Box, also on the key x) is left out too: on
+    a loaded machine a release can land one entry off."""
     _, _, w, h = session.geometry()
     at = (rng.randrange(max(w // 2, 1)), rng.randrange(max(h // 2, 1)))
-    session.menu_choose(rng.randrange(MENU_ENTRIES - 1), MENU_ENTRIES, at)
+    session.menu_choose(rng.randrange(MENU_ENTRIES - 2), MENU_ENTRIES, at)
 
 
 def act(session, rng):
