@@ -77,3 +77,15 @@ void ResetBinding() {
     GlBindExtensionString = nullptr;
     GlBindExtensionCount = 0;
 }
+
+int LoadThroughFake(GlBindApi api) {
+    switch (api) {
+    case GlBindApiGL:
+        return GlBindLoadWith(&FakeResolve);
+    case GlBindApiES1:
+        return GlBindLoadES1With(&FakeResolve);
+    case GlBindApiES2:
+        return GlBindLoadES2With(&FakeResolve);
+    }
+    return -1;
+}

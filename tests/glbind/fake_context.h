@@ -31,5 +31,9 @@ void FakeOtherCommand();
 // The resolver handed to the binding's entries.
 void* FakeResolve(const char* name);
 
+// The entry of api (GlBindLoadWith, GlBindLoadES1With or GlBindLoadES2With)
+// run through FakeResolve; its result.
+int LoadThroughFake(GlBindApi api);
+
 // Puts every flag, entry and piece of binding state back to zero or null.
 void ResetBinding();

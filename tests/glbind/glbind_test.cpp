@@ -27,17 +27,6 @@ const std::vector<int>& FeatureLookups(GlBindApi api) {
                                  : ES2FeatureLookups;
 }
 
-int Load(GlBindApi api) {
-    switch (api) {
-    case GlBindApiGL:
-        return GlBindLoadWith(&FakeResolve);
-    case GlBindApiES1:
-        return GlBindLoadES1With(&FakeResolve);
-    case GlBindApiES2:
-        return GlBindLoadES2With(&FakeResolve);
-    }
-    return -1;
-}
 
 // The feature flags of an API as a string of 0s and 1s, lowest version first.
 std::string FeatureFlags(GlBindApi api) {
@@ -127,7 +116,7 @@ TEST_F(GlBindTest, VersionTextsSetFlagsQueryMajorAndSource) {
         fake.numExtensions = 1;
         fake.indexed = {"GL_FAKE_unknown"};
 
-        EXPECT_EQ(Load(c.api), c.result);
+        EXPECT_EQ(LoadThroughFake(c.api), c.result);
         EXPECT_EQ(GlBindVersion.Major, c.major);
         EXPECT_EQ(GlBindVersion.Minor, c.minor);
         EXPECT_EQ(FeatureFlags(c.api), c.flags);
@@ -177,7 +166,7 @@ TEST_F(GlBindTest, FeaturesLookUpTheirCommandsInOrder) {
         fake.extensions = "";
         fake.numExtensions = 1;
         fake.indexed = {"GL_FAKE_unknown"};
-        ASSERT_EQ(Load(c.api), 1);
+        ASSERT_EQ(LoadThroughFake(c.api), 1);
 
         const std::vector<int>& counts = FeatureLookups(c.api);
         const std::size_t begin = 1 + static_cast<std::size_t>(std::accumulate(
@@ -312,7 +301,7 @@ TEST_F(GlBindTest, EveryExtensionAdvertisedLoadsTheUnionOfItsCommands) {
         fake.versions = {c.version};
         const std::string names = AllExtensionNames(c.api);
         fake.extensions = names.c_str();
-        ASSERT_EQ(Load(c.api), 1);
+        ASSERT_EQ(LoadThroughFake(c.api), 1);
 
         std::size_t set = 0;
         for (std::size_t i = 0; i < GlBindApis[c.api].ExtensionCount; ++i) {
@@ -370,7 +359,7 @@ TEST_F(GlBindTest, NullAnswerForGlGetStringFailsAtOnce) {
         GLBIND_GL_KHR_debug = 1;
         glGetString = reinterpret_cast<GLBINDPROC_glGetString>(&FakeOtherCommand);
 
-        EXPECT_EQ(Load(api), 0);
+        EXPECT_EQ(LoadThroughFake(api), 0);
         EXPECT_EQ(GlBindVersion.Major, 0);
         EXPECT_EQ(GlBindVersion.Minor, 0);
         EXPECT_EQ(glGetString, nullptr);

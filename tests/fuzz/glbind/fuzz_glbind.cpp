@@ -34,17 +34,6 @@ std::vector<std::string> SplitLines(const std::uint8_t* data, std::size_t size) 
     return lines;
 }
 
-int Run(GlBindApi api) {
-    switch (api) {
-    case GlBindApiGL:
-        return GlBindLoadWith(&FakeResolve);
-    case GlBindApiES1:
-        return GlBindLoadES1With(&FakeResolve);
-    case GlBindApiES2:
-        return GlBindLoadES2With(&FakeResolve);
-    }
-    return 0;
-}
 
 bool IsWord(const char* text, const char* name) {
     const std::size_t length = std::strlen(name);
@@ -114,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ResetBinding();
     Fake = &fake;
-    const int result = Run(api);
+    const int result = LoadThroughFake(api);
     // Discovery ran when the context answered the first version read and glGetString exists,
     // and its source could be built.
     const bool reachedDiscovery = !(options & 8) && !(options & 32);
