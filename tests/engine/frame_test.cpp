@@ -501,7 +501,10 @@ TEST_F(FrameTest, FrameUpdatesBothRatesAndDrawsTheOverlayOnlyWhenShown) {
         EXPECT_EQ(App.InfoFrames, 1);
         EXPECT_EQ(App.ConsoleFrames, 1);
         EXPECT_EQ(FakeGlut.BitmapText.empty(), !shown);
-        EXPECT_EQ(FakeGlut.Calls.back(), "glutSwapBuffers");
+        // The swap ends the drawing; only the heap release's clock read follows.
+        ASSERT_GE(FakeGlut.Calls.size(), 2u);
+        EXPECT_EQ(FakeGlut.Calls[FakeGlut.Calls.size() - 2], "glutSwapBuffers");
+        EXPECT_EQ(FakeGlut.Calls.back(), "glutGet");
     }
 }
 

@@ -5,9 +5,9 @@ with a seeded random stream of keys, drags, menu choices and window resizes.
 It first takes the system libraries to their high-water marks (largest and
 smallest window, menus, display-list builds; see prewarm). Every few seconds
 it checks that the process lives, that its resident memory has not grown by
-more than 5% since the end of the warm-up (the first minute, or half of a
-shorter run), that every console line is a frame-rate line, and
-that the window still draws (a screenshot that is not uniform). It ends the
+more than 5% since the warm-up (the first minute, or half of a shorter run;
+see floor_growth), that every console line is a frame-rate line, and that
+the window still draws (a screenshot that is not uniform). It ends the
 program with Escape and expects status 0.
 
 Usage: soak.py PROGRAM [--seconds N] [--seed S] [--workdir DIR] [--report FILE]
@@ -80,6 +80,21 @@ def prewarm(session, rng):
         session.keys(["d"] * 100)
 
 
+def floor_growth(rss, now, window):
+    """The lowest resident size of the last window seconds against the lowest
+    of the warm-up (the first window seconds), as a fraction of the latter.
+
+    A single check also sees what the current options hold: the GL driver's
+    wire-frame path keeps about 9 MB while that style is on, nearly a tenth
+    of the whole. Memory that leaks stays, so it raises every later check,
+    the lowest included; what an option holds goes again when the option
+    changes, so the lowest check of a window is the one to compare."""
+    warm = [k for t, k in rss if t <= window]
+    recent = [k for t, k in rss if t > now - window]
+    base = min(warm)
+    return base, min(recent), (min(recent) - base) / base
+
+
 def check_output(path, bad):
     with open(path) as f:
         lines = f.read().splitlines()
@@ -90,11 +105,12 @@ def check_output(path, bad):
 
 
 def by_minute(rss):
-    """The last sample of every whole minute of the run."""
-    last = {}
+    """The lowest and highest check of every minute of the run."""
+    spans = {}
     for t, kib in rss:
-        last[int(t // 60)] = (t, kib)
-    return [last[m] for m in sorted(last)]
+        lo, hi = spans.get(int(t // 60), (kib, kib))
+        spans[int(t // 60)] = (min(lo, kib), max(hi, kib))
+    return [spans[m] for m in sorted(spans)]
 
 
 def main():
@@ -115,7 +131,8 @@ def main():
     rss = []
     err_path = os.path.join(tmp, "stderr.txt")
     start = time.time()
-    baseline = None
+    baseline = floor = None
+    growth = 0.0
     lines = 0
     session = XSession()
     try:
@@ -142,12 +159,13 @@ def main():
             shot = session.screenshot(os.path.join(tmp, "check.png"))
             if is_uniform(shot):
                 problems.append("the window shows a uniform picture")
-            kib = resident_kib(session.proc.pid)
-            rss.append((time.time() - start, kib))
-            if baseline is None and time.time() - start >= warmup:
-                baseline = kib
-            if baseline is not None and kib > baseline * 1.05:
-                problems.append(f"resident memory grew from {baseline} KiB to {kib} KiB")
+            now = time.time() - start
+            rss.append((now, resident_kib(session.proc.pid)))
+            if now >= warmup:
+                baseline, floor, growth = floor_growth(rss, now, warmup)
+                if growth > 0.05:
+                    problems.append(f"resident memory grew from {baseline} KiB to {floor} KiB "
+                                    f"(the lowest of the last {warmup:.0f} s)")
             check_output(out_path, problems)
         if not problems:
             # A 1 x 1 window may not lie under the pointer that gives it focus.
@@ -177,11 +195,12 @@ def main():
         f"soak: {elapsed:.0f} s, seed {args.seed}, actions {sum(counts.values())} "
         + " ".join(f"{k}={v}" for k, v in sorted(counts.items())),
         f"soak: {len(rss)} checks, resident memory first {rss[0][1] if rss else 0} KiB, "
-        f"after warm-up {baseline} KiB, last {rss[-1][1] if rss else 0} KiB, "
+        f"lowest of the warm-up {baseline} KiB, lowest of the last window {floor} KiB "
+        f"({100 * growth:+.1f}%), last {rss[-1][1] if rss else 0} KiB, "
         f"peak {max(k for _, k in rss) if rss else 0} KiB",
         f"soak: {lines} frame-rate lines",
-        "soak: resident memory by minute (KiB): "
-        + " ".join(str(k) for t, k in by_minute(rss)),
+        "soak: resident memory by minute, lowest and highest check (KiB): "
+        + " ".join(f"{lo}-{hi}" for lo, hi in by_minute(rss)),
     ]
     for line in summary:
         print(line)
