@@ -11,10 +11,10 @@
 
 // ---- Public functions -------------------------------------------------------
 
-// Called once per frame, after the swap: at most every HeapReleaseInterval ms
-// of GLUT's elapsed time, gives the pages of the heap's free blocks back to
-// the system (glibc's malloc_trim; a no-op with other C libraries). Takes a
-// fraction of a millisecond.
-void ReleaseFreeHeapPages();
-
+// Least time between two releases, in ms of GLUT's elapsed time.
 inline constexpr int HeapReleaseInterval = 5000;
+
+// Called once per frame, after the swap: at most every HeapReleaseInterval,
+// gives the pages of the heap's free blocks back to the system (glibc's
+// malloc_trim; a no-op with other C libraries). Takes about a millisecond.
+void ReleaseFreeHeapPages();
