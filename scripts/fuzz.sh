@@ -27,7 +27,7 @@ if [ -z "$build" ]; then
     build=$GLW_ROOT/build/fuzz
     glw_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DGLINTWORK_SANITIZE=ON -DGLINTWORK_FUZZ=ON -DGLINTWORK_BENCH=OFF
+        -DGLINTWORK_SANITIZE=ON -DGLINTWORK_FUZZ=ON -DGLINTWORK_BUILD_BENCH=OFF
 fi
 
 targets=("$@")

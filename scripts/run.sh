@@ -22,7 +22,7 @@ if [ $headless -eq 1 ]; then
     packages+=(xvfb xauth x11-apps imagemagick)
 fi
 glw_ensure_packages "${packages[@]}"
-glw_build "$build" -DCMAKE_BUILD_TYPE=Release -DGLINTWORK_TESTS=OFF -DGLINTWORK_BENCH=OFF
+glw_build "$build" -DCMAKE_BUILD_TYPE=Release -DGLINTWORK_BUILD_TESTS=OFF -DGLINTWORK_BUILD_BENCH=OFF
 
 # The program finds reflect.rgb in its working directory when it is not
 # installed, so it runs from the build folder.

@@ -34,13 +34,13 @@ fi
 
 glw_build "$GLW_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DGLINTWORK_SANITIZE=ON -DGLINTWORK_FUZZ=ON -DGLINTWORK_BENCH=OFF
+    -DGLINTWORK_SANITIZE=ON -DGLINTWORK_FUZZ=ON -DGLINTWORK_BUILD_BENCH=OFF
 glw_stage "running the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Leaks inside the system's GL libraries are theirs and suppressed by name;
-# ours are not (see tests/sanitize/lsan.supp and keep_loaded.c).
+# ours are not (see tests/support/lsan.supp and keep_loaded.c).
 LD_PRELOAD=$GLW_ROOT/build/sanitize/lib/libkeep-loaded.so \
     ASAN_OPTIONS=detect_leaks=1 \
-    LSAN_OPTIONS=suppressions=$GLW_ROOT/tests/sanitize/lsan.supp:print_suppressions=0 \
+    LSAN_OPTIONS=suppressions=$GLW_ROOT/tests/support/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$GLW_ROOT/build/sanitize" --output-on-failure --parallel "$(nproc)" \
     --label-exclude slow "$@"

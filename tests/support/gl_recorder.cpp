@@ -4,7 +4,7 @@
 // replayed, with their effects, by glCallList. The GLU quadric functions are defined here, in
 // the same object file as Install(), so that linking the recorder overrides libGLU's for
 // every call a test program makes.
-#include "gl_recorder.h"
+#include "support/gl_recorder.h"
 
 #include <algorithm> // std::find, std::find_if
 #include <cmath>     // std::cos, std::sin, std::sqrt

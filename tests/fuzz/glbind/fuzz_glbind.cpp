@@ -8,7 +8,7 @@
 // version text, the extension string, then one indexed name per line ("\x01" alone: null).
 #include "glbind/glbind.h"
 
-#include "../../glbind/fake_context.h"
+#include "support/fake_context.h"
 
 #include <cassert> // assert
 #include <cstddef> // std::size_t

@@ -1,0 +1,204 @@
+// Start-up through fake GLUT and recording GL: every step in order, the fixed
+// GL state and the start values; and the ways it stops early. This program
+// defines GlBindLoad and LoadRGBMipmaps2D itself, standing in for the binding
+// and the image library.
+
+#include "glbind/glbind.h" // first, as everywhere
+#include <GL/freeglut.h>
+
+#include "demos/engine/app.h"     // StartUp, ReflectTexturePath
+#include "demos/engine/options.h" // OnKey, OnMenu
+#include "demos/engine/state.h"   // App
+#include "demos/engine/view.h"    // the registered callbacks
+#include "demos/engine/frame.h"
+#include "support/fake_glut.h"
+#include "support/gl_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string> // call names
+#include <vector> // call logs
+
+// ---- Stand-ins --------------------------------------------------------------
+
+namespace {
+
+struct StandIns {
+    bool BindSucceeds = true;
+    const char* MissingCommand = nullptr; // entry left null after binding
+    bool TextureLoads = true;
+    // Seen by LoadRGBMipmaps2D when start-up called it.
+    std::string TexturePath;
+    int TextureFormat = 0;
+    std::vector<std::string> GlutCallsBeforeTexture;
+    std::vector<std::string> GlCallsBeforeTexture;
+    std::size_t GlutCallsAtBind = 0;
+};
+
+StandIns Stand;
+
+} // namespace
+
+int GlBindLoad(void) {
+    FakeGlut.Calls.emplace_back("GlBindLoad");
+    Stand.GlutCallsAtBind = FakeGlut.Calls.size();
+    if (!Stand.BindSucceeds) {
+        return 0;
+    }
+    glrec::Install();
+    if (Stand.MissingCommand != nullptr && std::string(Stand.MissingCommand) == "glTexGeni") {
+        GlBindEntryPoints.glbind_glTexGeni = nullptr;
+    }
+    return 1;
+}
+
+bool LoadRGBMipmaps2D(const char* path, int internalFormat) {
+    Stand.TexturePath = path;
+    Stand.TextureFormat = internalFormat;
+    Stand.GlutCallsBeforeTexture = FakeGlut.Calls;
+    Stand.GlCallsBeforeTexture = glrec::Names();
+    return Stand.TextureLoads;
+}
+
+namespace {
+
+// ---- Tests ------------------------------------------------------------------
+
+class StartUpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetFakeGlut();
+        Stand = StandIns{};
+        GlBindEntryPoints = GlBindEntryPointTable{};
+        FakeGlut.NextWindowId = 7;
+    }
+    void Run() {
+        char name[] = "engine-demo";
+        char* argv[] = {name, nullptr};
+        int argc = 1;
+        StartUp(&argc, argv);
+    }
+};
+
+TEST_F(StartUpTest, GlutStepsInOrder) {
+    Run();
+    const std::vector<std::string> expected = {
+        "glutInitWindowSize", "glutInit",        "glutInitDisplayMode", "glutCreateWindow",
+        "GlBindLoad",         "glutReshapeFunc", "glutMouseFunc",       "glutMotionFunc",
+        "glutKeyboardFunc",   "glutDisplayFunc", "glutCreateMenu"};
+    ASSERT_GE(FakeGlut.Calls.size(), expected.size());
+    EXPECT_EQ(
+        std::vector<std::string>(FakeGlut.Calls.begin(), FakeGlut.Calls.begin() + expected.size()),
+        expected);
+    EXPECT_EQ(Stand.GlutCallsAtBind, 5u) << "the binding comes right after the window";
+    EXPECT_EQ(FakeGlut.InitWidth, 800);
+    EXPECT_EQ(FakeGlut.InitHeight, 500);
+    EXPECT_EQ(FakeGlut.DisplayMode, 18u);
+    EXPECT_EQ(FakeGlut.WindowTitle, "OpenGL Engine Demo");
+    EXPECT_EQ(App.WindowId, 7);
+    EXPECT_EQ(FakeGlut.Reshape, OnReshape);
+    EXPECT_EQ(FakeGlut.Mouse, OnMouseButton);
+    EXPECT_EQ(FakeGlut.Motion, OnMouseDrag);
+    EXPECT_EQ(FakeGlut.Keyboard, OnKey);
+    EXPECT_EQ(FakeGlut.Display, RenderFrame);
+    EXPECT_EQ(FakeGlut.Menu, OnMenu);
+    EXPECT_EQ(FakeGlut.AttachedButton, GLUT_RIGHT_BUTTON);
+    // The menu is complete before the texture; the idle callback is the last step.
+    EXPECT_EQ(Stand.GlutCallsBeforeTexture.back(), "glutAttachMenu");
+    EXPECT_EQ(FakeGlut.Calls.back(), "glutIdleFunc");
+    EXPECT_EQ(FakeGlut.Idle, OnIdle);
+    EXPECT_EQ(FakeGlutCount("glutMainLoop"), 0) << "main enters the loop, not StartUp";
+    EXPECT_EQ(FakeGlut.PostRedisplays, 0);
+}
+
+TEST_F(StartUpTest, QuadricAndTextureBeforeTheImageThenTheFixedState) {
+    Run();
+    EXPECT_EQ(Stand.TexturePath, "/usr/local/share/glintwork/reflect.rgb");
+    EXPECT_EQ(Stand.TextureFormat, GL_RGB);
+    const std::vector<std::string> beforeImage = {
+        "gluNewQuadric",   "gluQuadricNormals", "glGenTextures", "glBindTexture",
+        "glTexParameteri", "glTexParameteri",   "glTexGeni",     "glTexGeni"};
+    EXPECT_EQ(Stand.GlCallsBeforeTexture, beforeImage);
+
+    // Each recorded call after the image, with its arguments.
+    std::vector<std::pair<std::string, std::vector<double>>> after;
+    const auto& log = glrec::Log();
+    for (std::size_t i = beforeImage.size(); i < log.size(); ++i) {
+        after.emplace_back(log[i].Name, log[i].Args);
+    }
+    const std::vector<std::pair<std::string, std::vector<double>>> fixed = {
+        {"glClearColor", {0.3f, 0.3f, 0.3f, 0.0f}},
+        {"glEnable", {GL_DEPTH_TEST}},
+        {"glEnable", {GL_LIGHTING}},
+        {"glEnable", {GL_LIGHT0}},
+        {"glLightfv", {GL_LIGHT0, GL_DIFFUSE, 0.7f, 0.7f, 0.7f, 1.0f}},
+        {"glMaterialf", {GL_FRONT, GL_SHININESS, 40.0f}},
+        {"glMaterialfv", {GL_FRONT, GL_SPECULAR, 0.8f, 0.8f, 0.8f, 1.0f}},
+        {"glEnable", {GL_NORMALIZE}},
+        {"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
+    };
+    EXPECT_EQ(after, fixed);
+
+    const auto args = [](const char* name, std::size_t i) { return glrec::Named(name).at(i).Args; };
+    EXPECT_EQ(args("gluQuadricNormals", 0), (std::vector<double>{GLU_SMOOTH}));
+    EXPECT_EQ(args("glBindTexture", 0).at(1), App.ReflectTexture);
+    EXPECT_NE(App.ReflectTexture, 0u);
+    EXPECT_EQ(args("glTexParameteri", 0),
+              (std::vector<double>{GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}));
+    EXPECT_EQ(args("glTexParameteri", 1),
+              (std::vector<double>{GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}));
+    EXPECT_EQ(args("glTexGeni", 0),
+              (std::vector<double>{GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP}));
+    EXPECT_EQ(args("glTexGeni", 1),
+              (std::vector<double>{GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP}));
+    EXPECT_NE(App.Q, nullptr);
+}
+
+TEST_F(StartUpTest, StartValues) {
+    App.ViewDistance = 99.0f; // whatever came before, start-up sets its values
+    App.ShowBox = true;
+    Run();
+    EXPECT_EQ(App.ViewDistance, 12.0f);
+    EXPECT_EQ(App.ViewQuat.x, -0.194143f);
+    EXPECT_EQ(App.ViewQuat.y, 0.507848f);
+    EXPECT_EQ(App.ViewQuat.z, 0.115245f);
+    EXPECT_EQ(App.ViewQuat.w, 0.831335f);
+    EXPECT_EQ(App.RenderStyle, 0u);
+    EXPECT_TRUE(App.Animating);
+    EXPECT_TRUE(App.ShowInfo);
+    EXPECT_FALSE(App.ShowBox);
+    EXPECT_FALSE(App.ShowBlock);
+    EXPECT_FALSE(App.UseDisplayLists);
+    EXPECT_FALSE(App.Rotating);
+    EXPECT_FALSE(App.Zooming);
+    EXPECT_EQ(App.ZoomStartDistance, 0.0f);
+}
+
+TEST(StartValues, BeforeStartUp) {
+    const AppState fresh;
+    EXPECT_EQ(fresh.WindowWidth, 800);
+    EXPECT_EQ(fresh.WindowHeight, 500);
+    EXPECT_EQ(fresh.InfoT0, -1.0);
+    EXPECT_EQ(fresh.EngineIndex, 0u);
+    EXPECT_EQ(fresh.CrankAngle, 0.0f);
+    EXPECT_EQ(fresh.ConsoleT0, 0);
+}
+
+TEST_F(StartUpTest, NoTextureEndsWithStatusOneBeforeTheFixedState) {
+    Stand.TextureLoads = false;
+    // The error line goes to standard output; the end-to-end test reads it.
+    EXPECT_EXIT(Run(), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(StartUpTest, FailedBindingStopsBeforeAnyOpenGLCall) {
+    Stand.BindSucceeds = false;
+    // The table stays empty, so any OpenGL call would crash instead of exiting.
+    EXPECT_EXIT(Run(), testing::ExitedWithCode(2), "could not bind OpenGL");
+}
+
+TEST_F(StartUpTest, MissingCommandIsNamed) {
+    Stand.MissingCommand = "glTexGeni";
+    EXPECT_EXIT(Run(), testing::ExitedWithCode(2), "OpenGL command glTexGeni is not available");
+}
+
+} // namespace

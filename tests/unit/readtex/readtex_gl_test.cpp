@@ -1,0 +1,105 @@
+// The mipmap loader on a real OpenGL context: a GLUT window on the given X
+// display (the test is skipped without one), the binding loaded, and the
+// texture levels that gluBuild2DMipmaps made read back.
+#include "glbind/glbind.h" // GL commands through the binding; first of the GL headers
+
+#include <GL/freeglut.h> // glutInit, glutCreateWindow
+
+#include "util/readtex.h"
+
+#include "support/image_fixture.h" // TempDirTest
+#include "sgi_write.h"       // MakePatternImage, EncodeSgi
+
+#include <gtest/gtest.h> // TEST_F, RUN_ALL_TESTS
+
+#include <cstdio>  // std::printf
+#include <cstdlib> // std::getenv
+#include <vector>  // std::vector
+
+namespace {
+
+constexpr int SkipStatus = 77;
+
+class MipmapTest : public TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+    }
+    void TearDown() override {
+        glDeleteTextures(1, &texture_);
+        TempDirTest::TearDown();
+    }
+    GLint LevelWidth(GLint level) {
+        GLint width = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+        return width;
+    }
+    GLuint texture_ = 0;
+};
+
+TEST_F(MipmapTest, BuildsEveryLevelFromTheFilesPixels) {
+    const SgiImage image = MakePatternImage(8, 4, 3, 17);
+    const std::string path = WriteFixture("tex.rgb", EncodeSgi(image, SgiLayout::Rle));
+    GLint width = -1, height = -1;
+    ASSERT_EQ(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height), GL_TRUE);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(height, 4);
+    EXPECT_EQ(LevelWidth(0), 8);
+    EXPECT_EQ(LevelWidth(1), 4);
+    EXPECT_EQ(LevelWidth(3), 1);
+
+    std::vector<std::uint8_t> level0(8 * 4 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, level0.data());
+    const auto decoded = RawImageReadAll(path.c_str());
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(level0 == std::vector<std::uint8_t>(decoded->pixels.get(),
+                                                    decoded->pixels.get() + level0.size()));
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+TEST_F(MipmapTest, FourChannelsOfAnyWidth) {
+    const std::string path =
+        WriteFixture("rgba.rgb", EncodeSgi(MakePatternImage(5, 3, 4, 3), SgiLayout::Verbatim));
+    GLint width = -1, height = -1;
+    EXPECT_EQ(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGBA, width, height), GL_TRUE);
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(height, 3);
+}
+
+TEST_F(MipmapTest, NoRowsFailsInGluWithTheSizesStored) {
+    const std::string path =
+        WriteFixture("empty.rgb", EncodeSgi(MakeSgiImage(4, 0, 3), SgiLayout::Rle));
+    GLint width = -1, height = -1;
+    EXPECT_EQ(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height), GL_FALSE);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 0);
+}
+
+TEST_F(MipmapTest, TheBuildsReflectionImageLoads) {
+    EXPECT_EQ(LoadRGBMipmaps2D(READTEX_REFLECT_IMAGE, GL_RGB), GL_TRUE);
+    EXPECT_EQ(LevelWidth(0), 256);
+    EXPECT_EQ(LevelWidth(8), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::printf("no DISPLAY: skipped\n");
+        return SkipStatus;
+    }
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA);
+    glutInitWindowSize(16, 16);
+    glutCreateWindow("readtex test");
+    if (!GlBindLoad()) {
+        std::printf("the OpenGL binding did not load\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
