@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzes every libFuzzer target for a while. Usage: scripts/fuzz.sh [seconds] [targets...]
 #
 # seconds: how long each target runs (default 60). targets: fuzz-* names (default every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared shell helpers of the run and test commands: stage lines, Debian
 # package installation, out-of-tree builds and a private virtual X server.
 # Source it; it defines functions only.
@@ -86,4 +87,4 @@ glw_stop_xvfb() {
 GLW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 # Packages that only the tests, benchmarks and checks need.
 GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api python3 python3-pil
-    xvfb xauth xdotool x11-apps imagemagick binutils clang libclang-rt-14-dev valgrind)
+    xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format libclang-rt-14-dev valgrind)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs the demo. Usage: scripts/run.sh [GLUT options...]
 # (-display, -geometry, -iconic, -direct, -indirect, -gldebug, -sync), passed
 # whole to the program.

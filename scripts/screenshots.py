@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Remakes the README's pictures from the real program under a virtual X server.
 
 Usage: scripts/screenshots.py BUILD_DIR [OUT_DIR]   (OUT_DIR defaults to docs/images)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Soaks the demo: scripts/soak.sh [seconds (default 600)] [seed (default 1)]
 # Builds build/test if needed and drives the program on a private virtual X
 # server with a seeded random stream of keys, drags, menu choices and resizes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs every test. Usage: scripts/test.sh [--quick] [ctest options...]
 #
 # Installs what is missing, then, on a virtual X server of its own when no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline for the frame benchmark: a window of the demo's size and mode
 // whose every frame only clears and swaps, redrawn on every idle pass, with
 // the demo's console frame-rate line every five seconds.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Frame benchmark of the demo against an empty frame on one virtual X server.
 
 Starts a private Xvfb, then, for several runs, the empty-frame program (clear

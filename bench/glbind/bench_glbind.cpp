@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmark: GlBindLoad on a real context against the bare cost of the same lookups made
 // directly through the library's resolver, in the same run; prints the ratio (goal: 1.2 or
 // less). Needs a display: run it under the DISPLAY of a desktop or of Xvfb.

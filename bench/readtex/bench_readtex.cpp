@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmark: RawImageReadAll on a 4096 x 4096 four-channel photo-like image
 // (smooth gradients plus noise, a flat patch), RLE and verbatim, against
 // Pillow's SGI decoder on the same files in the same run, both as repeated

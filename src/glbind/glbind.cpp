@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-time OpenGL binding: opens the system OpenGL library, reads the context's version, decides
 // which features and extensions it offers and fills the entry-point table (the tables themselves
 // are generated into glbind_generated.cpp). Nothing here prints; every entry answers 1 or 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SGI image files: opening and row reading (verbatim and run-length encoded),
 // the whole-image decode, the mipmap texture loader and the RGB and YCbCr
 // in-memory loaders (see readtex.h). Every size and file position is formed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SGI image files: a row reader (verbatim and run-length encoded, one byte per
 // sample), a whole-image decode into interleaved RGB/RGBA bytes, a mipmapped
 // texture loader built on gluBuild2DMipmaps, and two in-memory loaders (RGB

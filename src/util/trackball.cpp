@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quaternion trackball: drag steps to rotations, composition with periodic
 // renormalisation, and the rotation matrix (see trackball.h).
 #include "util/trackball.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quaternion trackball: turns a pointer drag across the window into a
 // rotation, chains rotations, and gives the matrix that glMultMatrixf takes.
 //

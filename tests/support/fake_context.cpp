@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fake context's functions and resolver (see fake_context.h).
 #include "support/fake_context.h"
 

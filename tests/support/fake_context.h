@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fake OpenGL context for the binding's tests: a resolver that records every name it is asked
 // for, and glGetString, glGetIntegerv and glGetStringi answering from a script. No GL is used.
 #pragma once

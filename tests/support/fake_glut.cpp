@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fake GLUT for tests: the GLUT functions the demo calls, recording into
 // FakeGlut instead of opening windows.
 
@@ -25,12 +26,16 @@ void* glutBitmapHelvetica18 = nullptr;
 // ---- Internal helpers -------------------------------------------------------
 
 namespace {
-void Log(const char* name) { FakeGlut.Calls.emplace_back(name); }
+void Log(const char* name) {
+    FakeGlut.Calls.emplace_back(name);
+}
 } // namespace
 
 // ---- Public functions -------------------------------------------------------
 
-void ResetFakeGlut() { FakeGlut = FakeGlutState{}; }
+void ResetFakeGlut() {
+    FakeGlut = FakeGlutState{};
+}
 
 int FakeGlutCount(const std::string& name) {
     return static_cast<int>(std::count(FakeGlut.Calls.begin(), FakeGlut.Calls.end(), name));
@@ -42,7 +47,9 @@ void glutInitWindowSize(int width, int height) {
     FakeGlut.InitHeight = height;
 }
 
-void glutInit(int*, char**) { Log("glutInit"); }
+void glutInit(int*, char**) {
+    Log("glutInit");
+}
 
 void glutInitDisplayMode(unsigned int mode) {
     Log("glutInitDisplayMode");
@@ -117,7 +124,9 @@ void glutSwapBuffers() {
     ++FakeGlut.Swaps;
 }
 
-void glutMainLoop() { Log("glutMainLoop"); }
+void glutMainLoop() {
+    Log("glutMainLoop");
+}
 
 int glutGet(GLenum query) {
     Log("glutGet");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fake GLUT for tests: link a test program against fake_glut.cpp instead of
 // the real library and every GLUT function the demo calls records what it was
 // given in FakeGlut, and glutGet(GLUT_ELAPSED_TIME) answers the time the test
@@ -16,9 +17,9 @@ struct FakeMenuEntry {
 
 struct FakeGlutState {
     // What the test sets.
-    int ElapsedTime = 0;          // glutGet(GLUT_ELAPSED_TIME)
-    std::vector<int> TimeQueue;   // if not empty, glutGet answers these first, in order
-    int NextWindowId = 1;         // glutCreateWindow's answer
+    int ElapsedTime = 0;        // glutGet(GLUT_ELAPSED_TIME)
+    std::vector<int> TimeQueue; // if not empty, glutGet answers these first, in order
+    int NextWindowId = 1;       // glutCreateWindow's answer
 
     // What the program did, by function name in call order.
     std::vector<std::string> Calls;
@@ -28,7 +29,7 @@ struct FakeGlutState {
     bool IdleRegistered = false;
     void (*Idle)() = nullptr;
     int DestroyedWindow = 0;
-    std::string BitmapText;     // characters given to glutBitmapCharacter
+    std::string BitmapText;          // characters given to glutBitmapCharacter
     bool BitmapFontsAll8By13 = true; // every character drawn in the 8 by 13 font
     int InitWidth = 0, InitHeight = 0;
     unsigned int DisplayMode = 0;

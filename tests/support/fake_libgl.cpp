@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the system OpenGL library, built as libGL.so.1 in a folder of its own and
 // found through LD_LIBRARY_PATH, so that GlBindLoad's library steps run without a display.
 // Its resolver maps the three context queries onto scripted answers; glClear is exported but

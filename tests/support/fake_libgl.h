@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the stand-in OpenGL library (fake_libgl.cpp) answers, set through its exported
 // FakeLibGLConfigure. Shared by the library and the tests that drive it.
 #pragma once

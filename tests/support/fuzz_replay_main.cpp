@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target over saved inputs when libFuzzer is not built in: every file named on
 // the command line, or found in a folder named there, once.
 #include <cstddef>    // std::size_t

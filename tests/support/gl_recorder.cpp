@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording OpenGL and GLU for tests: every recorded command appends one Call to the log and
 // applies its effect on a small emulation (matrix stacks, enable set, current normal, display
 // lists, texture names). Commands issued while a list is compiled are stored in the list and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording OpenGL for tests: Install() points the entries of GlBindEntryPoints that the demo
 // uses at functions that log each call (name, arguments, the emulated modelview matrix and
 // stack depth, the current normal) instead of drawing. The matrix stacks, the enable set,

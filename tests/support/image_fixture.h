@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the image library's tests: a private temporary folder for
 // fixture files and a capture of everything written to standard error.
 #ifndef GLINTWORK_TESTS_SUPPORT_IMAGE_FIXTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the sanitizer test runs and the memcheck run: makes dlclose
  * a no-op.
  *
@@ -6,7 +7,7 @@
  * frames of an unknown module that no suppression can name. Keeping every
  * library loaded lets lsan.supp and system.supp suppress the driver by name
  * and nothing of ours. */
-int dlclose(void *handle) {
+int dlclose(void* handle) {
     (void)handle;
     return 0;
 }

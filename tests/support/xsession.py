@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A private X session for driving the demo from tests and scripts.
 
 Starts Xvfb on the first free display, runs the program in it, and wraps the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glbind-info: opens a window, binds OpenGL through the binding and reports what it found: the
 // version, the query major, the flags set, the advertised extensions that the registry knows
 // and those it does not, and how many table entries are filled. --es1 and --es2 run the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the run-time OpenGL binding (src/glbind/glbind.h, glbind_generated.cpp) from gl.xml.
 
 The registry is parsed once into plain records; a selection step picks the gl, gles1 and gles2

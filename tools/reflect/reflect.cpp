@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reflect-image-gen: writes the reflection texture, a sphere map of a simple
 // environment (sky gradient, bright horizon, darker ground, a soft sun) that
 // makes sphere-mapped surfaces look like polished metal.

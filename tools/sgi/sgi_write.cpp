@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SGI file writer (see sgi_write.h): header, verbatim planes, RLE packets and
 // tables, and a seeded pattern image for tests and benchmarks.
 #include "sgi_write.h"

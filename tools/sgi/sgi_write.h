@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes SGI image files with one byte per sample, verbatim or run-length
 // encoded, with any number of channels. Used by the tools that make the
 // reflection texture and by the tests, fuzz corpus and benchmarks of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sgiwrite: writes a seeded pattern image as an SGI file.
 //   sgiwrite OUT WIDTH HEIGHT CHANNELS rle|verbatim [SEED]
 #include "sgi_write.h"

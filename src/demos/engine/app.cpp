@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and the animation clock of the engine demo: opens the window, binds
 // OpenGL, registers the callbacks, prepares the quadric and the reflection
 // texture, sets the fixed GL state and the start values, and derives the
@@ -8,11 +9,11 @@
 #include <GL/freeglut.h>   // window, callbacks, clock
 
 #include "demos/engine/app.h"
-#include "demos/engine/frame.h"  // RenderFrame
+#include "demos/engine/frame.h"   // RenderFrame
 #include "demos/engine/options.h" // OnKey, OnMenu, OptionTable
-#include "demos/engine/state.h"  // App
-#include "demos/engine/view.h"   // OnReshape, OnMouseButton, OnMouseDrag
-#include "util/readtex.h"        // LoadRGBMipmaps2D
+#include "demos/engine/state.h"   // App
+#include "demos/engine/view.h"    // OnReshape, OnMouseButton, OnMouseDrag
+#include "util/readtex.h"         // LoadRGBMipmaps2D
 
 #include <climits> // INT_MAX, INT_MIN
 #include <cstdio>  // the failure messages
@@ -48,51 +49,27 @@ constexpr int ClockPeriod = 3600;
 // overlay does without when absent.
 void CheckBinding() {
     // The name as text and whether its table entry is filled.
-#define REQUIRED(command) {#command, GlBindEntryPoints.glbind_##command != nullptr}
+#define REQUIRED(command)                                                                          \
+    { #command, GlBindEntryPoints.glbind_##command != nullptr }
     const RequiredCommand commands[] = {
-        REQUIRED(glBegin),
-        REQUIRED(glBindTexture),
-        REQUIRED(glBlendFunc),
-        REQUIRED(glCallList),
-        REQUIRED(glClear),
-        REQUIRED(glClearColor),
-        REQUIRED(glColor3f),
-        REQUIRED(glColor4fv),
-        REQUIRED(glDeleteLists),
-        REQUIRED(glDepthMask),
-        REQUIRED(glDisable),
-        REQUIRED(glEnable),
-        REQUIRED(glEnd),
-        REQUIRED(glEndList),
-        REQUIRED(glFrustum),
-        REQUIRED(glGenLists),
-        REQUIRED(glGenTextures),
-        REQUIRED(glIsEnabled),
-        REQUIRED(glLightModelfv),
-        REQUIRED(glLightfv),
-        REQUIRED(glLineWidth),
-        REQUIRED(glLoadIdentity),
-        REQUIRED(glMaterialf),
-        REQUIRED(glMaterialfv),
-        REQUIRED(glMatrixMode),
-        REQUIRED(glMultMatrixf),
-        REQUIRED(glNewList),
-        REQUIRED(glNormal3f),
-        REQUIRED(glPolygonMode),
-        REQUIRED(glPopMatrix),
-        REQUIRED(glPushMatrix),
-        REQUIRED(glRotatef),
-        REQUIRED(glTexGeni),
-        REQUIRED(glTexParameteri),
-        REQUIRED(glTranslatef),
-        REQUIRED(glVertex3f),
+        REQUIRED(glBegin),         REQUIRED(glBindTexture), REQUIRED(glBlendFunc),
+        REQUIRED(glCallList),      REQUIRED(glClear),       REQUIRED(glClearColor),
+        REQUIRED(glColor3f),       REQUIRED(glColor4fv),    REQUIRED(glDeleteLists),
+        REQUIRED(glDepthMask),     REQUIRED(glDisable),     REQUIRED(glEnable),
+        REQUIRED(glEnd),           REQUIRED(glEndList),     REQUIRED(glFrustum),
+        REQUIRED(glGenLists),      REQUIRED(glGenTextures), REQUIRED(glIsEnabled),
+        REQUIRED(glLightModelfv),  REQUIRED(glLightfv),     REQUIRED(glLineWidth),
+        REQUIRED(glLoadIdentity),  REQUIRED(glMaterialf),   REQUIRED(glMaterialfv),
+        REQUIRED(glMatrixMode),    REQUIRED(glMultMatrixf), REQUIRED(glNewList),
+        REQUIRED(glNormal3f),      REQUIRED(glPolygonMode), REQUIRED(glPopMatrix),
+        REQUIRED(glPushMatrix),    REQUIRED(glRotatef),     REQUIRED(glTexGeni),
+        REQUIRED(glTexParameteri), REQUIRED(glTranslatef),  REQUIRED(glVertex3f),
         REQUIRED(glViewport),
     };
 #undef REQUIRED
     for (const RequiredCommand& command : commands) {
         if (!command.Resolved) {
-            std::fprintf(stderr, "engine-demo: OpenGL command %s is not available\n",
-                         command.Name);
+            std::fprintf(stderr, "engine-demo: OpenGL command %s is not available\n", command.Name);
             std::fflush(stderr);
             std::exit(2);
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and the animation clock of the engine demo.
 #pragma once
 

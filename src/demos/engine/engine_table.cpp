@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three engine descriptions and the layout rules that place every piston
 // along the crankshaft, in its bank and at its crank angle. Each step keeps
 // the single- or double-precision form it is defined with, so positions and
@@ -28,7 +29,7 @@ constexpr EngineModel MakeRow(const char* title, int pistons, int crankPins, flo
                        0.4f,  // JournalLength
                        1.5f,  // RodLength
                        0.1f,  // RodThickness
-                       0,     0, 0, 0};
+                       0,     0,       0,         0};
 }
 
 } // namespace
@@ -48,8 +49,8 @@ float PistonShaftPosition(const EngineModel* eng, int piston) {
     const int pin = piston / (eng->Pistons / eng->CrankPins);
     // Each pin is preceded by a journal and a web and followed by a web.
     const float pitch = eng->JournalLength + eng->WebThickness;
-    float position = static_cast<float>(1.5 * eng->JournalLength + eng->WebThickness +
-                                        2.0 * pitch * pin);
+    float position =
+        static_cast<float>(1.5 * eng->JournalLength + eng->WebThickness + 2.0 * pitch * pin);
     // Two pistons on one pin sit either side of its centre.
     if (eng->Pistons > eng->CrankPins) {
         if (piston % 2 == 0) {
@@ -61,18 +62,26 @@ float PistonShaftPosition(const EngineModel* eng, int piston) {
     return position;
 }
 
-int PistonsPerPin(const EngineModel* eng) { return eng->Pistons / eng->CrankPins; }
+int PistonsPerPin(const EngineModel* eng) {
+    return eng->Pistons / eng->CrankPins;
+}
 
-int PinIndex(const EngineModel* eng, int piston) { return piston / PistonsPerPin(eng); }
+int PinIndex(const EngineModel* eng, int piston) {
+    return piston / PistonsPerPin(eng);
+}
 
-int BankIndex(const EngineModel* eng, int piston) { return piston % PistonsPerPin(eng); }
+int BankIndex(const EngineModel* eng, int piston) {
+    return piston % PistonsPerPin(eng);
+}
 
 float ShaftLength(const EngineModel* eng) {
     const float pins = static_cast<float>(eng->CrankPins);
     return (2.0f * pins + 1.0f) * eng->JournalLength + 2.0f * pins * eng->WebThickness;
 }
 
-float PinStep(const EngineModel* eng) { return 360.0f / static_cast<float>(eng->CrankPins); }
+float PinStep(const EngineModel* eng) {
+    return 360.0f / static_cast<float>(eng->CrankPins);
+}
 
 float CrankPhase(const EngineModel* eng, int piston, float crankAngle) {
     const float pinTurn = static_cast<float>(PinIndex(eng, piston)) * PinStep(eng);

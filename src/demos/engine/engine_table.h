@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three engine descriptions and the layout rules that place every piston
 // along the crankshaft, in its bank and at its crank angle. Pure arithmetic:
 // no GL calls, no state besides the table's display-list ids.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame composition: clears, sets the view, draws the optional reference box,
 // the crankshaft, every piston with its connecting rod, the optional
 // translucent block, then the overlay and the rate reports, and swaps; then,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame composition: one complete frame of the selected engine.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Geometry of the engine's parts: the crankshaft built from quadric cylinders and flat webs,
 // the rounded link that serves as crank web and connecting rod, the piston with its gudgeon
 // pin, and the block as one square piece with a bore per cylinder. The functions only issue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Geometry of the engine's parts: the crankshaft, the rounded link that serves
 // as crank web and connecting rod, the piston and the block with its bores.
 // Each function only issues drawing commands (balanced matrix pushes and pops,

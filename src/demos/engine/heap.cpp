@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Returning the C heap's free pages to the system, at most every few seconds.
 
 #include "glbind/glbind.h" // first: the GL declarations GLUT's header builds on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Returning the C heap's free pages to the system while the demo runs.
 //
 // The GL driver reallocates the window's buffers, megabytes each, whenever the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference box, overlay text line and frame-rate reports: the steps of a
 // frame that are not engine geometry. Both rates count frames against GLUT's
 // elapsed time; the overlay's is refreshed once a second, the console's

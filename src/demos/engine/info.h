@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference box, overlay text line and frame-rate reports.
 #pragma once
 

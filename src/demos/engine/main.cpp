@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of the engine demo: start-up, then GLUT's main loop, from which
 // every frame and every input is handled.
 

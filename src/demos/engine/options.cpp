@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Options behind the pop-up menu and the keys: the option table, the key and
 // menu dispatchers and the actions that only change AppState, the idle
 // callback or the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Options behind the pop-up menu and the keys: one constant table joining a
 // menu label, a key and an action per row, the two GLUT callbacks that
 // dispatch through it, and the actions that are not rendering styles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program-wide state of the engine demo: one record, one instance, shared by
 // every callback. GLUT runs the callbacks one at a time on one thread, so the
 // record needs no locking. Nothing in it is allocated or freed.
@@ -26,19 +27,19 @@ struct AppState {
 
     // View.
     Quaternion ViewQuat = {0.0f, 0.0f, 0.0f, 1.0f}; // view rotation
-    float ViewDistance = 0.0f; // eye to centre of rotation; no bounds
+    float ViewDistance = 0.0f;                      // eye to centre of rotation; no bounds
 
     // Drag state.
-    bool Rotating = false;         // left button held
-    bool Zooming = false;          // middle button held
-    int LastMouseX = 0;            // last handled rotation position, or the
-    int LastMouseY = 0;            // middle-button press position
+    bool Rotating = false;          // left button held
+    bool Zooming = false;           // middle button held
+    int LastMouseX = 0;             // last handled rotation position, or the
+    int LastMouseY = 0;             // middle-button press position
     float ZoomStartDistance = 0.0f; // ViewDistance at the middle-button press
 
     // Engine and animation.
-    unsigned int EngineIndex = 0; // row of EngineTable, always 0 to 2
-    GLUquadric* Q = nullptr;      // shared quadric, smooth normals
-    float CrankAngle = 0.0f;      // degrees
+    unsigned int EngineIndex = 0;    // row of EngineTable, always 0 to 2
+    GLUquadric* Q = nullptr;         // shared quadric, smooth normals
+    float CrankAngle = 0.0f;         // degrees
     unsigned int ReflectTexture = 0; // texture name, bound for the whole run
 
     // Frame-rate counters.

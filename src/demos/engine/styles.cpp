@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering styles and display lists: CycleRenderStyle resets the style state
 // and sets that of the next style; ToggleDisplayLists records or deletes the
 // four lists of every engine row.

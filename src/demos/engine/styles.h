@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering styles and display lists: the two option actions that change how
 // a frame is produced. The style is fixed-function GL state that RenderFrame
 // draws with; the lists hold every part of all three engines.

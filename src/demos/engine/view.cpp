@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // View control: projection for the window size, left-drag trackball rotation
 // and middle-drag eye distance. The rotation is built up from each pair of
 // successive drag positions; the zoom is absolute, measured from the press.
 
 #include "glbind/glbind.h" // every OpenGL command, through the entry table
-#include <GL/freeglut.h> // button and state codes, glutPostRedisplay
+#include <GL/freeglut.h>   // button and state codes, glutPostRedisplay
 
 #include "demos/engine/view.h"
 #include "demos/engine/state.h" // App
@@ -14,7 +15,9 @@
 namespace {
 
 // A window 0 pixels wide or high is measured as 1, so no size divides by zero.
-int AtLeastOne(int size) { return size < 1 ? 1 : size; }
+int AtLeastOne(int size) {
+    return size < 1 ? 1 : size;
+}
 
 } // namespace
 

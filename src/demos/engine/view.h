@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // View control: projection for the window size, left-drag trackball rotation
 // and middle-drag eye distance.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the binding's version and extension handling: arbitrary version texts,
 // extension strings and indexed lists, answered by a fake context to all three entries.
 //
@@ -33,7 +34,6 @@ std::vector<std::string> SplitLines(const std::uint8_t* data, std::size_t size) 
     }
     return lines;
 }
-
 
 bool IsWord(const char* text, const char* name) {
     const std::size_t length = std::strlen(name);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of the SGI image reader: the input is written as a file and
 // read through RawImageReadAll, LoadRGBImage and LoadYUVImage. A result must
 // agree with the header it came from.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """End-to-end checks of the running demo: the real program on a private
 virtual X server, started from a temporary folder that holds (or lacks) the
 reflection image, read back through its window, its output and its status.

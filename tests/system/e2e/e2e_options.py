@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """End-to-end checks of the demo's options: runs the real program on a private
 virtual X server from a temporary folder, drives it with its keys and its
 right-button menu, and reads its window back as pixels.

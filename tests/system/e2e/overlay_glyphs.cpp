@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // overlay_glyphs: renders a text line the way the demo's overlay does (white,
 // GLUT's 8 by 13 bitmap font, raster position 10, 10 from the lower left) in
 // a window of its own and prints the lower-left corner of the picture as text:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Usage: install_test.sh BUILD_DIR layout
 #        install_test.sh BUILD_DIR consumer CONSUMER_SOURCE_DIR
 # Installs BUILD_DIR with the default prefix into a temporary DESTDIR, then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Usage: check_needed.sh BUILD_DIR
 # Fails when any ELF executable or shared library in BUILD_DIR lists libGL,
 # libOpenGL, libGLX or libEGL among its own NEEDED entries.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Runs the demo under valgrind memcheck on a private Xvfb for a bounded time while
 every option is toggled by xdotool (styles, display lists on and off twice, block,
 box, engines), then ends it with Escape.

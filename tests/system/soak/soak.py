@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Soak test: runs the demo under a private Xvfb for a bounded time and drives it
 with a seeded random stream of keys, drags, menu choices and window resizes.
 

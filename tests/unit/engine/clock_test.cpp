@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animation clock: crank angle from GLUT's elapsed time, exact while
 // t * 100 fits in 32 bits and still turning at 600 degrees per second after.
 

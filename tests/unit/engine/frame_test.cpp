@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole frame and its non-geometry steps, recorded: matrix stacks and
 // enables left as found, parts in order from their lists or drawn at once,
 // pistons meeting their rods; the reference box's batches; the overlay and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the engine's part geometry, read back from the recorded GL and GLU calls: the
 // rounded link's outline and winding, the holed square's ring, the crankshaft's segments and
 // pin angles, the piston's quadric sequence and the block's pieces and end walls, plus the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Returning free heap pages: how often (against GLUT's clock, wrap included)
 // and that the pages of a freed block inside the heap really leave the
 // process's resident set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine table's layout rules: where each piston sits along the shaft,
 // its crank phase, and the slider-crank travel and rod tilt.
 

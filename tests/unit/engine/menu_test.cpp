@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pop-up menu and key callback that start-up registers, through fake GLUT
 // and recorded GL. This program stands in for the binding's GlBindLoad and the
 // image library's LoadRGBMipmaps2D, so start-up runs to its end.
@@ -7,8 +8,8 @@
 
 #include "demos/engine/app.h"     // StartUp
 #include "demos/engine/options.h" // OnKey, OnMenu, OptionTable
-#include "support/fake_glut.h"            // FakeGlut
-#include "support/gl_recorder.h"          // glrec::Install
+#include "support/fake_glut.h"    // FakeGlut
+#include "support/gl_recorder.h"  // glrec::Install
 
 #include <gtest/gtest.h>
 

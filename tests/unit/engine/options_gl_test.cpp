@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering styles and display lists on a real GL context: the demo's own
 // start-up opens a GLUT window on the display the test is given (skipped when
 // there is none), then the tests read back the GL state each style leaves,

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Option dispatch and the display-list action against fake GLUT and recorded
 // GL: which keys and menu values run which action, how often a redisplay is
 // posted, the animation and crank edge cases, the program's exit, and the
 // twelve lists' order and contents.
 
-#include "glbind/glbind.h" // GL types for the recorder
-#include "support/gl_recorder.h"   // recorded GL and GLU calls
+#include "glbind/glbind.h"       // GL types for the recorder
+#include "support/gl_recorder.h" // recorded GL and GLU calls
 
 #include "demos/engine/app.h"          // OnIdle
 #include "demos/engine/engine_table.h" // EngineTable and its list ids
@@ -12,7 +13,7 @@
 #include "demos/engine/options.h"      // what is under test
 #include "demos/engine/state.h"        // App
 #include "demos/engine/styles.h"       // RenderStyleWire
-#include "support/fake_glut.h"                 // FakeGlut
+#include "support/fake_glut.h"         // FakeGlut
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Start-up refuses to run when an OpenGL command the demo calls was not
 bound; this keeps its list in step with the sources. Every glName( called in
 src/demos/engine must be in app.cpp's REQUIRED list, and the list must hold

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up through fake GLUT and recording GL: every step in order, the fixed
 // GL state and the start values; and the ways it stops early. This program
 // defines GlBindLoad and LoadRGBMipmaps2D itself, standing in for the binding

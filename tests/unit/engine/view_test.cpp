@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // View control: pointer normalisation, the trackball drag, the absolute zoom
 // and the projection for the window size.
 

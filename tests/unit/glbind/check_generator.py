@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Checks of the binding generator against the installed registry.
 
     check_generator.py regen  REPO   regenerates into a temporary folder and compares the result

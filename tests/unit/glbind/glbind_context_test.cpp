@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GlBindLoad on a real context: a GLUT window on the display the test is given (skipped when
 // there is none). The binding's figures are checked against the context's own answers.
 #include "glbind/glbind.h"

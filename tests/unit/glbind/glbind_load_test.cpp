@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GlBindLoad's library steps against stand-in libraries found through LD_LIBRARY_PATH: a
 // library with a resolver (FakeLibrary.*), one without (NoResolver.*) and a folder whose
 // libGL.so.1 and libGL.so do not load (NoLibrary.*). CTest runs each suite in its folder.

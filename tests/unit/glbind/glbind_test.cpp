@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binding's entries against a fake context: version texts and prefixes, feature and
 // extension lookups, both extension sources, failure paths and bad answers.
 #include "glbind/glbind.h"
@@ -26,7 +27,6 @@ const std::vector<int>& FeatureLookups(GlBindApi api) {
            : api == GlBindApiES1 ? ES1FeatureLookups
                                  : ES2FeatureLookups;
 }
-
 
 // The feature flags of an API as a string of 0s and 1s, lowest version first.
 std::string FeatureFlags(GlBindApi api) {

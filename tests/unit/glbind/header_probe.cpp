@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binding's header first, then GLU and GLUT: none of the system's own GL prototypes may be
 // declared. Each name is unmapped here and probed by overload resolution: a declared prototype
 // would beat the catch-all probe and change the call's type.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binding's header first, then GLU and GLUT, in one translation unit: it compiles, GLU and
 // GLUT see the registry's types, and standard command names are the table's entries.
 #include "glbind/glbind.h"

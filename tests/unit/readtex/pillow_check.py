@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Pillow's side of the cross-check of the SGI reader.
 
   pillow_check.py decode IN.rgb OUT.raw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mipmap loader on a real OpenGL context: a GLUT window on the given X
 // display (the test is skipped without one), the binding loaded, and the
 // texture levels that gluBuild2DMipmaps made read back.
@@ -8,7 +9,7 @@
 #include "util/readtex.h"
 
 #include "support/image_fixture.h" // TempDirTest
-#include "sgi_write.h"       // MakePatternImage, EncodeSgi
+#include "sgi_write.h"             // MakePatternImage, EncodeSgi
 
 #include <gtest/gtest.h> // TEST_F, RUN_ALL_TESTS
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cross-check of the SGI reader and writer against Pillow's SGI codec: Pillow
 // decodes files that our writer made (RLE and verbatim) to the pixels that
 // our reader gives, and our reader decodes files that Pillow wrote to the
@@ -5,7 +6,7 @@
 #include "util/readtex.h"
 
 #include "support/image_fixture.h" // TempDirTest
-#include "sgi_write.h"       // MakePatternImage, EncodeSgi
+#include "sgi_write.h"             // MakePatternImage, EncodeSgi
 
 #include <gtest/gtest.h> // TEST_F, GTEST_SKIP
 

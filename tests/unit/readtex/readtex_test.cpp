@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the SGI image reader and the in-memory loaders on files made by
 // the SGI writer: layouts, header bytes, packet decoding, broken and cut
 // files with their exact messages, the base-name fallback, and the RGB and
@@ -5,7 +6,7 @@
 #include "util/readtex.h"
 
 #include "support/image_fixture.h" // TempDirTest, StderrCapture
-#include "sgi_write.h"       // SgiImage, EncodeSgi, EncodeSgiPackedRows
+#include "sgi_write.h"             // SgiImage, EncodeSgi, EncodeSgiPackedRows
 
 #include <gtest/gtest.h> // TEST_F, TEST_P, EXPECT_*
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the recording seam itself, where other tests rely on its emulation: rotation
 // direction, stack bookkeeping, enable queries, and display lists compiled without effect and
 // replayed with it.

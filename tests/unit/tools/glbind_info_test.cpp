@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs glbind-info on the display the test is given (skipped when there is none) and checks its
 // report against the context's own answers, queried here through the library's resolver
 // directly rather than through the binding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trackball arithmetic: the worked values to their printed digits, the
 // renormalisation cadence and long chains of compositions.
 #include "util/trackball.h"

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Someone else's program built against the installed package: it includes the
 // libraries' headers the way the package exposes them, links the three
 // libraries, and checks one result of each without needing a window.
-#include "glbind/glbind.h" // GlBindLoad, the GL types
-#include "util/readtex.h"  // LoadRGBImage
+#include "glbind/glbind.h"  // GlBindLoad, the GL types
+#include "util/readtex.h"   // LoadRGBImage
 #include "util/trackball.h" // QuatFromAxisAngle, QuatToMatrix
 
 #include <cmath>  // std::fabs
