@@ -1,110 +1,228 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Usage: install_test.sh BUILD_DIR layout
-#        install_test.sh BUILD_DIR consumer CONSUMER_SOURCE_DIR
-# Installs BUILD_DIR with the default prefix into a temporary DESTDIR, then
-# either checks the installed layout and runs the installed program, or
-# builds and runs a consumer project against the installed package config.
+# Installation checks, each on a clean prefix of its own.
+#   install_test.sh BUILD_DIR layout                 install to a /usr-like prefix under a DESTDIR,
+#                                                    check the layout, run the program from /
+#   install_test.sh BUILD_DIR consumers SOURCE_DIR   build and run the consumer projects in
+#                                                    consumers/ against the installed packages,
+#                                                    through pkg-config, and against the source
+#                                                    tree (add_subdirectory, FetchContent)
+# Exit status 0 pass, 1 fail, 77 skipped (no display for the program).
 set -euo pipefail
 build=$1
 mode=$2
-prefix=/usr/local
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+prefix=/usr
 root=$work/root
-DESTDIR=$root cmake --install "$build" --prefix "$prefix" >"$work/install.log"
-installed=$root$prefix
+staged=$root$prefix
+RATE='^[0-9]+ frames in +[0-9]+\.[0-9]{3} seconds = +[0-9]+\.[0-9]{3} FPS$'
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
 fail() {
     echo "FAIL: $*"
     exit 1
 }
 
+# Runs "$@", keeping its output for a failure report.
+quietly() {
+    local log=$work/command.log
+    "$@" >"$log" 2>&1 || {
+        cat "$log"
+        fail "command failed: $*"
+    }
+}
+
+install_staged() {
+    DESTDIR=$root quietly cmake --install "$build" --prefix "$prefix"
+}
+
 check_layout() {
     local f
-    for f in bin/engine-demo share/glintwork/reflect.rgb \
+    for f in bin/engine-demo bin/glbind-info share/glintwork/reflect.rgb \
         include/glintwork/glbind/glbind.h include/glintwork/util/readtex.h \
         include/glintwork/util/trackball.h \
-        lib/libglbind.a lib/libreadtex.a lib/libtrackball.a \
+        lib/libglintwork-glbind.a lib/libglintwork-readtex.a lib/libglintwork-trackball.a \
+        lib/pkgconfig/glintwork-glbind.pc lib/pkgconfig/glintwork-readtex.pc \
+        lib/pkgconfig/glintwork-trackball.pc \
         lib/cmake/glintwork/glintworkConfig.cmake \
         lib/cmake/glintwork/glintworkConfigVersion.cmake \
-        lib/cmake/glintwork/glintworkTargets.cmake; do
-        [ -e "$installed/$f" ] || fail "missing $prefix/$f"
+        share/doc/glintwork/LICENSE; do
+        [ -e "$staged/$f" ] || fail "missing $prefix/$f"
     done
-    # Nothing installed outside the prefix.
     local outside
     outside=$(cd "$root" && find . -type f | grep -v "^.$prefix/" || true)
     [ -z "$outside" ] || fail "installed outside $prefix: $outside"
     echo "layout ok"
 }
 
-# Runs the installed program for a few seconds from a folder that holds only a
-# copy of the installed reflect.rgb (the working-directory fallback), and
-# checks that it kept running and printed frame-rate lines.
-run_installed() {
+# The id of the program's window once it is mapped, or nothing after 20 s.
+demo_window() {
+    local i id
+    for i in $(seq 1 200); do
+        id=$(xdotool search --onlyvisible --name '^OpenGL Engine Demo$' 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+}
+
+# Runs the staged program from / (so neither the default path nor the working directory holds
+# its texture: it must find the one of its own installation), checks that the engine turns,
+# then ends it with Escape.
+run_from_root() {
     if [ -z "${DISPLAY:-}" ]; then
-        echo "no DISPLAY: install the xvfb package or run through scripts/test.sh"
+        echo "skipped: no DISPLAY (install xvfb or run through scripts/test.sh)"
         exit 77
     fi
-    local here=$work/run
-    mkdir -p "$here"
-    cp "$installed/share/glintwork/reflect.rgb" "$here/"
-    local status=0
-    (cd "$here" && timeout -s TERM 7 "$installed/bin/engine-demo") >"$work/out.txt" 2>"$work/err.txt" ||
-        status=$?
-    [ "$status" -eq 124 ] || {
-        cat "$work/out.txt" "$work/err.txt"
-        fail "installed program ended early with status $status"
-    }
-    grep -Eq '^[0-9]+ frames in +[0-9]+\.[0-9]{3} seconds = +[0-9]+\.[0-9]{3} FPS$' "$work/out.txt" ||
-        fail "no frame-rate line in: $(cat "$work/out.txt")"
-    if grep -Evq '^[0-9]+ frames in +[0-9]+\.[0-9]{3} seconds = +[0-9]+\.[0-9]{3} FPS$' "$work/out.txt"; then
-        fail "unexpected output: $(cat "$work/out.txt")"
+    if [ -e /usr/local/share/glintwork/reflect.rgb ]; then
+        echo "skipped: /usr/local/share/glintwork/reflect.rgb would be used instead"
+        exit 77
     fi
-    echo "installed program ran: $(head -n 1 "$work/out.txt")"
+    (cd / && exec "$staged/bin/engine-demo") >"$work/out.txt" 2>"$work/err.txt" &
+    local pid=$! window
+    window=$(demo_window)
+    [ -n "$window" ] || {
+        kill "$pid" 2>/dev/null || true
+        cat "$work/out.txt" "$work/err.txt"
+        fail "the installed program opened no window"
+    }
+    sleep 1
+    xwd -silent -id "$window" >"$work/a.xwd"
+    sleep 0.5
+    xwd -silent -id "$window" >"$work/b.xwd"
+    cmp -s "$work/a.xwd" "$work/b.xwd" && fail "two pictures half a second apart are the same"
+    xdotool mousemove --window "$window" 200 200 key Escape
+    local status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || {
+        cat "$work/out.txt" "$work/err.txt"
+        fail "Escape ended the installed program with status $status"
+    }
+    [ ! -s "$work/err.txt" ] || fail "the installed program wrote to stderr: $(cat "$work/err.txt")"
+    echo "installed program ran from / and ended on Escape"
 
-    # Without the texture in either place it stops with its one error line.
-    if [ ! -e /usr/local/share/glintwork/reflect.rgb ]; then
-        mkdir -p "$work/empty"
-        status=0
-        (cd "$work/empty" && timeout 20 "$installed/bin/engine-demo") >"$work/out2.txt" 2>/dev/null ||
-            status=$?
-        [ "$status" -eq 1 ] || fail "without a texture the status was $status, not 1"
-        [ "$(cat "$work/out2.txt")" = "Error: couldn't load texture image file /usr/local/share/glintwork/reflect.rgb" ] ||
-            fail "without a texture the output was: $(cat "$work/out2.txt")"
-        echo "missing texture reported"
+    # With the installed texture gone too, it stops with its one error line.
+    rm "$staged/share/glintwork/reflect.rgb"
+    status=0
+    (cd / && timeout 20 "$staged/bin/engine-demo") >"$work/out2.txt" 2>/dev/null || status=$?
+    [ "$status" -eq 1 ] || fail "without a texture the status was $status, not 1"
+    [ "$(cat "$work/out2.txt")" = "Error: couldn't load texture image file /usr/local/share/glintwork/reflect.rgb" ] ||
+        fail "without a texture the output was: $(cat "$work/out2.txt")"
+    echo "missing texture reported"
+}
+
+# Configures and builds the consumer project $1 into $2 with the cmake options that follow.
+build_consumer() {
+    local src=$1 dir=$2
+    shift 2
+    quietly cmake -S "$src" -B "$dir" "${generator[@]}" "$@"
+    quietly cmake --build "$dir"
+}
+
+no_gl_needed() {
+    if readelf -d "$1" | grep -Eq 'NEEDED.*\[lib(GL|OpenGL|GLX|EGL)\.so'; then
+        fail "$1 links an OpenGL library"
     fi
 }
 
-build_consumer() {
-    local src=$1
-    local generator=()
-    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-    cmake -S "$src" -B "$work/consumer" "${generator[@]}" -DCMAKE_PREFIX_PATH="$installed" \
-        >"$work/consumer.log" 2>&1 || {
-        cat "$work/consumer.log"
-        fail "consumer project did not configure"
-    }
-    cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 || {
-        cat "$work/consumer.log"
-        fail "consumer project did not build"
-    }
-    # The consumer, like our own programs, must not link an OpenGL library.
-    if readelf -d "$work/consumer/consumer" | grep -Eq 'NEEDED.*\[lib(GL|OpenGL|GLX|EGL)\.so'; then
-        fail "consumer links an OpenGL library"
+# A pkg-config folder with every module of the system's but those named.
+pkgconfig_without() {
+    local dir=$work/pkgconfig-without-$(echo "$@" | tr ' ' '-') pc name
+    mkdir -p "$dir"
+    for pc in /usr/lib/x86_64-linux-gnu/pkgconfig/*.pc /usr/lib/pkgconfig/*.pc \
+        /usr/share/pkgconfig/*.pc; do
+        [ -e "$pc" ] || continue
+        name=$(basename "$pc" .pc)
+        case " $* " in *" $name "*) continue ;; esac
+        ln -sf "$pc" "$dir/"
+    done
+    echo "$dir"
+}
+
+consumers() {
+    local source=$1 texture=$build/reflect.rgb
+    install_staged
+    # The matrix of the trackball example's drag: a turn about y.
+    local spin_expected="0.7806 -0.6250 0.6250"
+
+    # One component, with pkg-config and GLU out of reach: the trackball needs neither.
+    build_consumer "$here/consumers/trackball" "$work/c-trackball" \
+        -DCMAKE_PREFIX_PATH="$staged" -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON
+    [ "$("$work/c-trackball/spin")" = "$spin_expected" ] ||
+        fail "trackball consumer printed $("$work/c-trackball/spin")"
+    echo "find_package COMPONENTS trackball without pkg-config: ok"
+
+    # Every component.
+    build_consumer "$here/consumers/readtex" "$work/c-readtex" -DCMAKE_PREFIX_PATH="$staged"
+    "$work/c-readtex/rgbsize" "$texture" | grep -q '^256 x 256 RGB, first pixel' ||
+        fail "readtex consumer printed: $("$work/c-readtex/rgbsize" "$texture" 2>&1)"
+    no_gl_needed "$work/c-readtex/rgbsize"
+    echo "find_package of every component: ok"
+
+    # The binding on the display's context.
+    build_consumer "$here/consumers/glbind" "$work/c-glbind" -DCMAKE_PREFIX_PATH="$staged"
+    no_gl_needed "$work/c-glbind/glinfo"
+    if [ -n "${DISPLAY:-}" ]; then
+        "$work/c-glbind/glinfo" | grep -Eq '^OpenGL [1-9][0-9]*\.[0-9]+ on .+; GL_ARB_window_pos (advertised|absent)$' ||
+            fail "glbind consumer printed: $("$work/c-glbind/glinfo" 2>&1)"
     fi
-    "$work/consumer/consumer" || fail "consumer program failed"
+    echo "find_package COMPONENTS glbind: ok"
+
+    # pkg-config alone, with a plain compiler command.
+    local pc=$staged/lib/pkgconfig
+    # shellcheck disable=SC2046
+    c++ -std=c++17 -o "$work/pc-spin" "$here/consumers/trackball/main.cpp" \
+        $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs glintwork-trackball) ||
+        fail "pkg-config trackball build"
+    [ "$("$work/pc-spin")" = "$spin_expected" ] || fail "pkg-config trackball consumer"
+    # shellcheck disable=SC2046
+    c++ -std=c++17 -o "$work/pc-rgbsize" "$here/consumers/readtex/main.cpp" \
+        $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs glintwork-readtex) ||
+        fail "pkg-config readtex build"
+    "$work/pc-rgbsize" "$texture" | grep -q '^256 x 256 RGB' || fail "pkg-config readtex consumer"
+    no_gl_needed "$work/pc-rgbsize"
+    echo "pkg-config: ok"
+
+    # The source tree as a subproject, with GTest and freeglut out of reach. The copy must come
+    # out of the consumer's configure and build exactly as it went in.
+    local copy=$work/source
+    mkdir -p "$copy"
+    tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+    touch "$work/before-build"
+    local hidden
+    hidden=$(pkgconfig_without glut freeglut)
+    for kind in subproject fetch; do
+        PKG_CONFIG_LIBDIR=$hidden build_consumer "$here/consumers/$kind" "$work/c-$kind" \
+            -DGLINTWORK_SOURCE_DIR="$copy" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+        [ "$("$work/c-$kind/spin")" = "$spin_expected" ] || fail "$kind trackball consumer"
+        "$work/c-$kind/rgbsize" "$texture" | grep -q '^256 x 256 RGB' || fail "$kind readtex consumer"
+        [ -z "$(find "$work/c-$kind" -name 'engine-demo' -o -name '*_test' -o -name 'glbind-info')" ] ||
+            fail "$kind built more than the libraries"
+        local tests
+        tests=$(cd "$work/c-$kind" && ctest -N | sed -n 's/^Total Tests: //p')
+        [ "${tests:-0}" -eq 0 ] || fail "$kind added $tests tests to the consumer"
+        echo "$kind: ok"
+    done
+    local written
+    written=$(find "$copy" -newer "$work/before-build" | head -n 5)
+    [ -z "$written" ] || fail "the consumers wrote into the source tree: $written"
 }
 
 case $mode in
-    layout)
-        check_layout
-        run_installed
-        ;;
-    consumer)
-        build_consumer "$3"
-        ;;
-    *)
-        fail "unknown mode $mode"
-        ;;
+layout)
+    install_staged
+    check_layout
+    run_from_root
+    ;;
+consumers)
+    consumers "$3"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
 esac
