@@ -18,62 +18,15 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from xsession import RATE_LINE, XSession  # noqa: E402
+from systest import (BACKGROUND, INSTALLED_TEXTURE, OVERLAY_ROWS, SETTLE, WALL,  # noqa: E402
+                     WHITE, DemoRun, check, count, differing, missing, near, note, pixels,
+                     run_case, scene_box, skip, unexpected_lines)
 
-try:
-    from PIL import Image
-except ImportError:  # pragma: no cover - Pillow lives in /usr/bin/python3
-    Image = None
-
-INSTALLED_TEXTURE = "/usr/local/share/glintwork/reflect.rgb"
-BACKGROUND = (77, 77, 77)           # clear colour 0.3
-WALL = (102, 102, 153)              # box walls (0.4, 0.4, 0.6)
-WHITE = (255, 255, 255)
-OVERLAY_ROWS = 32                   # bottom rows that hold the overlay line
 CELL = 8                            # glyph advance of the 8 by 13 font
 LEFT = 10                           # overlay's left edge
-SETTLE = 0.6                        # seconds for a posted frame to reach the screen
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, message):
-    if not cond:
-        raise Failure(message)
-
-
-def note(**figures):
-    """Prints measured figures, so a passing run shows its margins too."""
-    print("  " + ", ".join(f"{k} {v}" for k, v in figures.items()))
-
-
-# ---- pictures --------------------------------------------------------------
-
-def pixels(img, box=None):
-    return list((img.crop(box) if box else img).getdata())
-
-
-def count(img, pred, box=None):
-    return sum(1 for p in pixels(img, box) if pred(p))
-
-
-def scene_box(img):
-    """The window without the overlay's rows."""
-    return (0, 0, img.width, img.height - OVERLAY_ROWS)
-
-
-def differing(a, b, box=None):
-    return sum(1 for p, q in zip(pixels(a, box), pixels(b, box)) if p != q)
-
-
-def near(p, colour, tol=1):
-    return all(abs(p[i] - colour[i]) <= tol for i in range(3))
 
 
 # ---- overlay text ------------------------------------------------------------
@@ -127,60 +80,23 @@ def write_green_texture(path, size=16):
         f.write(header + plane(0) + plane(255) + plane(0))
 
 
-class Demo:
-    def __init__(self, program, texture, workdir):
+class Demo(DemoRun):
+    """The program with the given reflection image (a pure green one for None),
+    its crank stopped."""
+
+    def __init__(self, program, texture):
+        super().__init__(program, "e2e_options.")
         if texture is None:
-            write_green_texture(os.path.join(workdir, "reflect.rgb"))
+            write_green_texture(os.path.join(self.dir, "reflect.rgb"))
         else:
-            shutil.copy(texture, os.path.join(workdir, "reflect.rgb"))
-        self.out_path = os.path.join(workdir, "stdout.txt")
-        self.out = open(self.out_path, "w")
-        self.err_path = os.path.join(workdir, "stderr.txt")
-        self.err = open(self.err_path, "w")
-        self.session = XSession()
-        try:
-            self.session.start([program], cwd=workdir, stdout=self.out, stderr=self.err)
-        except BaseException:
-            self.session.close()
-            for path in (self.out_path, self.err_path):
-                with open(path) as f:
-                    sys.stdout.write(f.read())
-            raise
-        self.workdir = workdir
-        self.shots = 0
-        time.sleep(1.0)
+            shutil.copy(texture, os.path.join(self.dir, "reflect.rgb"))
+
+    def start(self):
+        super().start(1.0)
         self.key("a")  # a still crank from here on
 
-    def key(self, name):
-        self.session.key(name)
-        time.sleep(SETTLE)
-
-    def shot(self):
-        """The window once two screenshots in a row agree: with the crank still,
-        a frame only changes the picture when an input posted it."""
-        self.shots += 1
-        path = os.path.join(self.workdir, f"shot{self.shots}.png")
-        img = Image.open(self.session.screenshot(path)).convert("RGB")
-        for _ in range(8):
-            time.sleep(0.25)
-            again = Image.open(self.session.screenshot(path)).convert("RGB")
-            if differing(img, again) == 0:
-                break
-            img = again
-        return again
-
-    def wait_exit(self, timeout=10):
-        try:
-            return self.session.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def close(self):
-        self.session.close()
-        self.out.close()
-        self.err.close()
-        with open(self.out_path) as f:
-            bad = [line for line in f.read().splitlines() if not RATE_LINE.match(line)]
+    def check_console(self):
+        bad = unexpected_lines(self.out_path)
         check(not bad, f"unexpected standard output: {bad[:3]}")
 
 
@@ -188,11 +104,11 @@ class Demo:
 
 def case_box(demo, _table):
     demo.key("i")  # the overlay's white text aside
-    before = demo.shot()
+    before = demo.steady_shot()
     demo.key("x")
-    box = demo.shot()
+    box = demo.steady_shot()
     demo.key("x")
-    after = demo.shot()
+    after = demo.steady_shot()
     white = count(box, lambda p: p == WHITE) - count(before, lambda p: p == WHITE)
     walls = count(box, lambda p: p == WALL)
     note(white_added=white, wall_pixels=walls)
@@ -204,11 +120,11 @@ def case_box(demo, _table):
 
 def case_block(demo, _table):
     demo.key("i")
-    before = demo.shot()
+    before = demo.steady_shot()
     demo.key("b")
-    block = demo.shot()
+    block = demo.steady_shot()
     demo.key("b")
-    after = demo.shot()
+    after = demo.steady_shot()
     total = before.width * before.height
     changed = differing(before, block)
     check(changed > total // 20, f"b changed only {changed} pixels")
@@ -226,27 +142,27 @@ def case_block(demo, _table):
 
 def case_info(demo, table):
     pattern = re.compile(r"^V-6  \d+ FPS  Immediate mode$")
-    text = read_overlay(demo.shot(), table)
+    text = read_overlay(demo.steady_shot(), table)
     check(pattern.match(text), f"overlay reads {text!r}")
     demo.key("i")
-    img = demo.shot()
+    img = demo.steady_shot()
     check(count(img, lambda p: p == WHITE, (0, img.height - OVERLAY_ROWS, 400, img.height)) == 0,
           "i left white pixels where the overlay was")
     demo.key("i")
-    text = read_overlay(demo.shot(), table)
+    text = read_overlay(demo.steady_shot(), table)
     check(pattern.match(text), f"overlay after i twice reads {text!r}")
 
 
 def case_styles(demo, _table):
     """Run with a pure green texture: the reflective style's parts lose red and blue."""
     demo.key("i")
-    solid = demo.shot()
+    solid = demo.steady_shot()
     demo.key("m")
-    wire = demo.shot()
+    wire = demo.steady_shot()
     demo.key("m")
-    reflect = demo.shot()
+    reflect = demo.steady_shot()
     demo.key("m")
-    again = demo.shot()
+    again = demo.steady_shot()
 
     def parts(img):
         # The screenshot may hold a black pixel row and column of the border.
@@ -278,7 +194,7 @@ def case_engines(demo, table):
     for i, title in enumerate(titles):
         if i:
             demo.key("e")
-        img = demo.shot()
+        img = demo.steady_shot()
         text = read_overlay(img, table)
         check(text.startswith(title + "  ") and text.endswith(" FPS  Immediate mode"),
               f"overlay of engine {i} reads {text!r}")
@@ -297,14 +213,14 @@ def case_lists(demo, table):
                        ("d", "Immediate mode")]:
         if key:
             demo.key(key)
-        text = read_overlay(demo.shot(), table)
+        text = read_overlay(demo.steady_shot(), table)
         check(re.match(r"^V-6  \d+ FPS  " + words + "$", text), f"overlay reads {text!r}")
 
 
 def case_menu(demo, _table):
     check(demo.session.menu_choose(6, 8), "the right-button menu did not open")
     time.sleep(SETTLE)
-    walls = count(demo.shot(), lambda p: p == WALL)
+    walls = count(demo.steady_shot(), lambda p: p == WALL)
     check(walls > 20000, f"the menu's Show Box showed {walls} wall pixels")
     check(demo.session.menu_choose(7, 8), "the right-button menu did not open again")
     status = demo.wait_exit()
@@ -335,33 +251,26 @@ def main():
         return 2
     program, glyphs, texture = (os.path.abspath(p) for p in sys.argv[1:4])
     name = sys.argv[4]
-    missing = [t for t in ("Xvfb", "xdotool", "xwd") if shutil.which(t) is None]
-    if missing or Image is None or not os.path.exists("/usr/bin/convert"):
-        print(f"skipped: missing {missing or 'Pillow or ImageMagick'}")
-        return 77
+    reason = missing()
+    if reason:
+        return skip(reason)
     if name == "styles":
         if os.path.exists(INSTALLED_TEXTURE):
-            print(f"skipped: {INSTALLED_TEXTURE} would be used instead of the test's texture")
-            return 77
+            return skip(f"{INSTALLED_TEXTURE} would be used instead of the test's texture")
         texture = None
-    with tempfile.TemporaryDirectory() as tmp:
-        demo = Demo(program, texture, tmp)
-        try:
-            table = glyph_table(glyphs, demo.session.env)
-            CASES[name](demo, table)
-        except Failure as e:
-            print(f"FAIL {name}: {e}")
-            keep = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"e2e_options-{name}")
-            shutil.rmtree(keep, ignore_errors=True)
-            shutil.copytree(tmp, keep)
-            print(f"pictures kept in {keep}")
-            demo.session.close()
-            return 1
-        finally:
-            demo.session.close()
+    demo = Demo(program, texture)
+
+    def case():
+        demo.start()
+        table = glyph_table(glyphs, demo.session.env)
+        CASES[name](demo, table)
+        demo.session.close()
+        demo.check_console()
+
+    try:
+        return run_case(name, case, on_failure=lambda: demo.keep(f"e2e_options-{name}"))
+    finally:
         demo.close()
-    print(f"PASS {name}")
-    return 0
 
 
 if __name__ == "__main__":

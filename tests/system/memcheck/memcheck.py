@@ -14,12 +14,12 @@ Usage: memcheck.py PROGRAM [--seconds N] [--workdir DIR] [--log FILE]
 import argparse
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from systest import default_workdir, missing, skip  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -38,10 +38,10 @@ def main():
     ap.add_argument("--preload", default=None,
                     help="library that keeps unloaded system libraries named (keep-loaded)")
     args = ap.parse_args()
-    if subprocess.run(["which", "valgrind"], capture_output=True).returncode != 0:
-        print("valgrind is not installed (Debian package valgrind)")
-        return 77
-    workdir = args.workdir or os.path.dirname(os.path.dirname(os.path.abspath(args.program)))
+    reason = missing("valgrind", pictures=False)
+    if reason:
+        return skip(reason)
+    workdir = args.workdir or default_workdir(args.program)
     log = args.log or os.path.join(tempfile.mkdtemp(prefix="memcheck-"), "valgrind.txt")
     cmd = ["valgrind", "--tool=memcheck", "--leak-check=full",
            "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",

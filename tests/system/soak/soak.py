@@ -22,10 +22,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from xsession import RATE_LINE, XSession, is_uniform, resident_kib  # noqa: E402
+from systest import HEIGHT, WIDTH, default_workdir, missing, skip, unexpected_lines  # noqa: E402
+from xsession import XSession, is_uniform, resident_kib  # noqa: E402
 
 KEYS = ["a", "e", "m", "d", "b", "i", "x", "r"]  # every option key but Escape
-WIDTH, HEIGHT = 800, 500
 MENU_ENTRIES = 8
 CHECK_EVERY = 5.0
 # The largest window the run asks for. The frame buffers' high-water mark
@@ -97,12 +97,9 @@ def floor_growth(rss, now, window):
 
 
 def check_output(path, bad):
+    bad.extend(f"unexpected console line: {line!r}" for line in unexpected_lines(path))
     with open(path) as f:
-        lines = f.read().splitlines()
-    for line in lines:
-        if not RATE_LINE.match(line):
-            bad.append(f"unexpected console line: {line!r}")
-    return len(lines)
+        return len(f.read().splitlines())
 
 
 def by_minute(rss):
@@ -122,9 +119,12 @@ def main():
     ap.add_argument("--workdir", default=None, help="folder holding reflect.rgb")
     ap.add_argument("--report", default=None)
     args = ap.parse_args()
+    reason = missing()
+    if reason:
+        return skip(reason)
 
     rng = random.Random(args.seed)
-    workdir = args.workdir or os.path.dirname(os.path.dirname(os.path.abspath(args.program)))
+    workdir = args.workdir or default_workdir(args.program)
     tmp = tempfile.mkdtemp(prefix="soak-")
     out_path = os.path.join(tmp, "stdout.txt")
     problems = []
