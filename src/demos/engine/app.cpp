@@ -13,7 +13,7 @@
 #include "demos/engine/options.h" // OnKey, OnMenu, OptionTable
 #include "demos/engine/state.h"   // App
 #include "demos/engine/view.h"    // OnReshape, OnMouseButton, OnMouseDrag
-#include "util/readtex.h"         // LoadRGBMipmaps2D
+#include "util/readtex.h"         // LoadRGBMipmaps2D, the texture loader of SystemServices
 
 #include <climits> // INT_MAX, INT_MIN
 #include <cstdio>  // the failure messages
@@ -36,6 +36,8 @@ struct RequiredCommand {
 // ---- State ------------------------------------------------------------------
 
 AppState App;
+
+const StartUpServices SystemServices = {GlBindLoad, LoadRGBMipmaps2D};
 
 // ---- Internal helpers -------------------------------------------------------
 
@@ -128,14 +130,14 @@ void OnIdle() {
     glutPostRedisplay();
 }
 
-void StartUp(int* argc, char** argv) {
+void StartUp(int* argc, char** argv, const StartUpServices& services) {
     glutInitWindowSize(App.WindowWidth, App.WindowHeight);
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     App.WindowId = glutCreateWindow("OpenGL Engine Demo");
 
     // Nothing may call OpenGL unless the binding found it.
-    if (!GlBindLoad()) {
+    if (services.BindGL() == 0) {
         std::fprintf(stderr, "engine-demo: could not bind OpenGL (no OpenGL library, or no "
                              "usable GL context)\n");
         std::fflush(stderr);
@@ -167,7 +169,7 @@ void StartUp(int* argc, char** argv) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    if (!LoadRGBMipmaps2D(ReflectTexturePath, GL_RGB)) {
+    if (services.LoadTexture(ReflectTexturePath, GL_RGB) == GL_FALSE) {
         std::printf("Error: couldn't load texture image file %s\n", ReflectTexturePath);
         std::fflush(stdout);
         std::exit(1);
@@ -176,4 +178,8 @@ void StartUp(int* argc, char** argv) {
     SetFixedState();
     AssignStartValues();
     glutIdleFunc(OnIdle);
+}
+
+void StartUp(int* argc, char** argv) {
+    StartUp(argc, argv, SystemServices);
 }

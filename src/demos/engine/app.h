@@ -2,6 +2,23 @@
 // Start-up and the animation clock of the engine demo.
 #pragma once
 
+#include "glbind/glbind.h" // GLboolean, GLint
+
+// ---- Types ------------------------------------------------------------------
+
+// What start-up needs from outside the window system: the OpenGL binding and
+// the texture loader. The program uses SystemServices; a test passes its own
+// record to see start-up's calls and script their results.
+struct StartUpServices {
+    int (*BindGL)();                              // GlBindLoad: non-zero when it all succeeded
+    GLboolean (*LoadTexture)(const char*, GLint); // LoadRGBMipmaps2D
+};
+
+// ---- State ------------------------------------------------------------------
+
+// GlBindLoad and LoadRGBMipmaps2D.
+extern const StartUpServices SystemServices;
+
 // ---- Public functions -------------------------------------------------------
 
 // Crank angle in whole degrees, 0 to 359, for t ms of elapsed time: 600
@@ -17,6 +34,9 @@ void OnIdle();
 // when everything is ready for glutMainLoop; a failure ends the process (no
 // OpenGL binding: message on stderr, status 2; no texture: the error line on
 // stdout, status 1).
+void StartUp(int* argc, char** argv, const StartUpServices& services);
+
+// StartUp with SystemServices.
 void StartUp(int* argc, char** argv);
 
 // Path of the reflection texture; the image reader falls back to its base
