@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Start-up and the animation clock of the engine demo.
+// Start-up of the engine demo.
 #pragma once
 
 #include "glbind/glbind.h" // GLboolean, GLint
@@ -20,15 +20,6 @@ struct StartUpServices {
 extern const StartUpServices SystemServices;
 
 // ---- Public functions -------------------------------------------------------
-
-// Crank angle in whole degrees, 0 to 359, for t ms of elapsed time: 600
-// degrees per second. Exact 32-bit steps while t * 100 fits in an int; past
-// that, t is first reduced by whole 3,600 ms periods (six turns), so the crank
-// keeps turning at the same rate with no overflow.
-int CrankAngleAt(int t);
-
-// GLUT idle callback: sets CrankAngle from the elapsed time, posts a redisplay.
-void OnIdle();
 
 // Start-up steps from the window to the idle callback, in order. Returns only
 // when everything is ready for glutMainLoop; a failure ends the process (no

@@ -61,3 +61,11 @@ extern AppState App;
 // Start values that start-up assigns (the view and the options).
 inline constexpr Quaternion StartViewQuat = {-0.194143f, 0.507848f, 0.115245f, 0.831335f};
 inline constexpr float StartViewDistance = 12.0f;
+
+// ---- Public functions -------------------------------------------------------
+
+// The values start-up gives the view, the drag state and the options before
+// the main loop: no drag, eye StartViewDistance back, turned by StartViewQuat,
+// solid style, animation on, overlay shown, no box, block or lists. The
+// window, the engine, the clock, the counters and the GL names are left alone.
+void AssignStartValues(AppState& app);

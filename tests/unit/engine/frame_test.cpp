@@ -26,21 +26,13 @@ namespace {
 
 using glrec::Call;
 
-// A start-like state: default view, lists off, first engine.
+// The state start-up leaves (default view, lists off, first engine, overlay
+// shown), with fresh counters; the test's quadric is kept.
 void ResetApp() {
-    App.ViewQuat = StartViewQuat;
-    App.ViewDistance = StartViewDistance;
-    App.EngineIndex = 0;
-    App.CrankAngle = 0.0f;
-    App.ShowBox = false;
-    App.ShowBlock = false;
-    App.ShowInfo = true;
-    App.UseDisplayLists = false;
-    App.InfoT0 = -1.0;
-    App.InfoFrames = 0;
-    App.InfoFps = 0;
-    App.ConsoleT0 = 0;
-    App.ConsoleFrames = 0;
+    GLUquadric* const q = App.Q;
+    App = AppState{};
+    AssignStartValues(App);
+    App.Q = q;
 }
 
 // Stand-in list names, so that the parts are single glCallList calls.

@@ -7,6 +7,7 @@
 #include <GL/freeglut.h>
 
 #include "demos/engine/app.h"     // StartUp, StartUpServices, ReflectTexturePath
+#include "demos/engine/clock.h"   // OnIdle
 #include "demos/engine/options.h" // OnKey, OnMenu
 #include "demos/engine/state.h"   // App
 #include "demos/engine/view.h"    // the registered callbacks
