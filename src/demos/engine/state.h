@@ -48,9 +48,6 @@ struct AppState {
     double InfoT0 = -1.0;  // s of the last overlay update; negative before the first frame
     int InfoFrames = 0;    // frames since then
     int InfoFps = 0;       // rate the overlay shows
-
-    // Memory.
-    int HeapReleaseT0 = 0; // ms of the last return of free heap pages
 };
 
 // ---- State ------------------------------------------------------------------
