@@ -122,6 +122,9 @@ void glutPostRedisplay() {
 void glutSwapBuffers() {
     Log("glutSwapBuffers");
     ++FakeGlut.Swaps;
+    if (FakeGlut.OnSwap != nullptr) {
+        FakeGlut.OnSwap();
+    }
 }
 
 void glutMainLoop() {

@@ -20,6 +20,7 @@ struct FakeGlutState {
     int ElapsedTime = 0;        // glutGet(GLUT_ELAPSED_TIME)
     std::vector<int> TimeQueue; // if not empty, glutGet answers these first, in order
     int NextWindowId = 1;       // glutCreateWindow's answer
+    void (*OnSwap)() = nullptr; // if set, glutSwapBuffers calls it after recording the swap
 
     // What the program did, by function name in call order.
     std::vector<std::string> Calls;

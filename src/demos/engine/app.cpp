@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Start-up and the animation clock of the engine demo: opens the window, binds
-// OpenGL, registers the callbacks, prepares the quadric and the reflection
-// texture, sets the fixed GL state and the start values, and derives the
-// crank angle from GLUT's elapsed time on every idle pass.
+// Start-up of the engine demo: opens the window, binds OpenGL, registers the
+// callbacks, prepares the quadric and the reflection texture, sets the fixed
+// GL state and the start values, and starts the clock.
 
 #include "glbind/glbind.h" // every OpenGL command, through the entry table
 #include <GL/glu.h>        // quadric
 #include <GL/freeglut.h>   // window, callbacks, clock
 
 #include "demos/engine/app.h"
+#include "demos/engine/clock.h"   // OnIdle
 #include "demos/engine/frame.h"   // RenderFrame
 #include "demos/engine/options.h" // OnKey, OnMenu, OptionTable
 #include "demos/engine/state.h"   // App
 #include "demos/engine/view.h"    // OnReshape, OnMouseButton, OnMouseDrag
-#include "util/readtex.h"         // LoadRGBMipmaps2D
+#include "util/readtex.h"         // LoadRGBMipmaps2D, the texture loader of SystemServices
 
-#include <climits> // INT_MAX, INT_MIN
 #include <cstdio>  // the failure messages
 #include <cstdlib> // std::exit
 
@@ -35,15 +34,11 @@ struct RequiredCommand {
 
 // ---- State ------------------------------------------------------------------
 
-AppState App;
+const StartUpServices SystemServices = {GlBindLoad, LoadRGBMipmaps2D};
 
 // ---- Internal helpers -------------------------------------------------------
 
 namespace {
-
-// Whole milliseconds in which the crank makes whole turns (six at 600 degrees
-// per second); reducing the time by it changes no angle.
-constexpr int ClockPeriod = 3600;
 
 // Every command the demo calls except the window-position command, which the
 // overlay does without when absent.
@@ -91,51 +86,18 @@ void SetFixedState() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-// Step 19: the start values of the view, drag state and options.
-void AssignStartValues() {
-    App.Rotating = false;
-    App.Zooming = false;
-    App.LastMouseX = 0;
-    App.LastMouseY = 0;
-    App.ViewDistance = StartViewDistance;
-    App.ZoomStartDistance = 0.0f;
-    App.ViewQuat = StartViewQuat;
-    App.RenderStyle = 0;
-    App.Animating = true;
-    App.ShowBox = false;
-    App.ShowInfo = true;
-    App.ShowBlock = false;
-    App.UseDisplayLists = false;
-}
-
 } // namespace
 
 // ---- Public functions -------------------------------------------------------
 
-int CrankAngleAt(int t) {
-    // Past about 5 h 58 min t * 100 no longer fits in 32 bits.
-    if (t > INT_MAX / 100 || t < INT_MIN / 100) {
-        t %= ClockPeriod;
-    }
-    const int n = t * 100;
-    const float f = static_cast<float>(n) * 0.006f;
-    const int a = static_cast<int>(f);
-    return a % 360;
-}
-
-void OnIdle() {
-    App.CrankAngle = static_cast<float>(CrankAngleAt(glutGet(GLUT_ELAPSED_TIME)));
-    glutPostRedisplay();
-}
-
-void StartUp(int* argc, char** argv) {
+void StartUp(int* argc, char** argv, const StartUpServices& services) {
     glutInitWindowSize(App.WindowWidth, App.WindowHeight);
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     App.WindowId = glutCreateWindow("OpenGL Engine Demo");
 
     // Nothing may call OpenGL unless the binding found it.
-    if (!GlBindLoad()) {
+    if (services.BindGL() == 0) {
         std::fprintf(stderr, "engine-demo: could not bind OpenGL (no OpenGL library, or no "
                              "usable GL context)\n");
         std::fflush(stderr);
@@ -167,13 +129,17 @@ void StartUp(int* argc, char** argv) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    if (!LoadRGBMipmaps2D(ReflectTexturePath, GL_RGB)) {
+    if (services.LoadTexture(ReflectTexturePath, GL_RGB) == GL_FALSE) {
         std::printf("Error: couldn't load texture image file %s\n", ReflectTexturePath);
         std::fflush(stdout);
         std::exit(1);
     }
 
     SetFixedState();
-    AssignStartValues();
+    AssignStartValues(App);
     glutIdleFunc(OnIdle);
+}
+
+void StartUp(int* argc, char** argv) {
+    StartUp(argc, argv, SystemServices);
 }

@@ -1,22 +1,33 @@
 // SPDX-License-Identifier: MIT
-// Start-up and the animation clock of the engine demo.
+// Start-up of the engine demo.
 #pragma once
 
+#include "glbind/glbind.h" // GLboolean, GLint
+
+// ---- Types ------------------------------------------------------------------
+
+// What start-up needs from outside the window system: the OpenGL binding and
+// the texture loader. The program uses SystemServices; a test passes its own
+// record to see start-up's calls and script their results.
+struct StartUpServices {
+    int (*BindGL)();                              // GlBindLoad: non-zero when it all succeeded
+    GLboolean (*LoadTexture)(const char*, GLint); // LoadRGBMipmaps2D
+};
+
+// ---- State ------------------------------------------------------------------
+
+// GlBindLoad and LoadRGBMipmaps2D.
+extern const StartUpServices SystemServices;
+
 // ---- Public functions -------------------------------------------------------
-
-// Crank angle in whole degrees, 0 to 359, for t ms of elapsed time: 600
-// degrees per second. Exact 32-bit steps while t * 100 fits in an int; past
-// that, t is first reduced by whole 3,600 ms periods (six turns), so the crank
-// keeps turning at the same rate with no overflow.
-int CrankAngleAt(int t);
-
-// GLUT idle callback: sets CrankAngle from the elapsed time, posts a redisplay.
-void OnIdle();
 
 // Start-up steps from the window to the idle callback, in order. Returns only
 // when everything is ready for glutMainLoop; a failure ends the process (no
 // OpenGL binding: message on stderr, status 2; no texture: the error line on
 // stdout, status 1).
+void StartUp(int* argc, char** argv, const StartUpServices& services);
+
+// StartUp with SystemServices.
 void StartUp(int* argc, char** argv);
 
 // Path of the reflection texture; the image reader falls back to its base

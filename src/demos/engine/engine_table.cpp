@@ -6,6 +6,7 @@
 
 #include "demos/engine/engine_table.h"
 
+#include <array>   // std::array
 #include <cassert> // the piston-index invariant
 #include <cmath>   // std::cos, std::sin, std::sqrt, std::atan
 
@@ -32,15 +33,17 @@ constexpr EngineModel MakeRow(const char* title, int pistons, int crankPins, flo
                        0,     0,       0,         0};
 }
 
-} // namespace
-
-EngineModel EngineTable[EngineCount] = {
+// Its size deduced from the rows, so that copying it into EngineTable, whose
+// size is EngineCount, compiles only when the two agree.
+constexpr std::array Rows = {
     MakeRow("V-6", 6, 3, 90.0f),
     MakeRow("Inline-4", 4, 4, 0.0f),
     MakeRow("Boxer-6", 6, 3, 180.0f),
 };
-static_assert(sizeof(EngineTable) / sizeof(EngineTable[0]) == EngineCount,
-              "EngineCount must match the table's rows");
+
+} // namespace
+
+std::array<EngineModel, EngineCount> EngineTable = Rows;
 
 // ---- Public functions -------------------------------------------------------
 

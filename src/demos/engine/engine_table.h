@@ -4,6 +4,7 @@
 // no GL calls, no state besides the table's display-list ids.
 #pragma once
 
+#include <array>   // std::array
 #include <cstddef> // std::size_t
 
 // ---- Types ------------------------------------------------------------------
@@ -41,8 +42,9 @@ struct PinOffset {
 
 inline constexpr std::size_t EngineCount = 3;
 
-// "V-6", "Inline-4", "Boxer-6", in this order.
-extern EngineModel EngineTable[EngineCount];
+// "V-6", "Inline-4", "Boxer-6", in this order. Defined from a list of rows
+// whose count must be EngineCount: another count does not compile.
+extern std::array<EngineModel, EngineCount> EngineTable;
 
 // ---- Public functions -------------------------------------------------------
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Frame composition: clears, sets the view, draws the optional reference box,
 // the crankshaft, every piston with its connecting rod, the optional
-// translucent block, then the overlay and the rate reports, and swaps; then,
-// every few seconds, returns the heap's free pages to the system. Each
+// translucent block, then the overlay and the rate reports, and swaps. Each
 // part is drawn from its display list when the row has one, otherwise
 // immediately.
 
@@ -12,7 +11,6 @@
 #include "demos/engine/frame.h"
 #include "demos/engine/engine_table.h" // EngineTable and the placement quantities
 #include "demos/engine/geometry.h"     // DrawShaft, DrawRoundedLink, DrawPiston, DrawBlockWithHole
-#include "demos/engine/heap.h"         // ReleaseFreeHeapPages
 #include "demos/engine/info.h"         // DrawReferenceBox, the overlay and the rate reports
 #include "demos/engine/state.h"        // App
 #include "util/trackball.h"            // QuatToMatrix
@@ -149,5 +147,4 @@ void RenderFrame() {
     }
     ReportConsoleRate();
     glutSwapBuffers();
-    ReleaseFreeHeapPages();
 }

@@ -12,7 +12,6 @@ inline constexpr float RodColour[4] = {0.7f, 1.0f, 0.7f, 1.0f};
 inline constexpr float BlockColour[4] = {0.8f, 0.8f, 0.8f, 0.75f};
 
 // GLUT display callback: clear, view, box, crankshaft, pistons and rods,
-// translucent block, overlay, rate reports, swap, and every few seconds the
-// heap's free pages back to the system. Leaves the modelview stack as it
-// found it.
+// translucent block, overlay, rate reports, swap; nothing after the swap.
+// Leaves the modelview stack as it found it.
 void RenderFrame();

@@ -2,9 +2,8 @@
 // Entry point of the engine demo: start-up, then GLUT's main loop, from which
 // every frame and every input is handled.
 
-#include <GL/freeglut.h> // glutMainLoop
-
-#include "demos/engine/app.h" // StartUp
+#include "demos/engine/app.h" // StartUp; first: the GL declarations GLUT's header builds on
+#include <GL/freeglut.h>      // glutMainLoop
 
 int main(int argc, char** argv) {
     StartUp(&argc, argv);

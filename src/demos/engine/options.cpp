@@ -8,7 +8,7 @@
 
 #include "demos/engine/options.h"
 
-#include "demos/engine/app.h"          // OnIdle
+#include "demos/engine/clock.h"        // OnIdle
 #include "demos/engine/engine_table.h" // EngineCount
 #include "demos/engine/state.h"        // App
 #include "demos/engine/styles.h"       // CycleRenderStyle, ToggleDisplayLists

@@ -48,9 +48,6 @@ struct AppState {
     double InfoT0 = -1.0;  // s of the last overlay update; negative before the first frame
     int InfoFrames = 0;    // frames since then
     int InfoFps = 0;       // rate the overlay shows
-
-    // Memory.
-    int HeapReleaseT0 = 0; // ms of the last return of free heap pages
 };
 
 // ---- State ------------------------------------------------------------------
@@ -61,3 +58,11 @@ extern AppState App;
 // Start values that start-up assigns (the view and the options).
 inline constexpr Quaternion StartViewQuat = {-0.194143f, 0.507848f, 0.115245f, 0.831335f};
 inline constexpr float StartViewDistance = 12.0f;
+
+// ---- Public functions -------------------------------------------------------
+
+// The values start-up gives the view, the drag state and the options before
+// the main loop: no drag, eye StartViewDistance back, turned by StartViewQuat,
+// solid style, animation on, overlay shown, no box, block or lists. The
+// window, the engine, the clock, the counters and the GL names are left alone.
+void AssignStartValues(AppState& app);

@@ -5,7 +5,7 @@
 #include "glbind/glbind.h" // first, as everywhere
 #include <GL/freeglut.h>
 
-#include "demos/engine/app.h"   // CrankAngleAt, OnIdle
+#include "demos/engine/clock.h" // CrankAngleAt, OnIdle
 #include "demos/engine/state.h" // App
 #include "support/fake_glut.h"
 

@@ -26,21 +26,13 @@ namespace {
 
 using glrec::Call;
 
-// A start-like state: default view, lists off, first engine.
+// The state start-up leaves (default view, lists off, first engine, overlay
+// shown), with fresh counters; the test's quadric is kept.
 void ResetApp() {
-    App.ViewQuat = StartViewQuat;
-    App.ViewDistance = StartViewDistance;
-    App.EngineIndex = 0;
-    App.CrankAngle = 0.0f;
-    App.ShowBox = false;
-    App.ShowBlock = false;
-    App.ShowInfo = true;
-    App.UseDisplayLists = false;
-    App.InfoT0 = -1.0;
-    App.InfoFrames = 0;
-    App.InfoFps = 0;
-    App.ConsoleT0 = 0;
-    App.ConsoleFrames = 0;
+    GLUquadric* const q = App.Q;
+    App = AppState{};
+    AssignStartValues(App);
+    App.Q = q;
 }
 
 // Stand-in list names, so that the parts are single glCallList calls.
@@ -493,19 +485,31 @@ TEST_F(FrameTest, RatesKeepCountingAcrossTheClockTurningNegative) {
     EXPECT_EQ(App.InfoFps, 10);
 }
 
+// GL calls recorded when the frame swapped.
+std::size_t GlCallsAtSwap = 0;
+
 TEST_F(FrameTest, FrameUpdatesBothRatesAndDrawsTheOverlayOnlyWhenShown) {
     for (bool shown : {true, false}) {
         ResetFakeGlut();
         ResetApp();
+        glrec::Reset();
         App.ShowInfo = shown;
+        // Past the console interval, so the report's clock read and output are in the frame.
+        FakeGlut.ElapsedTime = 6000;
+        FakeGlut.OnSwap = [] { GlCallsAtSwap = glrec::Log().size(); };
+        GlCallsAtSwap = 0;
+        testing::internal::CaptureStdout();
         RenderFrame();
+        EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
         EXPECT_EQ(App.InfoFrames, 1);
-        EXPECT_EQ(App.ConsoleFrames, 1);
+        EXPECT_EQ(App.ConsoleFrames, 0) << "reported and restarted";
         EXPECT_EQ(FakeGlut.BitmapText.empty(), !shown);
-        // The swap ends the drawing; only the heap release's clock read follows.
-        ASSERT_GE(FakeGlut.Calls.size(), 2u);
-        EXPECT_EQ(FakeGlut.Calls[FakeGlut.Calls.size() - 2], "glutSwapBuffers");
-        EXPECT_EQ(FakeGlut.Calls.back(), "glutGet");
+        // The swap is the frame's last call: no GLUT and no GL call after it.
+        EXPECT_EQ(FakeGlut.Swaps, 1);
+        ASSERT_FALSE(FakeGlut.Calls.empty());
+        EXPECT_EQ(FakeGlut.Calls.back(), "glutSwapBuffers");
+        EXPECT_GT(GlCallsAtSwap, 0u);
+        EXPECT_EQ(glrec::Log().size(), GlCallsAtSwap);
     }
 }
 

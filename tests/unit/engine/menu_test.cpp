@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The pop-up menu and key callback that start-up registers, through fake GLUT
-// and recorded GL. This program stands in for the binding's GlBindLoad and the
-// image library's LoadRGBMipmaps2D, so start-up runs to its end.
+// and recorded GL. The binding and the image library are stand-ins that
+// succeed, so start-up runs to its end.
 
-#include "glbind/glbind.h" // GlBindLoad
+#include "glbind/glbind.h" // first, as everywhere
 #include <GL/freeglut.h>   // GLUT_RIGHT_BUTTON
 
-#include "demos/engine/app.h"     // StartUp
+#include "demos/engine/app.h"     // StartUp, StartUpServices
 #include "demos/engine/options.h" // OnKey, OnMenu, OptionTable
 #include "support/fake_glut.h"    // FakeGlut
 #include "support/gl_recorder.h"  // glrec::Install
@@ -15,23 +15,25 @@
 
 #include <string> // labels
 
-int GlBindLoad(void) {
+namespace {
+
+int BindGL() {
     glrec::Install();
     return 1;
 }
 
-bool LoadRGBMipmaps2D(const char*, int) {
-    return true;
+GLboolean LoadTexture(const char*, GLint) {
+    return GL_TRUE;
 }
 
-namespace {
+constexpr StartUpServices Succeeding = {BindGL, LoadTexture};
 
 TEST(StartUpMenu, HoldsTheLabelledRowsWithTheirIndicesOnTheRightButton) {
     ResetFakeGlut();
     char name[] = "engine-demo";
     char* argv[] = {name, nullptr};
     int argc = 1;
-    StartUp(&argc, argv);
+    StartUp(&argc, argv, Succeeding);
 
     const char* labels[] = {"Animation",  "Change Engine", "Rendering Style", "Display Lists",
                             "Show Block", "Show Info",     "Show Box",        "Exit"};

@@ -7,7 +7,7 @@
 #include "glbind/glbind.h"       // GL types for the recorder
 #include "support/gl_recorder.h" // recorded GL and GLU calls
 
-#include "demos/engine/app.h"          // OnIdle
+#include "demos/engine/clock.h"        // OnIdle
 #include "demos/engine/engine_table.h" // EngineTable and its list ids
 #include "demos/engine/geometry.h"     // the drawing each list must hold
 #include "demos/engine/options.h"      // what is under test
@@ -102,8 +102,7 @@ class Options : public ::testing::Test {
         glrec::Install();
         ResetFakeGlut();
         App = AppState{};
-        App.Animating = true;
-        App.ShowInfo = true;
+        AssignStartValues(App);
         App.WindowId = 7;
         App.Q = gluNewQuadric();
         FakeGlut.Idle = OnIdle;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Start-up through fake GLUT and recording GL: every step in order, the fixed
-// GL state and the start values; and the ways it stops early. This program
-// defines GlBindLoad and LoadRGBMipmaps2D itself, standing in for the binding
-// and the image library.
+// GL state and the start values; and the ways it stops early. The binding and
+// the image library are stand-ins handed to StartUp as its services.
 
 #include "glbind/glbind.h" // first, as everywhere
 #include <GL/freeglut.h>
 
-#include "demos/engine/app.h"     // StartUp, ReflectTexturePath
+#include "demos/engine/app.h"     // StartUp, StartUpServices, ReflectTexturePath
+#include "demos/engine/clock.h"   // OnIdle
 #include "demos/engine/options.h" // OnKey, OnMenu
 #include "demos/engine/state.h"   // App
 #include "demos/engine/view.h"    // the registered callbacks
@@ -28,7 +28,7 @@ struct StandIns {
     bool BindSucceeds = true;
     const char* MissingCommand = nullptr; // entry left null after binding
     bool TextureLoads = true;
-    // Seen by LoadRGBMipmaps2D when start-up called it.
+    // Seen by the texture loader when start-up called it.
     std::string TexturePath;
     int TextureFormat = 0;
     std::vector<std::string> GlutCallsBeforeTexture;
@@ -38,10 +38,8 @@ struct StandIns {
 
 StandIns Stand;
 
-} // namespace
-
-int GlBindLoad(void) {
-    FakeGlut.Calls.emplace_back("GlBindLoad");
+int BindGL() {
+    FakeGlut.Calls.emplace_back("BindGL");
     Stand.GlutCallsAtBind = FakeGlut.Calls.size();
     if (!Stand.BindSucceeds) {
         return 0;
@@ -53,13 +51,17 @@ int GlBindLoad(void) {
     return 1;
 }
 
-bool LoadRGBMipmaps2D(const char* path, int internalFormat) {
+GLboolean LoadTexture(const char* path, GLint internalFormat) {
     Stand.TexturePath = path;
     Stand.TextureFormat = internalFormat;
     Stand.GlutCallsBeforeTexture = FakeGlut.Calls;
     Stand.GlCallsBeforeTexture = glrec::Names();
-    return Stand.TextureLoads;
+    return Stand.TextureLoads ? GL_TRUE : GL_FALSE;
 }
+
+constexpr StartUpServices StandInServices = {BindGL, LoadTexture};
+
+} // namespace
 
 namespace {
 
@@ -77,16 +79,17 @@ class StartUpTest : public ::testing::Test {
         char name[] = "engine-demo";
         char* argv[] = {name, nullptr};
         int argc = 1;
-        StartUp(&argc, argv);
+        StartUp(&argc, argv, StandInServices);
     }
 };
 
 TEST_F(StartUpTest, GlutStepsInOrder) {
     Run();
     const std::vector<std::string> expected = {
-        "glutInitWindowSize", "glutInit",        "glutInitDisplayMode", "glutCreateWindow",
-        "GlBindLoad",         "glutReshapeFunc", "glutMouseFunc",       "glutMotionFunc",
-        "glutKeyboardFunc",   "glutDisplayFunc", "glutCreateMenu"};
+        "glutInitWindowSize", "glutInit",       "glutInitDisplayMode",
+        "glutCreateWindow",   "BindGL",         "glutReshapeFunc",
+        "glutMouseFunc",      "glutMotionFunc", "glutKeyboardFunc",
+        "glutDisplayFunc",    "glutCreateMenu"};
     ASSERT_GE(FakeGlut.Calls.size(), expected.size());
     EXPECT_EQ(
         std::vector<std::string>(FakeGlut.Calls.begin(), FakeGlut.Calls.begin() + expected.size()),
