@@ -20,8 +20,10 @@ install(TARGETS ${glintwork_libraries}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${GLINTWORK_INCLUDE_DIR})
 
+# glbind.h includes the generated glbind_registry.h from its own folder.
 if(TARGET glbind)
   install(FILES ${PROJECT_SOURCE_DIR}/src/glbind/glbind.h
+    ${PROJECT_SOURCE_DIR}/src/glbind/glbind_registry.h
     DESTINATION ${GLINTWORK_INCLUDE_DIR}/glbind)
 endif()
 foreach(header readtex trackball)

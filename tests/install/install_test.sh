@@ -22,7 +22,8 @@ fail() {
 check_layout() {
     local f
     for f in bin/engine-demo share/glintwork/reflect.rgb \
-        include/glintwork/glbind/glbind.h include/glintwork/util/readtex.h \
+        include/glintwork/glbind/glbind.h include/glintwork/glbind/glbind_registry.h \
+        include/glintwork/util/readtex.h \
         include/glintwork/util/trackball.h \
         lib/libglbind.a lib/libreadtex.a lib/libtrackball.a \
         lib/cmake/glintwork/glintworkConfig.cmake \
