@@ -42,7 +42,8 @@ install_staged() {
 check_layout() {
     local f
     for f in bin/engine-demo bin/glbind-info share/glintwork/reflect.rgb \
-        include/glintwork/glbind/glbind.h include/glintwork/util/readtex.h \
+        include/glintwork/glbind/glbind.h include/glintwork/glbind/glbind_registry.h \
+        include/glintwork/util/readtex.h \
         include/glintwork/util/trackball.h \
         lib/libglintwork-glbind.a lib/libglintwork-readtex.a lib/libglintwork-trackball.a \
         lib/pkgconfig/glintwork-glbind.pc lib/pkgconfig/glintwork-readtex.pc \

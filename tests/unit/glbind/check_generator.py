@@ -2,7 +2,8 @@
 """Checks of the binding generator against the installed registry.
 
     check_generator.py regen  REPO   regenerates into a temporary folder and compares the result
-                                     byte for byte with the committed src/glbind files
+                                     byte for byte with the committed src/glbind files; the
+                                     generator must write exactly the files listed in GENERATED
     check_generator.py counts REPO   compares the --counts figures with the registry's own
 
 Exits 77 (skipped) when the registry is not installed.
@@ -15,7 +16,8 @@ import sys
 import tempfile
 
 REGISTRY = "/usr/share/khronos-api/gl.xml"
-GENERATED = ("glbind.h", "glbind_generated.cpp")
+# Every file the generator writes. glbind.h is hand-written and includes glbind_registry.h.
+GENERATED = ("glbind_registry.h", "glbind_generated.cpp")
 
 # The figures of the 2022-02-23 registry that Debian's khronos-api package installs.
 EXPECTED = {
@@ -47,6 +49,10 @@ def generator(repo, *args):
 def regen(repo):
     with tempfile.TemporaryDirectory() as out:
         generator(repo, "--out-dir", out)
+        written = sorted(os.listdir(out))
+        if written != sorted(GENERATED):
+            print(f"FAIL: the generator wrote {written}, this check compares {sorted(GENERATED)}")
+            return 1
         differ = [name for name in GENERATED
                   if not filecmp.cmp(os.path.join(out, name),
                                      os.path.join(repo, "src", "glbind", name), shallow=False)]

@@ -19,7 +19,22 @@ static_assert(
 static_assert(GL_VERSION == 0x1F02 && GL_NUM_EXTENSIONS == 0x821D && GLU_OUTSIDE == 100020,
               "registry and GLU enumerants");
 
+// From header_c.c, the header compiled as C.
+extern "C" const void* HeaderCEntryOfGlClear(void);
+extern "C" const int* HeaderCFlagOfGL10(void);
+extern "C" size_t HeaderCTableSize(void);
+extern "C" size_t HeaderCApiInfoSize(void);
+extern "C" int HeaderCLoadWithNull(void);
+
 TEST(Header, CommandNamesAreTableEntries) {
     EXPECT_EQ(&glClear, &GlBindEntryPoints.glbind_glClear);
     EXPECT_EQ(&glWindowPos2iARB, &GlBindEntryPoints.glbind_glWindowPos2iARB);
+}
+
+TEST(Header, CSeesTheSameTableFlagsLayoutsAndEntries) {
+    EXPECT_EQ(HeaderCEntryOfGlClear(), static_cast<const void*>(&GlBindEntryPoints.glbind_glClear));
+    EXPECT_EQ(HeaderCFlagOfGL10(), &GLBIND_GL_VERSION_1_0);
+    EXPECT_EQ(HeaderCTableSize(), sizeof(GlBindEntryPointTable));
+    EXPECT_EQ(HeaderCApiInfoSize(), sizeof(GlBindApiInfo));
+    EXPECT_EQ(HeaderCLoadWithNull(), 0);
 }
