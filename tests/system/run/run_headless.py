@@ -56,8 +56,10 @@ def alive(pid):
 def run(run_sh, program, texture_dir, options, shot, out_path):
     """Runs run.sh, noting the processes it starts. Returns (status, output, started)."""
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    env.update(GLW_RUN_PROGRAM=program, GLW_RUN_TEXTURE_DIR=texture_dir, GLW_RUN_SHOT=shot,
-               GLW_RUN_SECONDS="6")
+    # The default run of eight seconds leaves room for a slow start before the first
+    # frame-rate line, five seconds after the program's clock starts.
+    env.pop("GLW_RUN_SECONDS", None)
+    env.update(GLW_RUN_PROGRAM=program, GLW_RUN_TEXTURE_DIR=texture_dir, GLW_RUN_SHOT=shot)
     started = set()
     with open(out_path, "w") as out:
         proc = subprocess.Popen(["bash", run_sh, *options], stdout=out,
