@@ -83,8 +83,60 @@ glw_stop_xvfb() {
     fi
 }
 
+# glw_start_xvfb_sized WIDTHxHEIGHT: starts a virtual X server of our own with
+# a screen of that size, exports DISPLAY and stops the server when the calling
+# shell exits. Servers that other sessions start at the same moment may pick
+# the same free number: the server's own lock file decides which one holds
+# it, and the other tries the next. Returns once the server takes connections.
+glw_start_xvfb_sized() {
+    local size=$1 n=$((100 + $$ % 800)) try i
+    for try in $(seq 1 20); do
+        while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do
+            n=$((n + 1))
+        done
+        # -noreset: see glw_start_xvfb.
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+        GLW_XVFB_PID=$!
+        for i in $(seq 1 200); do
+            if glw_xvfb_holds "$n" || ! kill -0 "$GLW_XVFB_PID" 2>/dev/null; then
+                break
+            fi
+            sleep 0.05
+        done
+        if glw_xvfb_holds "$n"; then
+            export DISPLAY=":$n"
+            trap glw_stop_xvfb EXIT
+            # The socket exists a moment before the server takes connections.
+            for i in $(seq 1 200); do
+                if xdotool getdisplaygeometry >/dev/null 2>&1; then
+                    return 0
+                fi
+                sleep 0.05
+            done
+            echo "error: Xvfb :$n takes no connections" >&2
+            return 1
+        fi
+        glw_stop_xvfb
+        n=$((n + 1))
+    done
+    echo "error: Xvfb found no free display number" >&2
+    return 1
+}
+
+# True when our server GLW_XVFB_PID holds display $1: its lock file names it
+# and its socket exists.
+glw_xvfb_holds() {
+    local holder=
+    read -r holder 2>/dev/null <"/tmp/.X${1}-lock" || return 1
+    [ "$holder" = "$GLW_XVFB_PID" ] && [ -e "/tmp/.X11-unix/X${1}" ]
+}
+
 # Packages that building the program needs.
 GLW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+# Packages that running the program without a display needs: a virtual X
+# server, xdotool to find the window, xwd and ImageMagick for its picture.
+GLW_RUN_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick)
 # Packages that only the tests, benchmarks and checks need.
 GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api python3 python3-pil
-    xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format libclang-rt-14-dev valgrind)
+    xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format libclang-rt-14-dev valgrind
+    man-db groff-base desktop-file-utils)
