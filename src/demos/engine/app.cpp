@@ -9,6 +9,7 @@
 
 #include "demos/engine/app.h"
 #include "demos/engine/clock.h"   // OnIdle
+#include "demos/engine/files.h"   // OpenStandardDescriptors
 #include "demos/engine/frame.h"   // RenderFrame
 #include "demos/engine/options.h" // OnKey, OnMenu, OptionTable
 #include "demos/engine/state.h"   // App
@@ -91,6 +92,8 @@ void SetFixedState() {
 // ---- Public functions -------------------------------------------------------
 
 void StartUp(int* argc, char** argv, const StartUpServices& services) {
+    // Before anything opens a file: glutInit's X connection among them.
+    OpenStandardDescriptors();
     glutInitWindowSize(App.WindowWidth, App.WindowHeight);
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);

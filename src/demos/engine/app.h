@@ -21,10 +21,10 @@ extern const StartUpServices SystemServices;
 
 // ---- Public functions -------------------------------------------------------
 
-// Start-up steps from the window to the idle callback, in order. Returns only
-// when everything is ready for glutMainLoop; a failure ends the process (no
-// OpenGL binding: message on stderr, status 2; no texture: the error line on
-// stdout, status 1).
+// Start-up steps from the standard descriptors (OpenStandardDescriptors) and
+// the window to the idle callback, in order. Returns only when everything is
+// ready for glutMainLoop; a failure ends the process (no OpenGL binding:
+// message on stderr, status 2; no texture: the error line on stdout, status 1).
 void StartUp(int* argc, char** argv, const StartUpServices& services);
 
 // StartUp with SystemServices.

@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include <string> // call names
-#include <vector> // call logs
+#include <cstdlib> // std::_Exit
+#include <string>  // call names
+#include <vector>  // call logs
+
+#include <unistd.h> // close
 
 // ---- Stand-ins --------------------------------------------------------------
 
@@ -186,6 +189,19 @@ TEST(StartValues, BeforeStartUp) {
     EXPECT_EQ(fresh.EngineIndex, 0u);
     EXPECT_EQ(fresh.CrankAngle, 0.0f);
     EXPECT_EQ(fresh.ConsoleT0, 0);
+}
+
+// Started with the standard descriptors closed, start-up has them open by the
+// time glutInit connects to the X server.
+TEST_F(StartUpTest, StandardDescriptorsAreOpenBeforeGlutInit) {
+    const auto run = [this] {
+        close(0);
+        close(1);
+        close(2);
+        Run();
+        std::_Exit(FakeGlut.StandardDescriptorsOpenAtInit ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartUpTest, NoTextureEndsWithStatusOneBeforeTheFixedState) {
