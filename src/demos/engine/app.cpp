@@ -99,8 +99,12 @@ void StartUp(int* argc, char** argv, const StartUpServices& services) {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     App.WindowId = glutCreateWindow("OpenGL Engine Demo");
 
-    // Nothing may call OpenGL unless the binding found it.
-    if (services.BindGL() == 0) {
+    // Nothing may call OpenGL unless the binding found it. The binding also
+    // answers 0 for a step the demo does without, such as an extension list
+    // that could not be read; what matters is a version and every command
+    // CheckBinding names.
+    const bool bound = services.BindGL() != 0;
+    if (!bound && GlBindVersion.Major == 0 && GlBindVersion.Minor == 0) {
         std::fprintf(stderr, "engine-demo: could not bind OpenGL (no OpenGL library, or no "
                              "usable GL context)\n");
         std::fflush(stderr);

@@ -23,8 +23,10 @@ extern const StartUpServices SystemServices;
 
 // Start-up steps from the standard descriptors (OpenStandardDescriptors) and
 // the window to the idle callback, in order. Returns only when everything is
-// ready for glutMainLoop; a failure ends the process (no OpenGL binding:
-// message on stderr, status 2; no texture: the error line on stdout, status 1).
+// ready for glutMainLoop; a failure ends the process (no OpenGL version read,
+// or a command the demo calls not bound: message on stderr, status 2; no
+// texture: the error line on stdout, status 1). A binding that answers 0 but
+// read a version and bound every command is no failure.
 void StartUp(int* argc, char** argv, const StartUpServices& services);
 
 // StartUp with SystemServices.

@@ -12,6 +12,7 @@
 #include "demos/engine/state.h"   // App
 #include "demos/engine/view.h"    // the registered callbacks
 #include "demos/engine/frame.h"
+#include "support/fake_context.h" // FakeContext, FakeResolve, ResetBinding
 #include "support/fake_glut.h"
 #include "support/gl_recorder.h"
 
@@ -28,8 +29,10 @@
 namespace {
 
 struct StandIns {
-    bool BindSucceeds = true;
-    const char* MissingCommand = nullptr; // entry left null after binding
+    int BindResult = 1;                   // what the binding answers
+    GlBindVersionInfo Version = {4, 5};   // the version it read
+    bool Resolves = true;                 // it filled the table (with recorders)
+    const char* MissingCommand = nullptr; // entry left null after binding (glTexGeni only)
     bool TextureLoads = true;
     // Seen by the texture loader when start-up called it.
     std::string TexturePath;
@@ -44,14 +47,14 @@ StandIns Stand;
 int BindGL() {
     FakeGlut.Calls.emplace_back("BindGL");
     Stand.GlutCallsAtBind = FakeGlut.Calls.size();
-    if (!Stand.BindSucceeds) {
-        return 0;
+    GlBindVersion = Stand.Version;
+    if (Stand.Resolves) {
+        glrec::Install();
     }
-    glrec::Install();
     if (Stand.MissingCommand != nullptr && std::string(Stand.MissingCommand) == "glTexGeni") {
         GlBindEntryPoints.glbind_glTexGeni = nullptr;
     }
-    return 1;
+    return Stand.BindResult;
 }
 
 GLboolean LoadTexture(const char* path, GLint internalFormat) {
@@ -64,6 +67,25 @@ GLboolean LoadTexture(const char* path, GLint internalFormat) {
 
 constexpr StartUpServices StandInServices = {BindGL, LoadTexture};
 
+// The real binding on a scripted OpenGL 3.3 context that lists no extension:
+// every command resolves, the version is read, and the binding still answers
+// 0 because its indexed extension query came back with a count of 0. The
+// demo's commands are then recorded.
+FakeContext NoExtensions;
+
+int BindGLWithoutExtensions() {
+    NoExtensions = FakeContext{};
+    NoExtensions.versions = {"3.3 (Core Profile) Mesa"};
+    NoExtensions.numExtensions = 0;
+    Fake = &NoExtensions;
+    Stand.BindResult = GlBindLoadWith(&FakeResolve);
+    Stand.Version = GlBindVersion;
+    glrec::Install();
+    return Stand.BindResult;
+}
+
+constexpr StartUpServices WithoutExtensions = {BindGLWithoutExtensions, LoadTexture};
+
 } // namespace
 
 namespace {
@@ -75,14 +97,14 @@ class StartUpTest : public ::testing::Test {
     void SetUp() override {
         ResetFakeGlut();
         Stand = StandIns{};
-        GlBindEntryPoints = GlBindEntryPointTable{};
+        ResetBinding();
         FakeGlut.NextWindowId = 7;
     }
-    void Run() {
+    void Run(const StartUpServices& services = StandInServices) {
         char name[] = "engine-demo";
         char* argv[] = {name, nullptr};
         int argc = 1;
-        StartUp(&argc, argv, StandInServices);
+        StartUp(&argc, argv, services);
     }
 };
 
@@ -211,7 +233,9 @@ TEST_F(StartUpTest, NoTextureEndsWithStatusOneBeforeTheFixedState) {
 }
 
 TEST_F(StartUpTest, FailedBindingStopsBeforeAnyOpenGLCall) {
-    Stand.BindSucceeds = false;
+    Stand.BindResult = 0;
+    Stand.Version = {0, 0};
+    Stand.Resolves = false;
     // The table stays empty, so any OpenGL call would crash instead of exiting.
     EXPECT_EXIT(Run(), testing::ExitedWithCode(2), "could not bind OpenGL");
 }
@@ -219,6 +243,36 @@ TEST_F(StartUpTest, FailedBindingStopsBeforeAnyOpenGLCall) {
 TEST_F(StartUpTest, MissingCommandIsNamed) {
     Stand.MissingCommand = "glTexGeni";
     EXPECT_EXIT(Run(), testing::ExitedWithCode(2), "OpenGL command glTexGeni is not available");
+}
+
+TEST_F(StartUpTest, BindingFailureWithAVersionAndEveryCommandIsNoFailure) {
+    Run(WithoutExtensions);
+    ASSERT_EQ(Stand.BindResult, 0) << "the binding's failure row";
+    EXPECT_EQ(Stand.Version.Major, 3);
+    EXPECT_EQ(Stand.Version.Minor, 3);
+    EXPECT_EQ(FakeGlut.Calls.back(), "glutIdleFunc") << "start-up ran to its end";
+    EXPECT_EQ(Stand.TexturePath, ReflectTexturePath);
+}
+
+// A failed binding ends start-up when it matters: no version read, or a
+// command the demo calls left unresolved.
+TEST_F(StartUpTest, BindingFailureStopsWithoutAVersionOrACommand) {
+    struct Case {
+        GlBindVersionInfo Version;
+        const char* Missing;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{0, 0}, nullptr, "could not bind OpenGL"},
+        {{3, 3}, "glTexGeni", "OpenGL command glTexGeni is not available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        Stand.BindResult = 0;
+        Stand.Version = c.Version;
+        Stand.MissingCommand = c.Missing;
+        EXPECT_EXIT(Run(), testing::ExitedWithCode(2), c.Message);
+    }
 }
 
 } // namespace
