@@ -9,7 +9,7 @@
 
 #include "demos/engine/app.h"
 #include "demos/engine/clock.h"   // OnIdle
-#include "demos/engine/files.h"   // OpenStandardDescriptors
+#include "demos/engine/files.h"   // OpenStandardDescriptors, the texture's places
 #include "demos/engine/frame.h"   // RenderFrame
 #include "demos/engine/options.h" // OnKey, OnMenu, OptionTable
 #include "demos/engine/state.h"   // App
@@ -18,6 +18,8 @@
 
 #include <cstdio>  // the failure messages
 #include <cstdlib> // std::exit
+#include <cstring> // std::strrchr
+#include <string>  // the texture path
 
 static_assert(sizeof(GLuint) == sizeof(unsigned int), "texture and list names are GLuint");
 
@@ -35,7 +37,8 @@ struct RequiredCommand {
 
 // ---- State ------------------------------------------------------------------
 
-const StartUpServices SystemServices = {GlBindLoad, LoadRGBMipmaps2D};
+const StartUpServices SystemServices = {GlBindLoad, LoadRGBMipmaps2D, IsReadableFile,
+                                        ExecutablePath};
 
 // ---- Internal helpers -------------------------------------------------------
 
@@ -69,6 +72,43 @@ void CheckBinding() {
             std::fflush(stderr);
             std::exit(2);
         }
+    }
+}
+
+// Where the reflection texture is read from. The configured path, and its
+// base name in the working directory (the reader's own fallback), come first
+// and are handed to the reader as the configured path, as ever; then the
+// copy installed with this program, found from its own file, so that an
+// installation runs from any folder, also when relocated or staged. With none
+// of them holding a readable file the configured path goes to the reader,
+// which then writes its usual messages.
+std::string ChooseTexturePath(const StartUpServices& services) {
+    const char* slash = std::strrchr(ReflectTexturePath, '/');
+    const char* baseName = slash != nullptr ? slash + 1 : ReflectTexturePath;
+    if (services.IsReadableFile(ReflectTexturePath) || services.IsReadableFile(baseName)) {
+        return ReflectTexturePath;
+    }
+    const std::string installed = InstalledTexturePath(services.ExecutablePath());
+    if (!installed.empty() && services.IsReadableFile(installed.c_str())) {
+        return installed;
+    }
+    return ReflectTexturePath;
+}
+
+// Steps 9 to 12: the texture object, its filters and sphere-map modes, then
+// its image; without the image the process ends with status 1.
+void PrepareReflectTexture(const StartUpServices& services) {
+    glGenTextures(1, &App.ReflectTexture);
+    glBindTexture(GL_TEXTURE_2D, App.ReflectTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    const std::string path = ChooseTexturePath(services);
+    if (services.LoadTexture(path.c_str(), GL_RGB) == GL_FALSE) {
+        std::printf("Error: couldn't load texture image file %s\n", path.c_str());
+        std::fflush(stdout);
+        std::exit(1);
     }
 }
 
@@ -130,18 +170,7 @@ void StartUp(int* argc, char** argv, const StartUpServices& services) {
     App.Q = gluNewQuadric();
     gluQuadricNormals(App.Q, GLU_SMOOTH);
 
-    glGenTextures(1, &App.ReflectTexture);
-    glBindTexture(GL_TEXTURE_2D, App.ReflectTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    if (services.LoadTexture(ReflectTexturePath, GL_RGB) == GL_FALSE) {
-        std::printf("Error: couldn't load texture image file %s\n", ReflectTexturePath);
-        std::fflush(stdout);
-        std::exit(1);
-    }
-
+    PrepareReflectTexture(services);
     SetFixedState();
     AssignStartValues(App);
     glutIdleFunc(OnIdle);

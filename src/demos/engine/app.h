@@ -4,19 +4,23 @@
 
 #include "glbind/glbind.h" // GLboolean, GLint
 
+#include <string> // the executable's path
+
 // ---- Types ------------------------------------------------------------------
 
-// What start-up needs from outside the window system: the OpenGL binding and
-// the texture loader. The program uses SystemServices; a test passes its own
-// record to see start-up's calls and script their results.
+// What start-up needs from outside the window system: the OpenGL binding, the
+// texture loader and the file system. The program uses SystemServices; a test
+// passes its own record to see start-up's calls and script their results.
 struct StartUpServices {
     int (*BindGL)();                              // GlBindLoad: non-zero when it all succeeded
     GLboolean (*LoadTexture)(const char*, GLint); // LoadRGBMipmaps2D
+    bool (*IsReadableFile)(const char* path);     // IsReadableFile (files.h)
+    std::string (*ExecutablePath)();              // ExecutablePath (files.h)
 };
 
 // ---- State ------------------------------------------------------------------
 
-// GlBindLoad and LoadRGBMipmaps2D.
+// GlBindLoad, LoadRGBMipmaps2D, IsReadableFile and ExecutablePath.
 extern const StartUpServices SystemServices;
 
 // ---- Public functions -------------------------------------------------------
@@ -33,5 +37,6 @@ void StartUp(int* argc, char** argv, const StartUpServices& services);
 void StartUp(int* argc, char** argv);
 
 // Path of the reflection texture; the image reader falls back to its base
-// name in the working directory.
+// name in the working directory, and start-up then tries the copy installed
+// with the program (InstalledTexturePath, files.h).
 inline constexpr const char* ReflectTexturePath = "/usr/local/share/glintwork/reflect.rgb";

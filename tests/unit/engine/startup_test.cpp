@@ -19,14 +19,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib> // std::_Exit
+#include <set>     // readable paths
 #include <string>  // call names
 #include <vector>  // call logs
 
-#include <unistd.h> // close
+#include <unistd.h> // close, dup2
 
 // ---- Stand-ins --------------------------------------------------------------
 
 namespace {
+
+// The install's folders as configured (absolute), staged under a root of
+// their own: installed in place with the default prefix, the installed
+// texture would be the configured path itself.
+const std::string InstallBin = std::string("/opt/stage") + GLINTWORK_TEST_BINDIR;
+const std::string InstallData = std::string("/opt/stage") + GLINTWORK_TEST_DATADIR;
 
 struct StandIns {
     int BindResult = 1;                   // what the binding answers
@@ -34,6 +41,9 @@ struct StandIns {
     bool Resolves = true;                 // it filled the table (with recorders)
     const char* MissingCommand = nullptr; // entry left null after binding (glTexGeni only)
     bool TextureLoads = true;
+    std::set<std::string> Readable = {ReflectTexturePath}; // paths that hold a readable file
+    std::string Executable = InstallBin + "/engine-demo";  // the program's own path
+    std::vector<std::string> Probed;                       // paths asked about, in order
     // Seen by the texture loader when start-up called it.
     std::string TexturePath;
     int TextureFormat = 0;
@@ -65,7 +75,16 @@ GLboolean LoadTexture(const char* path, GLint internalFormat) {
     return Stand.TextureLoads ? GL_TRUE : GL_FALSE;
 }
 
-constexpr StartUpServices StandInServices = {BindGL, LoadTexture};
+bool IsReadableFile(const char* path) {
+    Stand.Probed.emplace_back(path);
+    return Stand.Readable.count(path) != 0;
+}
+
+std::string ExecutablePath() {
+    return Stand.Executable;
+}
+
+constexpr StartUpServices StandInServices = {BindGL, LoadTexture, IsReadableFile, ExecutablePath};
 
 // The real binding on a scripted OpenGL 3.3 context that lists no extension:
 // every command resolves, the version is read, and the binding still answers
@@ -84,7 +103,8 @@ int BindGLWithoutExtensions() {
     return Stand.BindResult;
 }
 
-constexpr StartUpServices WithoutExtensions = {BindGLWithoutExtensions, LoadTexture};
+constexpr StartUpServices WithoutExtensions = {BindGLWithoutExtensions, LoadTexture, IsReadableFile,
+                                               ExecutablePath};
 
 } // namespace
 
@@ -230,6 +250,59 @@ TEST_F(StartUpTest, NoTextureEndsWithStatusOneBeforeTheFixedState) {
     Stand.TextureLoads = false;
     // The error line goes to standard output; the end-to-end test reads it.
     EXPECT_EXIT(Run(), testing::ExitedWithCode(1), "");
+}
+
+// The configured path and its base name in the working directory (which the
+// reader tries by itself) come first; then the copy installed with the
+// program; with none readable the reader gets the configured path and says so.
+TEST_F(StartUpTest, TextureComesFromTheFirstPlaceThatHoldsAFile) {
+    const std::string configured = ReflectTexturePath;
+    const std::string installed = InstallData + "/glintwork/reflect.rgb";
+    struct Case {
+        std::set<std::string> Readable;
+        std::string Executable;
+        std::string Loaded;
+        std::vector<std::string> Probed;
+    };
+    const std::string exe = InstallBin + "/engine-demo";
+    const std::vector<Case> cases = {
+        {{configured}, exe, configured, {configured}},
+        {{configured, installed}, exe, configured, {configured}},
+        {{"reflect.rgb"}, exe, configured, {configured, "reflect.rgb"}},
+        {{"reflect.rgb", installed}, exe, configured, {configured, "reflect.rgb"}},
+        {{installed}, exe, installed, {configured, "reflect.rgb", installed}},
+        {{}, exe, configured, {configured, "reflect.rgb", installed}},
+        // The program's own path unknown: no third place.
+        {{installed}, "", configured, {configured, "reflect.rgb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Readable) + " " + c.Executable);
+        ResetFakeGlut();
+        Stand = StandIns{};
+        Stand.Readable = c.Readable;
+        Stand.Executable = c.Executable;
+        Run();
+        EXPECT_EQ(Stand.TexturePath, c.Loaded);
+        EXPECT_EQ(Stand.Probed, c.Probed);
+    }
+}
+
+// The error line names the path the loader was given, on standard output
+// (sent to standard error here, where the death test reads it).
+TEST_F(StartUpTest, TextureErrorLineNamesThePathTried) {
+    const std::string installed = InstallData + "/glintwork/reflect.rgb";
+    const std::set<std::string> places[] = {{}, {ReflectTexturePath}, {installed}};
+    for (const std::set<std::string>& readable : places) {
+        Stand.Readable = readable;
+        Stand.TextureLoads = false;
+        const std::string path = readable.count(installed) != 0 ? installed : ReflectTexturePath;
+        const auto run = [this] {
+            dup2(2, 1);
+            Run();
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(1),
+                    "^Error: couldn't load texture image file " + path + "\n$");
+    }
 }
 
 TEST_F(StartUpTest, FailedBindingStopsBeforeAnyOpenGLCall) {
