@@ -95,8 +95,9 @@ std::string ChooseTexturePath(const StartUpServices& services) {
     return ReflectTexturePath;
 }
 
-// Steps 9 to 12: the texture object, its filters and sphere-map modes, then
-// its image; without the image the process ends with status 1.
+// The texture object, its filters and sphere-map modes, then its image, in
+// that order: the image goes into the bound texture. Without the image the
+// process ends with status 1.
 void PrepareReflectTexture(const StartUpServices& services) {
     glGenTextures(1, &App.ReflectTexture);
     glBindTexture(GL_TEXTURE_2D, App.ReflectTexture);
@@ -112,7 +113,7 @@ void PrepareReflectTexture(const StartUpServices& services) {
     }
 }
 
-// Steps 13 to 18: the GL state every frame starts from.
+// The GL state every frame starts from.
 void SetFixedState() {
     glClearColor(0.3f, 0.3f, 0.3f, 0.0f);
     glEnable(GL_DEPTH_TEST);
