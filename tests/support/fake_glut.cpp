@@ -8,6 +8,8 @@
 
 #include <algorithm> // std::count
 
+#include <fcntl.h> // fcntl
+
 // ---- State ------------------------------------------------------------------
 
 FakeGlutState FakeGlut;
@@ -49,6 +51,8 @@ void glutInitWindowSize(int width, int height) {
 
 void glutInit(int*, char**) {
     Log("glutInit");
+    FakeGlut.StandardDescriptorsOpenAtInit =
+        fcntl(0, F_GETFD) != -1 && fcntl(1, F_GETFD) != -1 && fcntl(2, F_GETFD) != -1;
 }
 
 void glutInitDisplayMode(unsigned int mode) {

@@ -24,6 +24,7 @@ struct FakeGlutState {
 
     // What the program did, by function name in call order.
     std::vector<std::string> Calls;
+    bool StandardDescriptorsOpenAtInit = false; // descriptors 0, 1 and 2 when glutInit ran
     int PostRedisplays = 0;
     int Swaps = 0;
     int ElapsedTimeQueries = 0;

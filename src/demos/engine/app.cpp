@@ -9,6 +9,7 @@
 
 #include "demos/engine/app.h"
 #include "demos/engine/clock.h"   // OnIdle
+#include "demos/engine/files.h"   // OpenStandardDescriptors, the texture's places
 #include "demos/engine/frame.h"   // RenderFrame
 #include "demos/engine/options.h" // OnKey, OnMenu, OptionTable
 #include "demos/engine/state.h"   // App
@@ -17,6 +18,8 @@
 
 #include <cstdio>  // the failure messages
 #include <cstdlib> // std::exit
+#include <cstring> // std::strrchr
+#include <string>  // the texture path
 
 static_assert(sizeof(GLuint) == sizeof(unsigned int), "texture and list names are GLuint");
 
@@ -34,7 +37,8 @@ struct RequiredCommand {
 
 // ---- State ------------------------------------------------------------------
 
-const StartUpServices SystemServices = {GlBindLoad, LoadRGBMipmaps2D};
+const StartUpServices SystemServices = {GlBindLoad, LoadRGBMipmaps2D, IsReadableFile,
+                                        ExecutablePath};
 
 // ---- Internal helpers -------------------------------------------------------
 
@@ -71,7 +75,45 @@ void CheckBinding() {
     }
 }
 
-// Steps 13 to 18: the GL state every frame starts from.
+// Where the reflection texture is read from. The configured path, and its
+// base name in the working directory (the reader's own fallback), come first
+// and are handed to the reader as the configured path, as ever; then the
+// copy installed with this program, found from its own file, so that an
+// installation runs from any folder, also when relocated or staged. With none
+// of them holding a readable file the configured path goes to the reader,
+// which then writes its usual messages.
+std::string ChooseTexturePath(const StartUpServices& services) {
+    const char* slash = std::strrchr(ReflectTexturePath, '/');
+    const char* baseName = slash != nullptr ? slash + 1 : ReflectTexturePath;
+    if (services.IsReadableFile(ReflectTexturePath) || services.IsReadableFile(baseName)) {
+        return ReflectTexturePath;
+    }
+    const std::string installed = InstalledTexturePath(services.ExecutablePath());
+    if (!installed.empty() && services.IsReadableFile(installed.c_str())) {
+        return installed;
+    }
+    return ReflectTexturePath;
+}
+
+// The texture object, its filters and sphere-map modes, then its image, in
+// that order: the image goes into the bound texture. Without the image the
+// process ends with status 1.
+void PrepareReflectTexture(const StartUpServices& services) {
+    glGenTextures(1, &App.ReflectTexture);
+    glBindTexture(GL_TEXTURE_2D, App.ReflectTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    const std::string path = ChooseTexturePath(services);
+    if (services.LoadTexture(path.c_str(), GL_RGB) == GL_FALSE) {
+        std::printf("Error: couldn't load texture image file %s\n", path.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+}
+
+// The GL state every frame starts from.
 void SetFixedState() {
     glClearColor(0.3f, 0.3f, 0.3f, 0.0f);
     glEnable(GL_DEPTH_TEST);
@@ -91,13 +133,19 @@ void SetFixedState() {
 // ---- Public functions -------------------------------------------------------
 
 void StartUp(int* argc, char** argv, const StartUpServices& services) {
+    // Before anything opens a file: glutInit's X connection among them.
+    OpenStandardDescriptors();
     glutInitWindowSize(App.WindowWidth, App.WindowHeight);
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     App.WindowId = glutCreateWindow("OpenGL Engine Demo");
 
-    // Nothing may call OpenGL unless the binding found it.
-    if (services.BindGL() == 0) {
+    // Nothing may call OpenGL unless the binding found it. The binding also
+    // answers 0 for a step the demo does without, such as an extension list
+    // that could not be read; what matters is a version and every command
+    // CheckBinding names.
+    const bool bound = services.BindGL() != 0;
+    if (!bound && GlBindVersion.Major == 0 && GlBindVersion.Minor == 0) {
         std::fprintf(stderr, "engine-demo: could not bind OpenGL (no OpenGL library, or no "
                              "usable GL context)\n");
         std::fflush(stderr);
@@ -123,18 +171,7 @@ void StartUp(int* argc, char** argv, const StartUpServices& services) {
     App.Q = gluNewQuadric();
     gluQuadricNormals(App.Q, GLU_SMOOTH);
 
-    glGenTextures(1, &App.ReflectTexture);
-    glBindTexture(GL_TEXTURE_2D, App.ReflectTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    if (services.LoadTexture(ReflectTexturePath, GL_RGB) == GL_FALSE) {
-        std::printf("Error: couldn't load texture image file %s\n", ReflectTexturePath);
-        std::fflush(stdout);
-        std::exit(1);
-    }
-
+    PrepareReflectTexture(services);
     SetFixedState();
     AssignStartValues(App);
     glutIdleFunc(OnIdle);

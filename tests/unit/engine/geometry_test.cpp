@@ -198,7 +198,7 @@ TEST_F(Geometry, HoledSquareRingCornersAndWinding) {
     const auto v = [&](int i) { return Local(b[0].Vertices[i]); };
     EXPECT_EQ(v(0), (Point{0.505f, 0, 0}));
     EXPECT_EQ(v(1), (Point{0.6f, 0, 0}));
-    // The pair at 90 degrees (step 18).
+    // The pair at 90 degrees: pair 18, counting from 0, of 5-degree steps.
     EXPECT_NEAR(v(36)[0], 0.0, 1e-7);
     EXPECT_EQ(v(36)[1], 0.505f);
     EXPECT_EQ(v(37)[0], 0.0);

@@ -26,7 +26,15 @@ GLboolean LoadTexture(const char*, GLint) {
     return GL_TRUE;
 }
 
-constexpr StartUpServices Succeeding = {BindGL, LoadTexture};
+bool IsReadableFile(const char*) {
+    return true;
+}
+
+std::string ExecutablePath() {
+    return "";
+}
+
+constexpr StartUpServices Succeeding = {BindGL, LoadTexture, IsReadableFile, ExecutablePath};
 
 TEST(StartUpMenu, HoldsTheLabelledRowsWithTheirIndicesOnTheRightButton) {
     ResetFakeGlut();

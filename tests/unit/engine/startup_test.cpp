@@ -12,22 +12,38 @@
 #include "demos/engine/state.h"   // App
 #include "demos/engine/view.h"    // the registered callbacks
 #include "demos/engine/frame.h"
+#include "support/fake_context.h" // FakeContext, FakeResolve, ResetBinding
 #include "support/fake_glut.h"
 #include "support/gl_recorder.h"
 
 #include <gtest/gtest.h>
 
-#include <string> // call names
-#include <vector> // call logs
+#include <cstdlib> // std::_Exit
+#include <set>     // readable paths
+#include <string>  // call names
+#include <vector>  // call logs
+
+#include <unistd.h> // close, dup2
 
 // ---- Stand-ins --------------------------------------------------------------
 
 namespace {
 
+// The install's folders as configured (absolute), staged under a root of
+// their own: installed in place with the default prefix, the installed
+// texture would be the configured path itself.
+const std::string InstallBin = std::string("/opt/stage") + GLINTWORK_TEST_BINDIR;
+const std::string InstallData = std::string("/opt/stage") + GLINTWORK_TEST_DATADIR;
+
 struct StandIns {
-    bool BindSucceeds = true;
-    const char* MissingCommand = nullptr; // entry left null after binding
+    int BindResult = 1;                   // what the binding answers
+    GlBindVersionInfo Version = {4, 5};   // the version it read
+    bool Resolves = true;                 // it filled the table (with recorders)
+    const char* MissingCommand = nullptr; // entry left null after binding (glTexGeni only)
     bool TextureLoads = true;
+    std::set<std::string> Readable = {ReflectTexturePath}; // paths that hold a readable file
+    std::string Executable = InstallBin + "/engine-demo";  // the program's own path
+    std::vector<std::string> Probed;                       // paths asked about, in order
     // Seen by the texture loader when start-up called it.
     std::string TexturePath;
     int TextureFormat = 0;
@@ -41,14 +57,14 @@ StandIns Stand;
 int BindGL() {
     FakeGlut.Calls.emplace_back("BindGL");
     Stand.GlutCallsAtBind = FakeGlut.Calls.size();
-    if (!Stand.BindSucceeds) {
-        return 0;
+    GlBindVersion = Stand.Version;
+    if (Stand.Resolves) {
+        glrec::Install();
     }
-    glrec::Install();
     if (Stand.MissingCommand != nullptr && std::string(Stand.MissingCommand) == "glTexGeni") {
         GlBindEntryPoints.glbind_glTexGeni = nullptr;
     }
-    return 1;
+    return Stand.BindResult;
 }
 
 GLboolean LoadTexture(const char* path, GLint internalFormat) {
@@ -59,7 +75,36 @@ GLboolean LoadTexture(const char* path, GLint internalFormat) {
     return Stand.TextureLoads ? GL_TRUE : GL_FALSE;
 }
 
-constexpr StartUpServices StandInServices = {BindGL, LoadTexture};
+bool IsReadableFile(const char* path) {
+    Stand.Probed.emplace_back(path);
+    return Stand.Readable.count(path) != 0;
+}
+
+std::string ExecutablePath() {
+    return Stand.Executable;
+}
+
+constexpr StartUpServices StandInServices = {BindGL, LoadTexture, IsReadableFile, ExecutablePath};
+
+// The real binding on a scripted OpenGL 3.3 context that lists no extension:
+// every command resolves, the version is read, and the binding still answers
+// 0 because its indexed extension query came back with a count of 0. The
+// demo's commands are then recorded.
+FakeContext NoExtensions;
+
+int BindGLWithoutExtensions() {
+    NoExtensions = FakeContext{};
+    NoExtensions.versions = {"3.3 (Core Profile) Mesa"};
+    NoExtensions.numExtensions = 0;
+    Fake = &NoExtensions;
+    Stand.BindResult = GlBindLoadWith(&FakeResolve);
+    Stand.Version = GlBindVersion;
+    glrec::Install();
+    return Stand.BindResult;
+}
+
+constexpr StartUpServices WithoutExtensions = {BindGLWithoutExtensions, LoadTexture, IsReadableFile,
+                                               ExecutablePath};
 
 } // namespace
 
@@ -72,14 +117,14 @@ class StartUpTest : public ::testing::Test {
     void SetUp() override {
         ResetFakeGlut();
         Stand = StandIns{};
-        GlBindEntryPoints = GlBindEntryPointTable{};
+        ResetBinding();
         FakeGlut.NextWindowId = 7;
     }
-    void Run() {
+    void Run(const StartUpServices& services = StandInServices) {
         char name[] = "engine-demo";
         char* argv[] = {name, nullptr};
         int argc = 1;
-        StartUp(&argc, argv, StandInServices);
+        StartUp(&argc, argv, services);
     }
 };
 
@@ -188,14 +233,82 @@ TEST(StartValues, BeforeStartUp) {
     EXPECT_EQ(fresh.ConsoleT0, 0);
 }
 
+// Started with the standard descriptors closed, start-up has them open by the
+// time glutInit connects to the X server.
+TEST_F(StartUpTest, StandardDescriptorsAreOpenBeforeGlutInit) {
+    const auto run = [this] {
+        close(0);
+        close(1);
+        close(2);
+        Run();
+        std::_Exit(FakeGlut.StandardDescriptorsOpenAtInit ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(StartUpTest, NoTextureEndsWithStatusOneBeforeTheFixedState) {
     Stand.TextureLoads = false;
     // The error line goes to standard output; the end-to-end test reads it.
     EXPECT_EXIT(Run(), testing::ExitedWithCode(1), "");
 }
 
+// The configured path and its base name in the working directory (which the
+// reader tries by itself) come first; then the copy installed with the
+// program; with none readable the reader gets the configured path and says so.
+TEST_F(StartUpTest, TextureComesFromTheFirstPlaceThatHoldsAFile) {
+    const std::string configured = ReflectTexturePath;
+    const std::string installed = InstallData + "/glintwork/reflect.rgb";
+    struct Case {
+        std::set<std::string> Readable;
+        std::string Executable;
+        std::string Loaded;
+        std::vector<std::string> Probed;
+    };
+    const std::string exe = InstallBin + "/engine-demo";
+    const std::vector<Case> cases = {
+        {{configured}, exe, configured, {configured}},
+        {{configured, installed}, exe, configured, {configured}},
+        {{"reflect.rgb"}, exe, configured, {configured, "reflect.rgb"}},
+        {{"reflect.rgb", installed}, exe, configured, {configured, "reflect.rgb"}},
+        {{installed}, exe, installed, {configured, "reflect.rgb", installed}},
+        {{}, exe, configured, {configured, "reflect.rgb", installed}},
+        // The program's own path unknown: no third place.
+        {{installed}, "", configured, {configured, "reflect.rgb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Readable) + " " + c.Executable);
+        ResetFakeGlut();
+        Stand = StandIns{};
+        Stand.Readable = c.Readable;
+        Stand.Executable = c.Executable;
+        Run();
+        EXPECT_EQ(Stand.TexturePath, c.Loaded);
+        EXPECT_EQ(Stand.Probed, c.Probed);
+    }
+}
+
+// The error line names the path the loader was given, on standard output
+// (sent to standard error here, where the death test reads it).
+TEST_F(StartUpTest, TextureErrorLineNamesThePathTried) {
+    const std::string installed = InstallData + "/glintwork/reflect.rgb";
+    const std::set<std::string> places[] = {{}, {ReflectTexturePath}, {installed}};
+    for (const std::set<std::string>& readable : places) {
+        Stand.Readable = readable;
+        Stand.TextureLoads = false;
+        const std::string path = readable.count(installed) != 0 ? installed : ReflectTexturePath;
+        const auto run = [this] {
+            dup2(2, 1);
+            Run();
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(1),
+                    "^Error: couldn't load texture image file " + path + "\n$");
+    }
+}
+
 TEST_F(StartUpTest, FailedBindingStopsBeforeAnyOpenGLCall) {
-    Stand.BindSucceeds = false;
+    Stand.BindResult = 0;
+    Stand.Version = {0, 0};
+    Stand.Resolves = false;
     // The table stays empty, so any OpenGL call would crash instead of exiting.
     EXPECT_EXIT(Run(), testing::ExitedWithCode(2), "could not bind OpenGL");
 }
@@ -203,6 +316,36 @@ TEST_F(StartUpTest, FailedBindingStopsBeforeAnyOpenGLCall) {
 TEST_F(StartUpTest, MissingCommandIsNamed) {
     Stand.MissingCommand = "glTexGeni";
     EXPECT_EXIT(Run(), testing::ExitedWithCode(2), "OpenGL command glTexGeni is not available");
+}
+
+TEST_F(StartUpTest, BindingFailureWithAVersionAndEveryCommandIsNoFailure) {
+    Run(WithoutExtensions);
+    ASSERT_EQ(Stand.BindResult, 0) << "the binding's failure row";
+    EXPECT_EQ(Stand.Version.Major, 3);
+    EXPECT_EQ(Stand.Version.Minor, 3);
+    EXPECT_EQ(FakeGlut.Calls.back(), "glutIdleFunc") << "start-up ran to its end";
+    EXPECT_EQ(Stand.TexturePath, ReflectTexturePath);
+}
+
+// A failed binding ends start-up when it matters: no version read, or a
+// command the demo calls left unresolved.
+TEST_F(StartUpTest, BindingFailureStopsWithoutAVersionOrACommand) {
+    struct Case {
+        GlBindVersionInfo Version;
+        const char* Missing;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{0, 0}, nullptr, "could not bind OpenGL"},
+        {{3, 3}, "glTexGeni", "OpenGL command glTexGeni is not available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        Stand.BindResult = 0;
+        Stand.Version = c.Version;
+        Stand.MissingCommand = c.Missing;
+        EXPECT_EXIT(Run(), testing::ExitedWithCode(2), c.Message);
+    }
 }
 
 } // namespace
