@@ -321,6 +321,45 @@ bool PixelFormatFor(std::int32_t componentCount, GLenum& format) {
     return true;
 }
 
+// The power of two nearest to value (at least 1), 1.5 times a power rounding
+// up: the size gluBuild2DMipmaps scales a side to before it halves both sides
+// until the context takes them.
+std::uint64_t GluNearestPower(std::uint64_t value) {
+    std::uint64_t power = 1;
+    while (power * 2 <= value) {
+        power *= 2;
+    }
+    return power >= 2 && value >= power + power / 2 ? 2 * power : power;
+}
+
+// gluBuild2DMipmaps does its size arithmetic in int; Debian's libGLU 9.0.2
+// reads out of bounds once channels x width x height passes INT_MAX (23171 x
+// 23171 RGBA, 26755 x 26755 RGB). A three- or four-channel image is taken
+// when both the bytes GLU addresses (rows padded to its default 4-byte unpack
+// alignment) and the power-of-two image it may scale to stay within half of
+// int's range, whatever the context's largest texture. Sides of 0 are GLU's
+// own to refuse.
+bool FitsGluOrReport(const RawImageReader& raw) {
+    constexpr std::uint64_t Limit = std::uint64_t{1} << 30;
+    const std::uint64_t width = raw.sizeX;
+    const std::uint64_t height = raw.sizeY;
+    const std::uint64_t channels = raw.channels;
+    if ((channels != 3 && channels != 4) || width == 0 || height == 0) {
+        return true;
+    }
+    const std::uint64_t rowBytes = (channels * width + 3) / 4 * 4;
+    if (rowBytes * height <= Limit &&
+        channels * GluNearestPower(width) * GluNearestPower(height) <= Limit) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "Error in LoadRGBMipmaps %ux%u %u-component image too large for "
+                 "gluBuild2DMipmaps\n",
+                 unsigned{raw.sizeX}, unsigned{raw.sizeY}, unsigned{raw.channels});
+    std::fflush(stderr);
+    return false;
+}
+
 void ReportComponentCount(const char* loader, std::int32_t componentCount) {
     std::fprintf(stderr, "Error in %s %d-component images not implemented\n", loader,
                  static_cast<int>(componentCount));
@@ -415,9 +454,18 @@ void RawImageRelease(std::unique_ptr<RawImageReader> raw) {
 }
 
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName) {
+    return RawImageReadAll(fileName, nullptr);
+}
+
+std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
+                                              bool (*accept)(const RawImageReader& raw)) {
     std::unique_ptr<RawImageReader> raw = RawImageOpen(fileName);
     if (!raw) {
         WriteError("File not found\n");
+        return nullptr;
+    }
+    if (accept && !accept(*raw)) {
+        RawImageRelease(std::move(raw));
         return nullptr;
     }
     // Channels 0 to 2 are always read; the tables and rows of a smaller image
@@ -456,7 +504,7 @@ std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName) {
 
 GLboolean LoadRGBMipmaps(const char* fileName, GLenum target, GLint internalFormat, GLint& width,
                          GLint& height) {
-    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName);
+    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName, FitsGluOrReport);
     if (!image) {
         return GL_FALSE;
     }

@@ -87,10 +87,19 @@ void RawImageRelease(std::unique_ptr<RawImageReader> raw);
 // "Error in RawImageReadAll %d-component images not implemented\n".
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName);
 
+// RawImageReadAll that first shows the opened reader (header read, tables
+// too for RLE files) to accept: when it gives false, the reader is released
+// and none given before the pixel buffer is allocated; accept writes its own
+// message. A null accept takes every file.
+std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
+                                              bool (*accept)(const RawImageReader& raw));
+
 // Builds the mipmaps of target from a three- or four-channel file through
 // gluBuild2DMipmaps, with no pixel-store state set. GL_TRUE when GLU reported
 // success. width and height get the image's sizes once GLU was called,
-// whatever its result; otherwise they are untouched.
+// whatever its result; otherwise they are untouched. Sizes beyond the range of
+// GLU's int arithmetic are refused from the header, with a message, before the
+// pixels are read.
 GLboolean LoadRGBMipmaps(const char* fileName, GLenum target, GLint internalFormat, GLint& width,
                          GLint& height);
 

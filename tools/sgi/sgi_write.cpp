@@ -116,6 +116,22 @@ std::vector<std::uint8_t> EncodeSgiPackedRows(std::uint16_t width, std::uint16_t
     return out;
 }
 
+std::vector<std::uint8_t> EncodeSgiSharedRow(std::uint16_t width, std::uint16_t height,
+                                             std::uint16_t channels,
+                                             const std::vector<std::uint8_t>& packedRow) {
+    const std::size_t rows = std::size_t{height} * channels;
+    std::vector<std::uint8_t> out = SgiHeader(width, height, channels, SgiLayout::Rle);
+    out.resize(HeaderSize + 8 * rows);
+    const std::size_t rowAt = out.size();
+    for (std::size_t i = 0; i < rows; ++i) {
+        PutBigEndian32(out, HeaderSize + 4 * i, static_cast<std::uint32_t>(rowAt));
+        PutBigEndian32(out, HeaderSize + 4 * (rows + i),
+                       static_cast<std::uint32_t>(packedRow.size()));
+    }
+    out.insert(out.end(), packedRow.begin(), packedRow.end());
+    return out;
+}
+
 std::vector<std::uint8_t> EncodeSgi(const SgiImage& image, SgiLayout layout) {
     assert(image.planes.size() == std::size_t{image.width} * image.height * image.channels);
     if (layout == SgiLayout::Verbatim) {

@@ -49,6 +49,12 @@ std::vector<std::uint8_t> EncodeSgiPackedRows(std::uint16_t width, std::uint16_t
                                               std::uint16_t channels,
                                               const std::vector<std::vector<std::uint8_t>>& rows);
 
+// An RLE file whose every table entry points at the one packed row given: a file of
+// 512 + 8 * height * channels bytes and the row that decodes to an image of any size.
+std::vector<std::uint8_t> EncodeSgiSharedRow(std::uint16_t width, std::uint16_t height,
+                                             std::uint16_t channels,
+                                             const std::vector<std::uint8_t>& packedRow);
+
 // The whole file of an image in the given layout.
 std::vector<std::uint8_t> EncodeSgi(const SgiImage& image, SgiLayout layout);
 

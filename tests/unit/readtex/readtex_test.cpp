@@ -300,12 +300,16 @@ rlim_t AddressSpaceInUse() {
     return 0;
 }
 
-// Exits with 0 when the read gives no image with only `room` bytes of
-// address space to spare.
-[[noreturn]] void ReadAllWithRoom(const std::string& path, rlim_t room) {
+// Exits with 0 when the read (the mipmap loader's with `mipmaps`) gives no
+// image with only `room` bytes of address space to spare.
+[[noreturn]] void ReadAllWithRoom(const std::string& path, rlim_t room, bool mipmaps) {
     const rlim_t bytes = AddressSpaceInUse() + room;
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_AS, &limit);
+    if (mipmaps) {
+        GLint width = 0, height = 0;
+        std::exit(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height) ? 1 : 0);
+    }
     std::exit(RawImageReadAll(path.c_str()) ? 1 : 0);
 }
 #endif
@@ -321,6 +325,7 @@ TEST_F(TempDirTest, AllocationFailuresSayOutOfMemory) {
         std::uintmax_t fileSize; // the header, then zeros (sparse)
         rlim_t room;
         const char* messages; // a regular expression of all of standard error
+        bool mipmaps = false;
     };
     constexpr rlim_t MiB = 1 << 20;
     const Case cases[] = {
@@ -333,12 +338,18 @@ TEST_F(TempDirTest, AllocationFailuresSayOutOfMemory) {
         // A 16 GiB pixel buffer; the rows are never reached.
         {"pixel buffer", 65535, 65535, 3, SgiLayout::Verbatim, 512, 1024 * MiB,
          "^Out of memory!\n$"},
+        // The mipmap loader refuses this size from the header, before the pixel buffer.
+        {"too large for GLU", 65535, 65535, 3, SgiLayout::Verbatim, 512, 1024 * MiB,
+         "^Error in LoadRGBMipmaps 65535x65535 3-component image too large for "
+         "gluBuild2DMipmaps\n$",
+         true},
     };
     for (const Case& c : cases) {
         const std::string path =
             WriteFixture("huge.rgb", SgiHeader(c.width, c.height, c.channels, c.layout));
         std::filesystem::resize_file(path, c.fileSize);
-        EXPECT_EXIT(ReadAllWithRoom(path, c.room), testing::ExitedWithCode(0), c.messages)
+        EXPECT_EXIT(ReadAllWithRoom(path, c.room, c.mipmaps), testing::ExitedWithCode(0),
+                    c.messages)
             << c.name;
     }
 #endif
@@ -410,6 +421,47 @@ TEST_F(TempDirTest, LoadersRejectOtherChannelCountsLeavingOutputsAlone) {
         EXPECT_EQ(width, -7);
         EXPECT_EQ(height, -7);
         EXPECT_EQ(format, 0xBEEFu);
+    }
+}
+
+// gluBuild2DMipmaps does its size arithmetic in int: the mipmap loader takes
+// an image only when the bytes GLU addresses (rows padded to 4 bytes) and the
+// power-of-two image it may scale to (each side to the nearer power, 1.5
+// rounding up) both stay within 2^30, half of int's range. Refused sizes give
+// a message of their own and leave the outputs alone; taken ones go on to
+// read the rows, which a header-only file lacks.
+TEST_F(TempDirTest, MipmapLoaderRefusesSizesBeyondGlusRange) {
+    struct Case {
+        std::uint16_t width, height, channels;
+        bool taken;
+    };
+    const Case cases[] = {
+        {256, 256, 3, true},      {16384, 16384, 4, true}, // 2^30 on both counts
+        {16385, 16384, 4, false},                          // one column more
+        {18918, 18918, 3, true},  {18919, 18918, 3, false}, {17002, 21050, 3, true},
+        {17002, 21051, 3, false}, // within 2^30 only without the row padding
+        {24575, 12288, 3, true},  // scaled to 16384 x 16384
+        {24576, 12288, 3, false}, // scaled to 32768 x 16384
+        {65535, 4096, 4, true},   // scaled to 65536 x 4096
+        {23170, 23170, 4, false}, // GLU copes on this machine, but with no room to spare
+        {23171, 23171, 4, false}, // GLU reads out of bounds
+        {26755, 26755, 3, false}, // likewise
+        {65535, 65535, 3, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteFixture(
+            "header.rgb", SgiHeader(c.width, c.height, c.channels, SgiLayout::Verbatim));
+        GLint width = -1, height = -1;
+        StderrCapture err(PathOf("err"));
+        EXPECT_EQ(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height), GL_FALSE);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(err.Text(), c.taken ? ""
+                                      : "Error in LoadRGBMipmaps " + size + " " +
+                                            std::to_string(c.channels) +
+                                            "-component image too large for gluBuild2DMipmaps\n")
+            << size << "x" << c.channels;
+        EXPECT_EQ(width, -1);
+        EXPECT_EQ(height, -1);
     }
 }
 
