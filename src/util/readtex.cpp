@@ -7,14 +7,18 @@
 
 #include <GL/glu.h> // gluBuild2DMipmaps
 
+#include <fcntl.h>     // open, fcntl, O_RDONLY, O_NONBLOCK, O_NOCTTY, O_CLOEXEC
 #include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE
+#include <sys/stat.h>  // fstat, S_ISREG, S_ISDIR
 #include <sys/types.h> // off_t
-#include <unistd.h>    // sysconf
+#include <unistd.h>    // sysconf, close
+
+#include <cerrno> // errno, EISDIR, EINVAL
 
 #include <algorithm> // std::max, std::min
 #include <cstddef>   // std::size_t
 #include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, std::uintptr_t, UINT64_MAX
-#include <cstdio>    // std::fopen, std::setvbuf, std::fread, std::fputs, std::fprintf, std::perror
+#include <cstdio>    // fdopen, std::setvbuf, std::fread, std::fputs, std::fprintf, std::perror
 #include <cstdlib>   // std::malloc, std::calloc, std::free
 #include <cstring>   // std::strrchr, std::memcpy, std::memset
 #include <limits>    // std::numeric_limits
@@ -89,17 +93,47 @@ std::uint64_t FileSizeOf(std::FILE* stream) {
     return static_cast<std::uint64_t>(end);
 }
 
-// Opens fileName, else the part after its last '/' in the working directory.
-// Only a failure of every attempt is reported, under the caller's name.
-std::unique_ptr<std::FILE, ImageFileClose> OpenWithFallback(const char* fileName) {
-    std::unique_ptr<std::FILE, ImageFileClose> stream(std::fopen(fileName, "rb"));
-    if (!stream) {
-        if (const char* slash = std::strrchr(fileName, '/')) {
-            stream.reset(std::fopen(slash + 1, "rb"));
-        }
+// Opens a regular file for reading, or gives null with errno set. The open
+// does not block (a FIFO would wait for a writer) and claims no terminal;
+// anything but a regular file is refused, a directory with EISDIR and the
+// rest with EINVAL.
+std::FILE* OpenRegularFile(const char* name) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
     }
+    struct stat status;
+    int error = 0;
+    if (fstat(fd, &status) != 0) {
+        error = errno;
+    } else if (!S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    std::FILE* stream = error == 0 ? fdopen(fd, "rb") : nullptr;
     if (!stream) {
-        std::perror(fileName);
+        error = error != 0 ? error : errno;
+        close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+// Opens fileName, else the part after its last '/' in the working directory.
+// Only a failure of every attempt is reported, under the caller's name and
+// with the reason that name failed for.
+std::unique_ptr<std::FILE, ImageFileClose> OpenWithFallback(const char* fileName) {
+    std::unique_ptr<std::FILE, ImageFileClose> stream(OpenRegularFile(fileName));
+    if (!stream) {
+        const int error = errno;
+        if (const char* slash = std::strrchr(fileName, '/')) {
+            stream.reset(OpenRegularFile(slash + 1));
+        }
+        if (!stream) {
+            errno = error;
+            std::perror(fileName);
+        }
     }
     return stream;
 }

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h> // TEST_F, TEST_P, EXPECT_*
 
 #include <sys/resource.h> // setrlimit
+#include <sys/stat.h>     // mkfifo, mkdir
+#include <unistd.h>       // alarm, chdir, symlink
 
 #include <cstdint>    // std::uint8_t, std::uint16_t
+#include <cstdio>     // std::fprintf
 #include <cstdlib>    // std::exit
 #include <filesystem> // std::filesystem::current_path, std::filesystem::resize_file
 #include <fstream>    // std::ifstream
@@ -275,6 +278,59 @@ TEST_F(TempDirTest, MissingDirectoriesFallBackToTheBaseNameSilently) {
     EXPECT_EQ(text, "");
     ASSERT_TRUE(decoded);
     EXPECT_EQ(PixelsOf(*decoded), ExpectedPixels(image));
+}
+
+// Something other than a regular file at the name counts as a failed open of
+// that name, at once (a FIFO used to block the open; a directory or a device
+// used to fail the header read with no fallback): the base name in the working
+// directory is tried next, and when that fails too the perror line for the
+// full name follows, with the full name's own reason.
+TEST_F(TempDirTest, OnlyRegularFilesOpenAndOthersFallBack) {
+    struct Kind {
+        const char* name;
+        int (*make)(const char* path);
+        const char* reason;
+    };
+    const Kind kinds[] = {
+        {"FIFO", [](const char* path) { return mkfifo(path, 0600); }, "Invalid argument"},
+        {"directory", [](const char* path) { return mkdir(path, 0700); }, "Is a directory"},
+        {"device", [](const char* path) { return symlink("/dev/null", path); }, "Invalid argument"},
+    };
+    const SgiImage image = MakePatternImage(3, 2, 3, 8);
+    const Bytes file = EncodeSgi(image, SgiLayout::Verbatim);
+    for (const Kind& kind : kinds) {
+        for (const bool baseThere : {true, false}) {
+            std::filesystem::remove_all(dir_);
+            std::filesystem::create_directories(PathOf("at"));
+            std::filesystem::create_directories(PathOf("cwd"));
+            const std::string full = PathOf("at/tex.rgb");
+            ASSERT_EQ(kind.make(full.c_str()), 0) << kind.name;
+            if (baseThere) {
+                WriteFixture("cwd/tex.rgb", file);
+            }
+            const std::string messages =
+                baseThere ? "" : full + ": " + kind.reason + "\nFile not found\n";
+            // In a child with an alarm, so that an open that blocks fails the test.
+            EXPECT_EXIT(
+                {
+                    alarm(10);
+                    if (chdir(PathOf("cwd").c_str()) != 0) {
+                        std::exit(2);
+                    }
+                    StderrCapture err(PathOf("err"));
+                    const auto decoded = RawImageReadAll(full.c_str());
+                    const std::string text = err.Text();
+                    const bool right =
+                        decoded ? baseThere && PixelsOf(*decoded) == ExpectedPixels(image)
+                                : !baseThere;
+                    std::fprintf(stderr, "%s", text.c_str());
+                    std::exit(right && text == messages ? 0 : 1);
+                },
+                testing::ExitedWithCode(0), "")
+                << kind.name << (baseThere ? ", base name in the working directory" : "")
+                << "; expected messages: " << messages;
+        }
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
