@@ -8,7 +8,7 @@
 #include <GL/glu.h> // gluBuild2DMipmaps
 
 #include <fcntl.h>     // open, fcntl, O_RDONLY, O_NONBLOCK, O_NOCTTY, O_CLOEXEC
-#include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE
+#include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE, MADV_HUGEPAGE
 #include <sys/stat.h>  // fstat, S_ISREG, S_ISDIR
 #include <sys/types.h> // off_t
 #include <unistd.h>    // sysconf, close
@@ -18,7 +18,7 @@
 #include <algorithm> // std::max, std::min
 #include <cstddef>   // std::size_t
 #include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, std::uintptr_t, UINT64_MAX
-#include <cstdio>    // fdopen, std::setvbuf, std::fread, std::fputs, std::fprintf, std::perror
+#include <cstdio>    // fdopen, std::fread, std::fputs, std::fprintf, std::perror
 #include <cstdlib>   // std::malloc, std::calloc, std::free
 #include <cstring>   // std::strrchr, std::memcpy, std::memset
 #include <limits>    // std::numeric_limits
@@ -322,6 +322,14 @@ Prefault PrefaultFor(std::uint8_t* pixels, std::size_t bytes) {
     Prefault ahead;
     ahead.done = (start + page - 1) / page * page;
     ahead.end = (start + bytes) / page * page;
+#ifdef MADV_HUGEPAGE
+    // Huge pages where the system allows them: the kernel's cost of mapping
+    // fresh memory is per page, and a large decode spends more there than on
+    // reading the rows. Without them the pages stay small; no harm done.
+    if (ahead.end > ahead.done) {
+        madvise(reinterpret_cast<void*>(ahead.done), ahead.end - ahead.done, MADV_HUGEPAGE);
+    }
+#endif
     return ahead;
 }
 
@@ -443,12 +451,6 @@ std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName) {
         return nullptr;
     }
     raw->stream = OpenWithFallback(fileName);
-    if (raw->stream) {
-        // Every read is a positioned read of a whole row or table, straight
-        // into its buffer; a stream buffer would only add a block read and a
-        // copy to each seek.
-        std::setvbuf(raw->stream.get(), nullptr, _IONBF, 0);
-    }
     if (!raw->stream || !ReadHeaderAndPrepare(*raw)) {
         return nullptr; // the reader's members close and free what it obtained
     }
