@@ -333,12 +333,15 @@ Prefault PrefaultFor(std::uint8_t* pixels, std::size_t bytes) {
     return ahead;
 }
 
-// Reads every row of channels 0 to 2 (and 3) into pixels.
+// Reads every row of channels 0 to 2 (and 3) into pixels. An image of fewer
+// than three channels has no rows, and no table entries, for the others: their
+// buffers keep the zeros they were allocated with.
 bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
     std::uint8_t* const rows[4] = {raw.redRow.get(), raw.greenRow.get(), raw.blueRow.get(),
                                    raw.alphaRow.get()};
-    const int channelsRead = raw.channels >= 4 ? 4 : 3;
-    const std::size_t rowBytes = std::size_t{raw.sizeX} * channelsRead;
+    const int bytesPerPixel = raw.channels >= 4 ? 4 : 3;
+    const int channelsRead = std::min<int>(bytesPerPixel, raw.channels);
+    const std::size_t rowBytes = std::size_t{raw.sizeX} * bytesPerPixel;
     Prefault ahead = PrefaultFor(pixels, rowBytes * raw.sizeY);
     for (int y = 0; y < raw.sizeY; ++y) {
         for (int z = 0; z < channelsRead; ++z) {
@@ -501,13 +504,6 @@ std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
         return nullptr;
     }
     if (accept && !accept(*raw)) {
-        RawImageRelease(std::move(raw));
-        return nullptr;
-    }
-    // Channels 0 to 2 are always read; the tables and rows of a smaller image
-    // have nothing there.
-    if (raw->channels < 3) {
-        ReportComponentCount("RawImageReadAll", raw->channels);
         RawImageRelease(std::move(raw));
         return nullptr;
     }

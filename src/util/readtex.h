@@ -53,9 +53,10 @@ struct RawImageReader {
 };
 
 // A whole image in memory. pixels holds (4 * width + 4) * (height + 1) bytes;
-// the image fills its start, row 0 first, 3 bytes per pixel (R, G, B) for a
-// three-channel image and 4 (R, G, B, A) for four or more channels (those
-// beyond the fourth are not read). The rest of the buffer is not written.
+// the image fills its start, row 0 first, 3 bytes per pixel (R, G, B) for up
+// to three channels (those the file lacks are 0) and 4 (R, G, B, A) for four
+// or more (those beyond the fourth are not read). The rest of the buffer is
+// not written.
 struct DecodedImage {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -83,8 +84,8 @@ void RawImageRelease(std::unique_ptr<RawImageReader> raw);
 
 // Reads the whole file into a DecodedImage, or gives null after writing what
 // went wrong ("File not found\n" after every failure to open, nothing of its
-// own for a failed row). Images of fewer than three channels give null with
-// "Error in RawImageReadAll %d-component images not implemented\n".
+// own for a failed row). An image of any channel count is given; the loaders
+// below take three or four.
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName);
 
 // RawImageReadAll that first shows the opened reader (header read, tables

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target of the SGI image reader: the input is written as a file and
 // read through RawImageReadAll, LoadRGBImage, LoadYUVImage and LoadRGBMipmaps.
-// A result must agree with the header it came from. gluBuild2DMipmaps is a
+// A result must agree with the header it came from, and the channels that an
+// image of fewer than three lacks must read as 0. gluBuild2DMipmaps is a
 // stand-in here (libGLU is not linked) that checks what it is given the way
 // GLU's int arithmetic and its reads would use it.
 #include "util/readtex.h"
@@ -124,6 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto image = RawImageReadAll(path.c_str())) {
             Require(size >= 12 && image->width == Field(data, 6) &&
                     image->height == Field(data, 8) && image->componentCount == Field(data, 10));
+            // The channels that an image of fewer than three lacks are 0.
+            const std::size_t pixels = std::size_t(image->width) * std::size_t(image->height);
+            for (std::size_t i = 0; image->componentCount < 3 && i < pixels; ++i) {
+                for (int z = image->componentCount; z < 3; ++z) {
+                    Require(image->pixels[3 * i + std::size_t(z)] == 0);
+                }
+            }
         }
         GLenum format = 0;
         if (LoadRGBImage(path.c_str(), width, height, format)) {

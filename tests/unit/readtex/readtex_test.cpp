@@ -27,14 +27,15 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The interleaved pixels RawImageReadAll should give for image: channels 0
-// to 2, and 3 when there are four or more, row 0 first.
+// to 2 (0 for those the image lacks), and 3 when there are four or more, row 0
+// first.
 Bytes ExpectedPixels(SgiImage image) {
     const std::size_t perPixel = image.channels >= 4 ? 4 : 3;
     Bytes out;
     for (std::size_t y = 0; y < image.height; ++y) {
         for (std::size_t x = 0; x < image.width; ++x) {
             for (std::size_t z = 0; z < perPixel; ++z) {
-                out.push_back(SgiSample(image, x, y, z));
+                out.push_back(z < image.channels ? SgiSample(image, x, y, z) : 0);
             }
         }
     }
@@ -228,15 +229,19 @@ TEST_F(TempDirTest, BrokenPackedRowsFailWithoutAMessage) {
 
 // ---- Failures and their messages ---------------------------------------------
 
-TEST_F(TempDirTest, FewerThanThreeChannelsGiveNoImage) {
+// The file's channels and zeros for those it lacks, with no read beyond its
+// rows or table entries: the files here end with their last row.
+TEST_F(TempDirTest, FewerThanThreeChannelsGiveZerosForTheOthers) {
     for (std::uint16_t channels : {0, 1, 2}) {
         for (SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
-            const std::string path =
-                WriteFixture("few.rgb", EncodeSgi(MakePatternImage(3, 2, channels, 1), layout));
+            const SgiImage image = MakePatternImage(3, 2, channels, 1);
+            const std::string path = WriteFixture("few.rgb", EncodeSgi(image, layout));
             StderrCapture err(PathOf("err"));
-            EXPECT_FALSE(RawImageReadAll(path.c_str()));
-            EXPECT_EQ(err.Text(), "Error in RawImageReadAll " + std::to_string(channels) +
-                                      "-component images not implemented\n");
+            const auto decoded = RawImageReadAll(path.c_str());
+            EXPECT_EQ(err.Text(), "");
+            ASSERT_TRUE(decoded) << channels << " channels";
+            EXPECT_EQ(decoded->componentCount, channels);
+            EXPECT_EQ(PixelsOf(*decoded), ExpectedPixels(image)) << channels << " channels";
         }
     }
 }
@@ -447,36 +452,54 @@ TEST_F(TempDirTest, LoadersWithNoRowsStoreTheSizes) {
     EXPECT_EQ(height, 0);
 }
 
-// Every loader rejects a five-channel image with its own message and leaves
-// its outputs alone; a missing file leaves them alone too.
+// Every loader rejects images of 0, 1, 2 and 5 channels with its own message
+// (the reader gives them, RLE and verbatim alike) and leaves its outputs
+// alone; a missing file leaves them alone too, after the reader's messages.
 TEST_F(TempDirTest, LoadersRejectOtherChannelCountsLeavingOutputsAlone) {
-    const std::string five =
-        WriteFixture("five.rgb", EncodeSgi(MakePatternImage(2, 2, 5, 4), SgiLayout::Verbatim));
+    struct Case {
+        std::string path;
+        std::string messages; // "%s" stands for the loader's name
+    };
+    std::vector<Case> cases;
+    for (const std::uint16_t channels : {0, 1, 2, 5}) {
+        for (const SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
+            const std::string name = std::to_string(channels) +
+                                     (layout == SgiLayout::Rle ? "-rle.rgb" : "-verbatim.rgb");
+            cases.push_back(
+                {WriteFixture(name, EncodeSgi(MakePatternImage(2, 2, channels, 4), layout)),
+                 "Error in %s " + std::to_string(channels) +
+                     "-component images not implemented\n"});
+        }
+    }
     const std::string missing = PathOf("missing.rgb");
-    for (const std::string& path : {five, missing}) {
-        const std::string prefix =
-            path == five ? "Error in " : path + ": No such file or directory\nFile not found\n";
-        const std::string suffix = path == five ? " 5-component images not implemented\n" : "";
+    cases.push_back({missing, missing + ": No such file or directory\nFile not found\n"});
+    auto expected = [](const Case& c, const std::string& loader) {
+        std::string text = c.messages;
+        const std::size_t at = text.find("%s");
+        return at == std::string::npos ? text : text.replace(at, 2, loader);
+    };
+    for (const Case& c : cases) {
         GLint width = -7, height = -7;
         GLenum format = 0xBEEF;
         {
             StderrCapture err(PathOf("err"));
-            EXPECT_FALSE(LoadRGBImage(path.c_str(), width, height, format));
-            EXPECT_EQ(err.Text(), path == five ? prefix + "LoadRGBImage" + suffix : prefix);
+            EXPECT_FALSE(LoadRGBImage(c.path.c_str(), width, height, format));
+            EXPECT_EQ(err.Text(), expected(c, "LoadRGBImage"));
         }
         {
             StderrCapture err(PathOf("err"));
-            EXPECT_FALSE(LoadYUVImage(path.c_str(), width, height));
-            EXPECT_EQ(err.Text(), path == five ? prefix + "LoadYUVImage" + suffix : prefix);
+            EXPECT_FALSE(LoadYUVImage(c.path.c_str(), width, height));
+            EXPECT_EQ(err.Text(), expected(c, "LoadYUVImage"));
         }
         {
             StderrCapture err(PathOf("err"));
-            EXPECT_EQ(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height), GL_FALSE);
-            EXPECT_EQ(err.Text(), path == five ? prefix + "LoadRGBMipmaps" + suffix : prefix);
+            EXPECT_EQ(LoadRGBMipmaps(c.path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height),
+                      GL_FALSE);
+            EXPECT_EQ(err.Text(), expected(c, "LoadRGBMipmaps"));
         }
-        EXPECT_EQ(width, -7);
-        EXPECT_EQ(height, -7);
-        EXPECT_EQ(format, 0xBEEFu);
+        EXPECT_EQ(width, -7) << c.path;
+        EXPECT_EQ(height, -7) << c.path;
+        EXPECT_EQ(format, 0xBEEFu) << c.path;
     }
 }
 
