@@ -6,7 +6,7 @@
 // neither has memory left from an earlier image). Prints the speed ratios
 // (Pillow's time over ours; goal 1.5 or more) and the decode's peak memory
 // against the pixel buffer plus the row buffers and tables.
-#include "util/readtex.h"
+#include "util/sgi_image.h"
 
 #include "sgi_write.h" // MakePatternImage, EncodeSgi, WriteSgiFile
 

@@ -1,314 +1,19 @@
 // SPDX-License-Identifier: MIT
-// SGI image files: opening and row reading (verbatim and run-length encoded),
-// the whole-image decode, the mipmap texture loader and the RGB and YCbCr
-// in-memory loaders (see readtex.h). Every size and file position is formed
-// in 64-bit arithmetic so that no header value can make it wrap.
+// The GL loaders of SGI image files (see readtex.h): the mipmap texture loader
+// and the RGB and YCbCr in-memory loaders, on the decoder of sgi_image.h.
 #include "util/readtex.h"
 
 #include <GL/glu.h> // gluBuild2DMipmaps
 
-#include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE
-#include <sys/types.h> // off_t
-#include <unistd.h>    // sysconf
-
-#include <algorithm> // std::max, std::min
-#include <cstddef>   // std::size_t
-#include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, std::uintptr_t, UINT64_MAX
-#include <cstdio>    // std::fopen, std::setvbuf, std::fread, std::fputs, std::fprintf, std::perror
-#include <cstdlib>   // std::malloc, std::calloc, std::free
-#include <cstring>   // std::strrchr, std::memcpy, std::memset
-#include <limits>    // std::numeric_limits
-#include <new>       // std::bad_alloc
-
-// ---- Types ------------------------------------------------------------------
-
-namespace {
-
-// The part of a pixel buffer whose pages are to be mapped ahead of the rows:
-// [done, end) is still to do, both page-aligned.
-struct Prefault {
-    std::uintptr_t done = 0;
-    std::uintptr_t end = 0;
-};
+#include <cstddef> // std::size_t
+#include <cstdint> // std::uint8_t, std::uint64_t, std::int32_t
+#include <cstdio>  // std::fprintf, std::fflush
+#include <cstring> // std::memcpy
+#include <memory>  // std::unique_ptr
 
 // ---- Internal helpers -------------------------------------------------------
 
-constexpr std::uint8_t RleStorage = 1;
-constexpr std::uint64_t HeaderSize = 512;     // the tables or the rows start here
-constexpr std::size_t HeaderReadSize = 12;    // MAGIC to ZSIZE, the only bytes examined
-constexpr std::uint64_t RowBufferScale = 256; // row buffers hold 256 decoded rows' worth
-
-constexpr const char* OutOfMemory = "Out of memory!\n";
-
-// Pixel buffers of this size or more have their pages mapped ahead of the
-// rows, this many bytes at a time.
-constexpr std::size_t PrefaultMinimum = std::size_t{1} << 20;
-constexpr std::uintptr_t PrefaultBlock = std::uintptr_t{4} << 20;
-
-void WriteError(const char* text) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-}
-
-std::uint16_t BigEndian16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
-std::uint32_t BigEndian32(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
-}
-
-// A C-allocator block of count elements of T, or null when count does not fit
-// in memory at all. A zero count still gives a distinct, non-null block.
-template <class T> ImageBuffer<T> AllocateArray(std::uint64_t count, bool zeroed) {
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
-        return nullptr;
-    }
-    const std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(count) * sizeof(T), 1);
-    void* block = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
-    return ImageBuffer<T>(static_cast<T*>(block));
-}
-
-bool SeekTo(std::FILE* stream, std::uint64_t position) {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-        return false;
-    }
-    return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
-}
-
-// The size of a seekable file; UINT64_MAX when the stream cannot tell.
-std::uint64_t FileSizeOf(std::FILE* stream) {
-    if (fseeko(stream, 0, SEEK_END) != 0) {
-        return UINT64_MAX;
-    }
-    const off_t end = ftello(stream);
-    if (end < 0 || fseeko(stream, 0, SEEK_SET) != 0) {
-        return UINT64_MAX;
-    }
-    return static_cast<std::uint64_t>(end);
-}
-
-// Opens fileName, else the part after its last '/' in the working directory.
-// Only a failure of every attempt is reported, under the caller's name.
-std::unique_ptr<std::FILE, ImageFileClose> OpenWithFallback(const char* fileName) {
-    std::unique_ptr<std::FILE, ImageFileClose> stream(std::fopen(fileName, "rb"));
-    if (!stream) {
-        if (const char* slash = std::strrchr(fileName, '/')) {
-            stream.reset(std::fopen(slash + 1, "rb"));
-        }
-    }
-    if (!stream) {
-        std::perror(fileName);
-    }
-    return stream;
-}
-
-bool AllocateRowBuffers(RawImageReader& raw) {
-    // Zero-filled, so a packed row that decodes short never hands on bytes
-    // that nothing wrote.
-    const std::uint64_t bytes = RowBufferScale * raw.sizeX;
-    raw.packedRow = AllocateArray<std::uint8_t>(bytes, false);
-    raw.redRow = AllocateArray<std::uint8_t>(bytes, true);
-    raw.greenRow = AllocateArray<std::uint8_t>(bytes, true);
-    raw.blueRow = AllocateArray<std::uint8_t>(bytes, true);
-    if (raw.channels >= 4) {
-        raw.alphaRow = AllocateArray<std::uint8_t>(bytes, true);
-    }
-    return raw.packedRow && raw.redRow && raw.greenRow && raw.blueRow &&
-           (raw.channels < 4 || raw.alphaRow);
-}
-
-enum class TableResult { Read, OutOfMemory, Short };
-
-// Reads the offset and the length table of an RLE file, each in one read.
-TableResult ReadRowTables(RawImageReader& raw) {
-    const std::uint64_t entries = std::uint64_t{raw.sizeY} * raw.channels;
-    const std::uint64_t tableBytes = entries * sizeof(std::uint32_t);
-    // Tables that the file cannot hold would only read short: fail as such
-    // before asking for up to twice 16 GiB.
-    if (tableBytes > 0 && raw.fileSize != UINT64_MAX &&
-        HeaderSize + 2 * tableBytes > raw.fileSize) {
-        return TableResult::Short;
-    }
-    raw.rowOffset = AllocateArray<std::uint32_t>(entries, false);
-    raw.rowSize = AllocateArray<std::uint32_t>(entries, false);
-    if (!raw.rowOffset || !raw.rowSize) {
-        return TableResult::OutOfMemory;
-    }
-    const std::size_t count = static_cast<std::size_t>(entries);
-    std::FILE* stream = raw.stream.get();
-    if (!SeekTo(stream, HeaderSize) ||
-        std::fread(raw.rowOffset.get(), sizeof(std::uint32_t), count, stream) != count ||
-        std::fread(raw.rowSize.get(), sizeof(std::uint32_t), count, stream) != count) {
-        return TableResult::Short;
-    }
-    for (std::uint32_t* table : {raw.rowOffset.get(), raw.rowSize.get()}) {
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t bytes[4];
-            std::memcpy(bytes, &table[i], sizeof bytes);
-            table[i] = BigEndian32(bytes);
-        }
-    }
-    return TableResult::Read;
-}
-
-// Copies a literal packet's bytes. Packets are short, and a copy of unknown
-// length below 128 tends to become a slow string instruction; whole 16-byte
-// blocks and a byte tail are faster and never touch a byte beyond count.
-void CopyLiteral(std::uint8_t* __restrict out, const std::uint8_t* __restrict in,
-                 std::size_t count) {
-    constexpr std::size_t Block = 16;
-    for (; count >= Block; count -= Block, in += Block, out += Block) {
-        std::memcpy(out, in, Block);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = in[i];
-    }
-}
-
-// Decodes packets of packed[0, packedLength) into out[0, capacity) up to the
-// count-0 packet. False when a packet would read past the packed bytes or
-// write past the capacity, or when the end marker is missing.
-bool DecodePackets(const std::uint8_t* packed, std::size_t packedLength, std::uint8_t* out,
-                   std::size_t capacity) {
-    std::size_t in = 0;
-    std::size_t written = 0;
-    while (in < packedLength) {
-        const std::uint8_t control = packed[in++];
-        const std::size_t count = control & 0x7Fu;
-        if (count == 0) {
-            return true;
-        }
-        if (count > capacity - written) {
-            return false;
-        }
-        if (control & 0x80u) {
-            if (count > packedLength - in) {
-                return false;
-            }
-            CopyLiteral(out + written, packed + in, count);
-            in += count;
-        } else {
-            if (in == packedLength) {
-                return false;
-            }
-            std::memset(out + written, packed[in++], count);
-        }
-        written += count;
-    }
-    return false;
-}
-
-// RawImageOpen's steps 3 to 5 on a reader whose file is open.
-bool ReadHeaderAndPrepare(RawImageReader& raw) {
-    raw.fileSize = FileSizeOf(raw.stream.get());
-    std::uint8_t header[HeaderReadSize];
-    if (std::fread(header, 1, sizeof header, raw.stream.get()) != sizeof header) {
-        return false;
-    }
-    raw.storage = header[2];
-    raw.sizeX = BigEndian16(header + 6);
-    raw.sizeY = BigEndian16(header + 8);
-    raw.channels = BigEndian16(header + 10);
-
-    if (!AllocateRowBuffers(raw)) {
-        WriteError(OutOfMemory);
-        return false;
-    }
-    if (raw.storage != RleStorage) {
-        return true;
-    }
-    switch (ReadRowTables(raw)) {
-    case TableResult::Read:
-        return true;
-    case TableResult::OutOfMemory:
-        WriteError(OutOfMemory);
-        return false;
-    case TableResult::Short:
-        return false;
-    }
-    return false;
-}
-
-// Appends one row of pixels, interleaving the channel rows. The row buffers
-// and the pixel buffer never overlap; saying so lets the loops vectorise.
-std::uint8_t* InterleaveRow(const RawImageReader& raw, std::uint8_t* __restrict out) {
-    const std::uint8_t* __restrict red = raw.redRow.get();
-    const std::uint8_t* __restrict green = raw.greenRow.get();
-    const std::uint8_t* __restrict blue = raw.blueRow.get();
-    const std::size_t width = raw.sizeX;
-    if (raw.channels >= 4) {
-        const std::uint8_t* __restrict alpha = raw.alphaRow.get();
-        for (std::size_t x = 0; x < width; ++x) {
-            out[4 * x] = red[x];
-            out[4 * x + 1] = green[x];
-            out[4 * x + 2] = blue[x];
-            out[4 * x + 3] = alpha[x];
-        }
-        return out + 4 * width;
-    }
-    for (std::size_t x = 0; x < width; ++x) {
-        out[3 * x] = red[x];
-        out[3 * x + 1] = green[x];
-        out[3 * x + 2] = blue[x];
-    }
-    return out + 3 * width;
-}
-
-// Maps the pages of a large pixel buffer ahead of the rows, a block at a
-// time: one call per block costs far less than a page fault per page, and a
-// read that fails early leaves at most one block mapped for nothing.
-void PrefaultAhead(Prefault& ahead, const std::uint8_t* rowEnd) {
-#ifdef MADV_POPULATE_WRITE
-    const std::uintptr_t need = reinterpret_cast<std::uintptr_t>(rowEnd);
-    if (need <= ahead.done || ahead.done >= ahead.end) {
-        return;
-    }
-    const std::uintptr_t stop = std::min(ahead.end, ahead.done + PrefaultBlock);
-    if (madvise(reinterpret_cast<void*>(ahead.done), stop - ahead.done, MADV_POPULATE_WRITE) != 0) {
-        ahead.end = 0; // not supported here: the pages fault in one by one as usual
-        return;
-    }
-    ahead.done = stop;
-#else
-    (void)ahead;
-    (void)rowEnd;
-#endif
-}
-
-// Whole pages inside pixels[0, bytes) for PrefaultAhead; none for small images.
-Prefault PrefaultFor(std::uint8_t* pixels, std::size_t bytes) {
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (bytes < PrefaultMinimum || pageSize <= 0) {
-        return {};
-    }
-    const std::uintptr_t page = static_cast<std::uintptr_t>(pageSize);
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
-    Prefault ahead;
-    ahead.done = (start + page - 1) / page * page;
-    ahead.end = (start + bytes) / page * page;
-    return ahead;
-}
-
-// Reads every row of channels 0 to 2 (and 3) into pixels.
-bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
-    std::uint8_t* const rows[4] = {raw.redRow.get(), raw.greenRow.get(), raw.blueRow.get(),
-                                   raw.alphaRow.get()};
-    const int channelsRead = raw.channels >= 4 ? 4 : 3;
-    const std::size_t rowBytes = std::size_t{raw.sizeX} * channelsRead;
-    Prefault ahead = PrefaultFor(pixels, rowBytes * raw.sizeY);
-    for (int y = 0; y < raw.sizeY; ++y) {
-        for (int z = 0; z < channelsRead; ++z) {
-            if (!RawImageGetRow(raw, rows[z], y, z)) {
-                return false;
-            }
-        }
-        PrefaultAhead(ahead, pixels + rowBytes);
-        pixels = InterleaveRow(raw, pixels);
-    }
-    return true;
-}
+namespace {
 
 bool PixelFormatFor(std::int32_t componentCount, GLenum& format) {
     if (componentCount == 3) {
@@ -319,6 +24,45 @@ bool PixelFormatFor(std::int32_t componentCount, GLenum& format) {
         return false;
     }
     return true;
+}
+
+// The power of two nearest to value (at least 1), 1.5 times a power rounding
+// up: the size gluBuild2DMipmaps scales a side to before it halves both sides
+// until the context takes them.
+std::uint64_t GluNearestPower(std::uint64_t value) {
+    std::uint64_t power = 1;
+    while (power * 2 <= value) {
+        power *= 2;
+    }
+    return power >= 2 && value >= power + power / 2 ? 2 * power : power;
+}
+
+// gluBuild2DMipmaps does its size arithmetic in int; Debian's libGLU 9.0.2
+// reads out of bounds once channels x width x height passes INT_MAX (23171 x
+// 23171 RGBA, 26755 x 26755 RGB). A three- or four-channel image is taken
+// when both the bytes GLU addresses (rows padded to its default 4-byte unpack
+// alignment) and the power-of-two image it may scale to stay within half of
+// int's range, whatever the context's largest texture. Sides of 0 are GLU's
+// own to refuse.
+bool FitsGluOrReport(const RawImageReader& raw) {
+    constexpr std::uint64_t Limit = std::uint64_t{1} << 30;
+    const std::uint64_t width = raw.sizeX;
+    const std::uint64_t height = raw.sizeY;
+    const std::uint64_t channels = raw.channels;
+    if ((channels != 3 && channels != 4) || width == 0 || height == 0) {
+        return true;
+    }
+    const std::uint64_t rowBytes = (channels * width + 3) / 4 * 4;
+    if (rowBytes * height <= Limit &&
+        channels * GluNearestPower(width) * GluNearestPower(height) <= Limit) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "Error in LoadRGBMipmaps %ux%u %u-component image too large for "
+                 "gluBuild2DMipmaps\n",
+                 unsigned{raw.sizeX}, unsigned{raw.sizeY}, unsigned{raw.channels});
+    std::fflush(stderr);
+    return false;
 }
 
 void ReportComponentCount(const char* loader, std::int32_t componentCount) {
@@ -353,110 +97,9 @@ GLushort YCbCrWord(const std::uint8_t* pixel, bool oddColumn) {
 
 // ---- Public functions -------------------------------------------------------
 
-void ImageBufferFree::operator()(void* block) const noexcept {
-    std::free(block);
-}
-
-void ImageFileClose::operator()(std::FILE* stream) const noexcept {
-    std::fclose(stream);
-}
-
-std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName) {
-    std::unique_ptr<RawImageReader> raw;
-    try {
-        raw = std::make_unique<RawImageReader>();
-    } catch (const std::bad_alloc&) {
-        WriteError(OutOfMemory);
-        return nullptr;
-    }
-    raw->stream = OpenWithFallback(fileName);
-    if (raw->stream) {
-        // Every read is a positioned read of a whole row or table, straight
-        // into its buffer; a stream buffer would only add a block read and a
-        // copy to each seek.
-        std::setvbuf(raw->stream.get(), nullptr, _IONBF, 0);
-    }
-    if (!raw->stream || !ReadHeaderAndPrepare(*raw)) {
-        return nullptr; // the reader's members close and free what it obtained
-    }
-    return raw;
-}
-
-bool RawImageGetRow(RawImageReader& raw, std::uint8_t* buffer, int y, int z) {
-    if (!raw.stream || y < 0 || z < 0 || y >= raw.sizeY || z >= raw.channels) {
-        return false;
-    }
-    std::FILE* stream = raw.stream.get();
-    const std::uint64_t index = static_cast<std::uint64_t>(y) + std::uint64_t{raw.sizeY} * z;
-    if (raw.storage != RleStorage) {
-        if (!SeekTo(stream, HeaderSize + index * raw.sizeX)) {
-            return false;
-        }
-        return std::fread(buffer, 1, raw.sizeX, stream) == raw.sizeX;
-    }
-    if (!raw.rowOffset || !raw.rowSize || !raw.packedRow) {
-        return false; // a reader that RawImageOpen did not prepare
-    }
-    const std::size_t capacity = static_cast<std::size_t>(RowBufferScale * raw.sizeX);
-    const std::size_t packedLength = raw.rowSize[index];
-    if (packedLength > capacity || !SeekTo(stream, raw.rowOffset[index]) ||
-        std::fread(raw.packedRow.get(), 1, packedLength, stream) != packedLength) {
-        return false;
-    }
-    return DecodePackets(raw.packedRow.get(), packedLength, buffer, capacity);
-}
-
-void RawImageRelease(std::unique_ptr<RawImageReader> raw) {
-    if (!raw) {
-        return;
-    }
-    raw->stream.reset();
-    raw.reset();
-}
-
-std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName) {
-    std::unique_ptr<RawImageReader> raw = RawImageOpen(fileName);
-    if (!raw) {
-        WriteError("File not found\n");
-        return nullptr;
-    }
-    // Channels 0 to 2 are always read; the tables and rows of a smaller image
-    // have nothing there.
-    if (raw->channels < 3) {
-        ReportComponentCount("RawImageReadAll", raw->channels);
-        RawImageRelease(std::move(raw));
-        return nullptr;
-    }
-    std::unique_ptr<DecodedImage> image;
-    try {
-        image = std::make_unique<DecodedImage>();
-    } catch (const std::bad_alloc&) {
-        WriteError(OutOfMemory);
-        RawImageRelease(std::move(raw));
-        return nullptr;
-    }
-    image->width = raw->sizeX;
-    image->height = raw->sizeY;
-    image->componentCount = raw->channels;
-    const std::uint64_t pixelBytes =
-        (4 * std::uint64_t{raw->sizeX} + 4) * (std::uint64_t{raw->sizeY} + 1);
-    image->pixels = AllocateArray<std::uint8_t>(pixelBytes, false);
-    if (!image->pixels) {
-        WriteError(OutOfMemory);
-        RawImageRelease(std::move(raw));
-        return nullptr;
-    }
-    const bool read = ReadAllRows(*raw, image->pixels.get());
-    RawImageRelease(std::move(raw));
-    if (!read) {
-        return nullptr;
-    }
-    return image;
-}
-
 GLboolean LoadRGBMipmaps(const char* fileName, GLenum target, GLint internalFormat, GLint& width,
                          GLint& height) {
-    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName);
+    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName, FitsGluOrReport);
     if (!image) {
         return GL_FALSE;
     }
@@ -494,7 +137,7 @@ ImageBuffer<GLubyte> LoadRGBImage(const char* fileName, GLint& width, GLint& hei
     height = image->height;
     const std::uint64_t bytes = std::uint64_t(image->componentCount) * std::uint64_t(image->width) *
                                 std::uint64_t(image->height);
-    ImageBuffer<GLubyte> result = AllocateArray<GLubyte>(bytes, false);
+    ImageBuffer<GLubyte> result = AllocateImageBuffer<GLubyte>(bytes);
     if (result) {
         std::memcpy(result.get(), image->pixels.get(), static_cast<std::size_t>(bytes));
     }
@@ -515,7 +158,7 @@ ImageBuffer<GLushort> LoadYUVImage(const char* fileName, GLint& width, GLint& he
     height = image->height;
     const std::size_t columns = static_cast<std::size_t>(image->width);
     const std::size_t rows = static_cast<std::size_t>(image->height);
-    ImageBuffer<GLushort> words = AllocateArray<GLushort>(std::uint64_t{columns} * rows, false);
+    ImageBuffer<GLushort> words = AllocateImageBuffer<GLushort>(std::uint64_t{columns} * rows);
     if (!words) {
         return nullptr;
     }

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Shared helpers of the image library's tests: a private temporary folder for
-// fixture files and a capture of everything written to standard error.
+// fixture files, a capture of everything written to standard error, the pixels
+// a decode should give, and an address-space limit for allocation failures.
 #ifndef GLINTWORK_TESTS_SUPPORT_IMAGE_FIXTURE_H
 #define GLINTWORK_TESTS_SUPPORT_IMAGE_FIXTURE_H
 
-#include "sgi_write.h" // EncodeSgi, WriteSgiFile
+#include "sgi_write.h" // SgiImage, SgiSample, WriteSgiFile
 
 #include <gtest/gtest.h> // testing::Test
 
-#include <unistd.h> // dup, dup2, close, mkdtemp
+#include <sys/resource.h> // setrlimit, rlim_t
+#include <unistd.h>       // dup, dup2, close, mkdtemp
 
+#include <cstdint>    // std::uint8_t
 #include <cstdio>     // std::fflush, std::FILE
 #include <cstdlib>    // std::getenv
 #include <filesystem> // std::filesystem::remove_all
@@ -17,6 +20,16 @@
 #include <iterator>   // std::istreambuf_iterator
 #include <string>     // std::string
 #include <vector>     // std::vector
+
+// An address-space limit breaks AddressSanitizer's shadow memory, and its
+// allocator ends the process rather than fail: allocation-failure tests skip.
+#if defined(__SANITIZE_ADDRESS__)
+#define GLINTWORK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLINTWORK_TEST_ASAN 1
+#endif
+#endif
 
 // ---- Types ------------------------------------------------------------------
 
@@ -76,5 +89,45 @@ class TempDirTest : public testing::Test {
 
     std::string dir_;
 };
+
+// ---- Public functions -------------------------------------------------------
+
+// The interleaved pixels RawImageReadAll should give for image: channels 0
+// to 2 (0 for those the image lacks), and 3 when there are four or more, row 0
+// first.
+inline std::vector<std::uint8_t> ExpectedPixels(SgiImage image) {
+    const std::size_t perPixel = image.channels >= 4 ? 4 : 3;
+    std::vector<std::uint8_t> out;
+    for (std::size_t y = 0; y < image.height; ++y) {
+        for (std::size_t x = 0; x < image.width; ++x) {
+            for (std::size_t z = 0; z < perPixel; ++z) {
+                out.push_back(z < image.channels ? SgiSample(image, x, y, z) : 0);
+            }
+        }
+    }
+    return out;
+}
+
+// The address space in use, from /proc/self/status.
+inline rlim_t AddressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        rlim_t kib = 0;
+        if (key == "VmSize:" && status >> kib) {
+            return kib * 1024;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// Leaves the process room bytes of address space beyond what it uses now (for
+// the child of a death test).
+inline void LimitAddressSpace(rlim_t room) {
+    const rlim_t bytes = AddressSpaceInUse() + room;
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+}
 
 #endif // GLINTWORK_TESTS_SUPPORT_IMAGE_FIXTURE_H

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // SGI file writer (see sgi_write.h): header, verbatim planes, RLE packets and
-// tables, and a seeded pattern image for tests and benchmarks.
+// tables, a streamed file writer, and a seeded pattern image for tests and
+// benchmarks.
 #include "sgi_write.h"
 
-#include <cassert> // assert
-#include <cstdio>  // std::fopen, std::fwrite, std::fclose
-#include <cstring> // std::memcpy
+#include <cassert>   // assert
+#include <cstdint>   // UINT32_MAX
+#include <cstdio>    // std::fopen, std::fwrite, std::fclose, std::remove
+#include <cstring>   // std::memcpy
+#include <new>       // std::bad_alloc
+#include <stdexcept> // std::length_error
 
 // ---- Internal helpers -------------------------------------------------------
 
@@ -31,6 +35,79 @@ std::size_t RunLength(const std::uint8_t* row, std::size_t at, std::size_t width
         ++n;
     }
     return n;
+}
+
+// Calls emit(control, bytes, count) for each packet of one row: runs of three
+// or more equal bytes as run packets (one byte), the rest as literal packets,
+// at most 127 bytes each, then the 0x00 end (no bytes).
+template <class Emit> void ForEachPacket(const std::uint8_t* row, std::size_t width, Emit emit) {
+    std::size_t x = 0;
+    while (x < width) {
+        const std::size_t run = RunLength(row, x, width);
+        if (run >= MinRun) {
+            emit(static_cast<std::uint8_t>(run), row + x, 1);
+            x += run;
+            continue;
+        }
+        // A literal packet reaches up to the next run worth its own packet.
+        std::size_t end = x;
+        while (end < width && end - x < MaxPacket && RunLength(row, end, width) < MinRun) {
+            ++end;
+        }
+        emit(static_cast<std::uint8_t>(0x80u | (end - x)), row + x, end - x);
+        x = end;
+    }
+    emit(std::uint8_t{0}, row, 0);
+}
+
+std::size_t PackedLength(const std::uint8_t* row, std::size_t width) {
+    std::size_t length = 0;
+    ForEachPacket(row, width,
+                  [&length](std::uint8_t, const std::uint8_t*, std::size_t n) { length += 1 + n; });
+    return length;
+}
+
+const std::uint8_t* RowOf(const SgiImage& image, std::size_t index) {
+    return image.planes.data() + index * image.width;
+}
+
+// Writes the 32-bit table entry of every row: its file position (offsets) or
+// its packed length.
+bool WriteTable(std::FILE* file, const SgiImage& image, std::size_t rows, bool offsets) {
+    std::uint64_t position = HeaderSize + 8 * std::uint64_t{rows};
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::size_t length = PackedLength(RowOf(image, i), image.width);
+        const std::uint64_t value = offsets ? position : length;
+        const std::uint8_t entry[4] = {
+            static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+        if (std::fwrite(entry, 1, sizeof entry, file) != sizeof entry) {
+            return false;
+        }
+        position += length;
+    }
+    return true;
+}
+
+// Both tables and the packed rows after the header, one row in memory at a
+// time, in packed (whose capacity holds the longest row).
+bool WriteRle(std::FILE* file, const SgiImage& image, std::vector<std::uint8_t>& packed) {
+    const std::size_t rows = std::size_t{image.height} * image.channels;
+    if (!WriteTable(file, image, rows, true) || !WriteTable(file, image, rows, false)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+        packed.clear();
+        ForEachPacket(RowOf(image, i), image.width,
+                      [&packed](std::uint8_t control, const std::uint8_t* bytes, std::size_t n) {
+                          packed.push_back(control);
+                          packed.insert(packed.end(), bytes, bytes + n);
+                      });
+        if (std::fwrite(packed.data(), 1, packed.size(), file) != packed.size()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::uint32_t Mix(std::uint32_t h) {
@@ -78,34 +155,40 @@ std::vector<std::uint8_t> SgiHeader(std::uint16_t width, std::uint16_t height,
 
 std::vector<std::uint8_t> PackSgiRow(const std::uint8_t* row, std::size_t width) {
     std::vector<std::uint8_t> packed;
-    std::size_t x = 0;
-    while (x < width) {
-        const std::size_t run = RunLength(row, x, width);
-        if (run >= MinRun) {
-            packed.push_back(static_cast<std::uint8_t>(run));
-            packed.push_back(row[x]);
-            x += run;
-            continue;
-        }
-        // A literal packet reaches up to the next run worth its own packet.
-        std::size_t end = x;
-        while (end < width && end - x < MaxPacket && RunLength(row, end, width) < MinRun) {
-            ++end;
-        }
-        packed.push_back(static_cast<std::uint8_t>(0x80u | (end - x)));
-        packed.insert(packed.end(), row + x, row + end);
-        x = end;
-    }
-    packed.push_back(0);
+    ForEachPacket(row, width,
+                  [&packed](std::uint8_t control, const std::uint8_t* bytes, std::size_t n) {
+                      packed.push_back(control);
+                      packed.insert(packed.end(), bytes, bytes + n);
+                  });
     return packed;
+}
+
+std::optional<std::uint64_t> SgiRleFileSize(const SgiImage& image) {
+    const std::size_t rows = std::size_t{image.height} * image.channels;
+    std::uint64_t position = HeaderSize + 8 * std::uint64_t{rows};
+    const std::uint8_t* row = image.planes.data();
+    for (std::size_t i = 0; i < rows; ++i, row += image.width) {
+        if (position > UINT32_MAX) {
+            return std::nullopt;
+        }
+        position += PackedLength(row, image.width);
+    }
+    return position;
 }
 
 std::vector<std::uint8_t> EncodeSgiPackedRows(std::uint16_t width, std::uint16_t height,
                                               std::uint16_t channels,
                                               const std::vector<std::vector<std::uint8_t>>& rows) {
     assert(rows.size() == std::size_t{height} * channels);
-    std::vector<std::uint8_t> out = SgiHeader(width, height, channels, SgiLayout::Rle);
     const std::size_t tableBytes = 4 * rows.size();
+    std::uint64_t position = HeaderSize + 2 * std::uint64_t{tableBytes};
+    for (const std::vector<std::uint8_t>& row : rows) {
+        if (position > UINT32_MAX) {
+            throw std::length_error("SGI RLE row offsets would pass 4 GiB");
+        }
+        position += row.size();
+    }
+    std::vector<std::uint8_t> out = SgiHeader(width, height, channels, SgiLayout::Rle);
     out.resize(HeaderSize + 2 * tableBytes);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         PutBigEndian32(out, HeaderSize + 4 * i, static_cast<std::uint32_t>(out.size()));
@@ -113,6 +196,22 @@ std::vector<std::uint8_t> EncodeSgiPackedRows(std::uint16_t width, std::uint16_t
                        static_cast<std::uint32_t>(rows[i].size()));
         out.insert(out.end(), rows[i].begin(), rows[i].end());
     }
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeSgiSharedRow(std::uint16_t width, std::uint16_t height,
+                                             std::uint16_t channels,
+                                             const std::vector<std::uint8_t>& packedRow) {
+    const std::size_t rows = std::size_t{height} * channels;
+    std::vector<std::uint8_t> out = SgiHeader(width, height, channels, SgiLayout::Rle);
+    out.resize(HeaderSize + 8 * rows);
+    const std::size_t rowAt = out.size();
+    for (std::size_t i = 0; i < rows; ++i) {
+        PutBigEndian32(out, HeaderSize + 4 * i, static_cast<std::uint32_t>(rowAt));
+        PutBigEndian32(out, HeaderSize + 4 * (rows + i),
+                       static_cast<std::uint32_t>(packedRow.size()));
+    }
+    out.insert(out.end(), packedRow.begin(), packedRow.end());
     return out;
 }
 
@@ -124,10 +223,13 @@ std::vector<std::uint8_t> EncodeSgi(const SgiImage& image, SgiLayout layout) {
         out.insert(out.end(), image.planes.begin(), image.planes.end());
         return out;
     }
+    if (!SgiRleFileSize(image)) {
+        throw std::length_error("SGI RLE row offsets would pass 4 GiB");
+    }
     std::vector<std::vector<std::uint8_t>> rows;
     rows.reserve(std::size_t{image.height} * image.channels);
     for (std::size_t i = 0; i < std::size_t{image.height} * image.channels; ++i) {
-        rows.push_back(PackSgiRow(image.planes.data() + i * image.width, image.width));
+        rows.push_back(PackSgiRow(RowOf(image, i), image.width));
     }
     return EncodeSgiPackedRows(image.width, image.height, image.channels, rows);
 }
@@ -139,6 +241,40 @@ bool WriteSgiFile(const std::string& path, const std::vector<std::uint8_t>& byte
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+SgiWriteStatus WriteSgiImage(const std::string& path, const SgiImage& image,
+                             SgiLayout layout) noexcept {
+    assert(image.planes.size() == std::size_t{image.width} * image.height * image.channels);
+    if (layout == SgiLayout::Rle && !SgiRleFileSize(image)) {
+        return SgiWriteStatus::OffsetsBeyond4GiB;
+    }
+    // Everything the writing needs is allocated before the file is made: the
+    // header and room for the longest packed row, so that no row reallocates.
+    std::vector<std::uint8_t> header;
+    std::vector<std::uint8_t> packed;
+    try {
+        header = SgiHeader(image.width, image.height, image.channels, layout);
+        packed.reserve(2 * std::size_t{image.width} + 2);
+    } catch (const std::bad_alloc&) {
+        return SgiWriteStatus::OutOfMemory;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return SgiWriteStatus::FileError;
+    }
+    bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    if (layout == SgiLayout::Rle) {
+        written = written && WriteRle(file, image, packed);
+    } else {
+        written = written && std::fwrite(image.planes.data(), 1, image.planes.size(), file) ==
+                                 image.planes.size();
+    }
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(path.c_str()); // no half-written file left behind
+        return SgiWriteStatus::FileError;
+    }
+    return SgiWriteStatus::Written;
 }
 
 SgiImage MakePatternImage(std::uint16_t width, std::uint16_t height, std::uint16_t channels,
@@ -159,4 +295,13 @@ SgiImage MakePatternImage(std::uint16_t width, std::uint16_t height, std::uint16
         }
     }
     return image;
+}
+
+std::optional<SgiImage> TryMakePatternImage(std::uint16_t width, std::uint16_t height,
+                                            std::uint16_t channels, std::uint32_t seed) noexcept {
+    try {
+        return MakePatternImage(width, height, channels, seed);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // sgiwrite: writes a seeded pattern image as an SGI file.
 //   sgiwrite OUT WIDTH HEIGHT CHANNELS rle|verbatim [SEED]
+// Status 0 when written, 1 when the image or its file could not be made, 2 for
+// a wrong command line.
 #include "sgi_write.h"
 
 #include <cstdio>  // std::fprintf, std::perror
@@ -31,12 +33,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: sgiwrite OUT WIDTH HEIGHT CHANNELS rle|verbatim [SEED]\n");
         return 2;
     }
-    const SgiImage image =
-        MakePatternImage(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                         static_cast<std::uint16_t>(channels), static_cast<std::uint32_t>(seed));
-    if (!WriteSgiFile(argv[1], EncodeSgi(image, rle ? SgiLayout::Rle : SgiLayout::Verbatim))) {
+    const std::optional<SgiImage> image =
+        TryMakePatternImage(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                            static_cast<std::uint16_t>(channels), static_cast<std::uint32_t>(seed));
+    if (!image) {
+        std::fprintf(stderr, "sgiwrite: not enough memory for a %lu x %lu x %lu image\n", width,
+                     height, channels);
+        return 1;
+    }
+    switch (WriteSgiImage(argv[1], *image, rle ? SgiLayout::Rle : SgiLayout::Verbatim)) {
+    case SgiWriteStatus::Written:
+        return 0;
+    case SgiWriteStatus::OutOfMemory:
+        std::fprintf(stderr, "sgiwrite: %s: not enough memory to encode the image\n", argv[1]);
+        return 1;
+    case SgiWriteStatus::OffsetsBeyond4GiB:
+        std::fprintf(stderr,
+                     "sgiwrite: %s: not written: its RLE rows would start beyond the 4 GiB that "
+                     "the file's 32-bit offsets reach\n",
+                     argv[1]);
+        return 1;
+    case SgiWriteStatus::FileError:
         std::perror(argv[1]);
         return 1;
     }
-    return 0;
+    return 1;
 }

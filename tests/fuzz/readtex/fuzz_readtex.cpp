@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target of the SGI image reader: the input is written as a file and
-// read through RawImageReadAll, LoadRGBImage and LoadYUVImage. A result must
-// agree with the header it came from.
+// read through RawImageReadAll, LoadRGBImage, LoadYUVImage and LoadRGBMipmaps.
+// A result must agree with the header it came from, and the channels that an
+// image of fewer than three lacks must read as 0. gluBuild2DMipmaps is a
+// stand-in here (libGLU is not linked) that checks what it is given the way
+// GLU's int arithmetic and its reads would use it.
 #include "util/readtex.h"
+
+#include <GL/glu.h> // gluBuild2DMipmaps, GLU_INVALID_VALUE
 
 #include <unistd.h> // close, mkstemp
 
+#include <climits> // INT_MAX
 #include <cstddef> // std::size_t
 #include <cstdint> // std::uint8_t, std::uint64_t
 #include <cstdio>  // std::fopen, std::fwrite, std::fclose
@@ -20,7 +26,9 @@ namespace {
 // describe a 16 GiB image, which trips the fuzzer's memory limit; wide rows
 // make every run allocate five 256-row buffers of up to 16 MiB; and every row
 // costs a seek and a read, so 65535 empty rows take a second. None of them
-// reaches code that smaller sizes do not.
+// reaches code that smaller sizes do not. Three- and four-channel headers
+// beyond GLU's range are the exception: they go to the mipmap loader alone,
+// which must refuse them before it allocates the pixels.
 constexpr std::uint64_t MaxPixelBuffer = std::uint64_t{64} << 20;
 constexpr std::uint16_t MaxWidth = 4096;
 constexpr std::uint16_t MaxHeight = 1024;
@@ -53,17 +61,58 @@ void Require(bool condition) {
     }
 }
 
+// The power of two GLU scales a side to: the nearer one, 1.5 times a power rounding up.
+std::uint64_t NearestPower(std::uint64_t value) {
+    std::uint64_t power = 1;
+    while (power * 2 <= value) {
+        power *= 2;
+    }
+    return power >= 2 && value >= power + power / 2 ? 2 * power : power;
+}
+
+// Whether GLU's int arithmetic holds for the image: the bytes it addresses,
+// rows padded to 4 bytes, and the power-of-two image it may scale to.
+bool WithinGlu(std::uint64_t width, std::uint64_t height, std::uint64_t channels) {
+    const std::uint64_t rowBytes = (channels * width + 3) / 4 * 4;
+    return rowBytes * height <= INT_MAX &&
+           channels * NearestPower(width) * NearestPower(height) <= INT_MAX;
+}
+
 } // namespace
 
 // ---- Public functions -------------------------------------------------------
 
+extern "C" GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width,
+                                              GLsizei height, GLenum format, GLenum type,
+                                              const void* data) {
+    Require(target == GL_TEXTURE_2D && internalFormat == GL_RGB && type == GL_UNSIGNED_BYTE &&
+            (format == GL_RGB || format == GL_RGBA) && data != nullptr);
+    if (width < 1 || height < 1) {
+        return GLU_INVALID_VALUE;
+    }
+    const std::uint64_t channels = format == GL_RGBA ? 4 : 3;
+    Require(WithinGlu(std::uint64_t(width), std::uint64_t(height), channels));
+    // The first and the last byte that GLU reads, rows padded to 4 bytes: a
+    // pixel buffer too small for that is the sanitizer's finding.
+    const std::uint64_t rowBytes = (channels * std::uint64_t(width) + 3) / 4 * 4;
+    const auto* bytes = static_cast<const volatile std::uint8_t*>(data);
+    (void)bytes[0];
+    (void)bytes[rowBytes * std::uint64_t(height - 1) + channels * std::uint64_t(width) - 1];
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    bool beyondGlu = false;
     if (size >= 12) {
+        const std::uint16_t width = Field(data, 6), height = Field(data, 8);
+        const std::uint16_t channels = Field(data, 10);
         const std::uint64_t pixelBuffer =
-            (4 * std::uint64_t{Field(data, 6)} + 4) * (std::uint64_t{Field(data, 8)} + 1);
-        if (pixelBuffer > MaxPixelBuffer || Field(data, 6) > MaxWidth ||
-            Field(data, 8) > MaxHeight) {
-            return -1; // not added to the corpus
+            (4 * std::uint64_t{width} + 4) * (std::uint64_t{height} + 1);
+        if (pixelBuffer > MaxPixelBuffer || width > MaxWidth || height > MaxHeight) {
+            beyondGlu = (channels == 3 || channels == 4) && !WithinGlu(width, height, channels);
+            if (!beyondGlu) {
+                return -1; // not added to the corpus
+            }
         }
     }
     const std::string& path = ScratchPath();
@@ -71,15 +120,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(file && std::fwrite(data, 1, size, file) == size);
     std::fclose(file);
 
-    if (const auto image = RawImageReadAll(path.c_str())) {
-        Require(size >= 12 && image->width == Field(data, 6) && image->height == Field(data, 8) &&
-                image->componentCount == Field(data, 10));
-    }
     GLint width = -1, height = -1;
-    GLenum format = 0;
-    if (LoadRGBImage(path.c_str(), width, height, format)) {
-        Require(format == (Field(data, 10) == 4 ? GL_RGBA : GL_RGB));
+    if (!beyondGlu) {
+        if (const auto image = RawImageReadAll(path.c_str())) {
+            Require(size >= 12 && image->width == Field(data, 6) &&
+                    image->height == Field(data, 8) && image->componentCount == Field(data, 10));
+            // The channels that an image of fewer than three lacks are 0.
+            const std::size_t pixels = std::size_t(image->width) * std::size_t(image->height);
+            for (std::size_t i = 0; image->componentCount < 3 && i < pixels; ++i) {
+                for (int z = image->componentCount; z < 3; ++z) {
+                    Require(image->pixels[3 * i + std::size_t(z)] == 0);
+                }
+            }
+        }
+        GLenum format = 0;
+        if (LoadRGBImage(path.c_str(), width, height, format)) {
+            Require(format == (Field(data, 10) == 4 ? GL_RGBA : GL_RGB));
+        }
+        LoadYUVImage(path.c_str(), width, height);
+        width = height = -1;
     }
-    LoadYUVImage(path.c_str(), width, height);
+    if (LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height)) {
+        Require(width == Field(data, 6) && height == Field(data, 8));
+    } else if (beyondGlu) {
+        Require(width == -1 && height == -1);
+    }
     return 0;
 }

@@ -8,13 +8,14 @@
 
 #include "util/readtex.h"
 
-#include "support/image_fixture.h" // TempDirTest
-#include "sgi_write.h"             // MakePatternImage, EncodeSgi
+#include "support/image_fixture.h" // TempDirTest, StderrCapture
+#include "sgi_write.h"             // MakePatternImage, EncodeSgi, EncodeSgiSharedRow
 
 #include <gtest/gtest.h> // TEST_F, RUN_ALL_TESTS
 
 #include <cstdio>  // std::printf
 #include <cstdlib> // std::getenv
+#include <string>  // std::string, std::to_string
 #include <vector>  // std::vector
 
 namespace {
@@ -77,6 +78,32 @@ TEST_F(MipmapTest, NoRowsFailsInGluWithTheSizesStored) {
     EXPECT_EQ(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height), GL_FALSE);
     EXPECT_EQ(width, 4);
     EXPECT_EQ(height, 0);
+}
+
+// A file of well under 1 MB whose rows all share one packed row can describe an image whose
+// size gluBuild2DMipmaps computes past int's range: it used to read out of bounds there.
+TEST_F(MipmapTest, RefusesImagesTooLargeForGluWithoutCallingIt) {
+    struct Case {
+        std::uint16_t side, channels;
+    };
+    for (const Case& c : {Case{26755, 3}, Case{23171, 4}}) {
+        std::vector<std::uint8_t> row(c.side);
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            row[x] = static_cast<std::uint8_t>(x / 200);
+        }
+        const std::string path =
+            WriteFixture("huge.rgb", EncodeSgiSharedRow(c.side, c.side, c.channels,
+                                                        PackSgiRow(row.data(), row.size())));
+        GLint width = -1, height = -1;
+        StderrCapture err(PathOf("err"));
+        EXPECT_EQ(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height), GL_FALSE);
+        const std::string size = std::to_string(c.side);
+        EXPECT_EQ(err.Text(), "Error in LoadRGBMipmaps " + size + "x" + size + " " +
+                                  std::to_string(c.channels) +
+                                  "-component image too large for gluBuild2DMipmaps\n");
+        EXPECT_EQ(width, -1);
+        EXPECT_EQ(height, -1);
+    }
 }
 
 TEST_F(MipmapTest, TheBuildsReflectionImageLoads) {

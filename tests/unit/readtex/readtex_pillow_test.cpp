@@ -3,7 +3,7 @@
 // decodes files that our writer made (RLE and verbatim) to the pixels that
 // our reader gives, and our reader decodes files that Pillow wrote to the
 // pixels Pillow started from.
-#include "util/readtex.h"
+#include "util/sgi_image.h"
 
 #include "support/image_fixture.h" // TempDirTest
 #include "sgi_write.h"             // MakePatternImage, EncodeSgi

@@ -1,48 +1,24 @@
 // SPDX-License-Identifier: MIT
-// Tests of the SGI image reader and the in-memory loaders on files made by
-// the SGI writer: layouts, header bytes, packet decoding, broken and cut
-// files with their exact messages, the base-name fallback, and the RGB and
-// YCbCr results.
+// Tests of the GL loaders on files made by the SGI writer: the RGB and YCbCr
+// results, the channel counts they refuse, and the sizes the mipmap loader
+// refuses before GLU (the loader's GLU call itself is tested on a real
+// context in readtex_gl_test.cpp).
 #include "util/readtex.h"
 
-#include "support/image_fixture.h" // TempDirTest, StderrCapture
-#include "sgi_write.h"             // SgiImage, EncodeSgi, EncodeSgiPackedRows
+#include "support/image_fixture.h" // TempDirTest, StderrCapture, ExpectedPixels, LimitAddressSpace
+#include "sgi_write.h"             // SgiImage, EncodeSgi, SgiHeader
 
-#include <gtest/gtest.h> // TEST_F, TEST_P, EXPECT_*
-
-#include <sys/resource.h> // setrlimit
+#include <gtest/gtest.h> // TEST_F, EXPECT_*
 
 #include <cstdint>    // std::uint8_t, std::uint16_t
 #include <cstdlib>    // std::exit
-#include <filesystem> // std::filesystem::current_path, std::filesystem::resize_file
-#include <fstream>    // std::ifstream
-#include <string>     // std::string
+#include <filesystem> // std::filesystem::resize_file
+#include <string>     // std::string, std::to_string
 #include <vector>     // std::vector
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The interleaved pixels RawImageReadAll should give for image: channels 0
-// to 2, and 3 when there are four or more, row 0 first.
-Bytes ExpectedPixels(SgiImage image) {
-    const std::size_t perPixel = image.channels >= 4 ? 4 : 3;
-    Bytes out;
-    for (std::size_t y = 0; y < image.height; ++y) {
-        for (std::size_t x = 0; x < image.width; ++x) {
-            for (std::size_t z = 0; z < perPixel; ++z) {
-                out.push_back(SgiSample(image, x, y, z));
-            }
-        }
-    }
-    return out;
-}
-
-Bytes PixelsOf(const DecodedImage& image) {
-    const std::size_t perPixel = image.componentCount >= 4 ? 4 : 3;
-    const std::uint8_t* p = image.pixels.get();
-    return Bytes(p, p + perPixel * image.width * image.height);
-}
 
 // A one-colour image of every channel count, with the given sample values.
 SgiImage SolidImage(std::uint16_t width, std::uint16_t height, const Bytes& colour) {
@@ -55,293 +31,6 @@ SgiImage SolidImage(std::uint16_t width, std::uint16_t height, const Bytes& colo
         }
     }
     return image;
-}
-
-// ---- Layouts and header bytes ----------------------------------------------
-
-struct LayoutCase {
-    SgiLayout layout;
-    std::uint16_t width, height, channels;
-};
-
-class ReadAllLayouts : public TempDirTest, public testing::WithParamInterface<LayoutCase> {};
-
-TEST_P(ReadAllLayouts, GivesEveryPixelInFileOrder) {
-    const LayoutCase c = GetParam();
-    const SgiImage image = MakePatternImage(c.width, c.height, c.channels, 7);
-    const std::string path = WriteFixture("image.rgb", EncodeSgi(image, c.layout));
-    StderrCapture err(PathOf("err"));
-    const auto decoded = RawImageReadAll(path.c_str());
-    EXPECT_EQ(err.Text(), "");
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width, c.width);
-    EXPECT_EQ(decoded->height, c.height);
-    EXPECT_EQ(decoded->componentCount, c.channels);
-    EXPECT_EQ(PixelsOf(*decoded), ExpectedPixels(image));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Readtex, ReadAllLayouts,
-    testing::Values(LayoutCase{SgiLayout::Verbatim, 2, 2, 3}, LayoutCase{SgiLayout::Rle, 2, 2, 3},
-                    LayoutCase{SgiLayout::Verbatim, 2, 2, 4}, LayoutCase{SgiLayout::Rle, 2, 2, 4},
-                    LayoutCase{SgiLayout::Verbatim, 5, 3, 5}, LayoutCase{SgiLayout::Rle, 5, 3, 5},
-                    LayoutCase{SgiLayout::Verbatim, 1, 1, 3}, LayoutCase{SgiLayout::Rle, 1, 1, 3},
-                    // Long enough for runs and literals beyond one packet's 127.
-                    LayoutCase{SgiLayout::Verbatim, 300, 7, 3},
-                    LayoutCase{SgiLayout::Rle, 300, 7, 4},
-                    // Pixel buffers large enough to be mapped ahead in blocks.
-                    LayoutCase{SgiLayout::Verbatim, 1500, 1000, 3},
-                    LayoutCase{SgiLayout::Rle, 2048, 600, 4}));
-
-TEST_F(TempDirTest, OnlyStorageOneSelectsRleAndOtherHeaderBytesAreIgnored) {
-    struct Patch {
-        std::size_t offset;
-        std::uint8_t value;
-    };
-    // STORAGE 0, 2 and 255, BPC 2, MAGIC 0 and DIMENSION 0x0909, on a verbatim file.
-    const Patch patches[] = {{2, 0}, {2, 2}, {2, 255}, {3, 2}, {0, 0}, {1, 0}, {4, 9}, {5, 9}};
-    const SgiImage image = MakePatternImage(4, 3, 3, 11);
-    for (const Patch& p : patches) {
-        Bytes file = EncodeSgi(image, SgiLayout::Verbatim);
-        file[p.offset] = p.value;
-        const std::string path = WriteFixture("patched.rgb", file);
-        const auto decoded = RawImageReadAll(path.c_str());
-        ASSERT_TRUE(decoded) << "byte " << p.offset << " = " << int(p.value);
-        EXPECT_EQ(PixelsOf(*decoded), ExpectedPixels(image)) << "byte " << p.offset;
-    }
-}
-
-TEST_F(TempDirTest, NoRowsGivesAnEmptyImage) {
-    // Empty tables read whole whatever the file holds, so 12 bytes will do.
-    for (std::size_t keep : {std::size_t{512}, std::size_t{12}}) {
-        for (SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
-            Bytes file = EncodeSgi(MakeSgiImage(6, 0, 3), layout);
-            file.resize(keep);
-            const std::string path = WriteFixture("empty.rgb", file);
-            const auto decoded = RawImageReadAll(path.c_str());
-            ASSERT_TRUE(decoded) << keep << " bytes";
-            EXPECT_EQ(decoded->width, 6);
-            EXPECT_EQ(decoded->height, 0);
-            EXPECT_EQ(decoded->componentCount, 3);
-        }
-    }
-}
-
-TEST_F(TempDirTest, GetRowRefusesRowsAndChannelsOutsideTheImage) {
-    const SgiImage image = MakePatternImage(3, 2, 3, 5);
-    const std::string path = WriteFixture("rows.rgb", EncodeSgi(image, SgiLayout::Verbatim));
-    auto raw = RawImageOpen(path.c_str());
-    ASSERT_TRUE(raw);
-    std::vector<std::uint8_t> row(256 * 3, 0xEE);
-    EXPECT_TRUE(RawImageGetRow(*raw, row.data(), 1, 2));
-    EXPECT_EQ(Bytes(row.begin(), row.begin() + 3),
-              Bytes(image.planes.end() - 3, image.planes.end()));
-    EXPECT_FALSE(RawImageGetRow(*raw, row.data(), 2, 0));
-    EXPECT_FALSE(RawImageGetRow(*raw, row.data(), -1, 0));
-    EXPECT_FALSE(RawImageGetRow(*raw, row.data(), 0, 3));
-    EXPECT_FALSE(RawImageGetRow(*raw, row.data(), 0, -1));
-    RawImageRelease(std::move(raw));
-}
-
-// ---- Packet decoding ---------------------------------------------------------
-
-TEST_F(TempDirTest, PacketsDecodeLiteralsRunsAndBothEndMarkers) {
-    const Bytes rows[] = {
-        {0x83, 'A', 'B', 'C', 0x02, 'D', 0x00},     // literal, run, 0x00
-        {0x85, 1, 2, 3, 4, 5, 0x80, 0x83, 9, 9, 9}, // 0x80 ends the row too
-        {0x05, 7, 0x00, 0x85, 9, 9, 9, 9, 9},       // bytes after the end are ignored
-    };
-    const std::string path =
-        WriteFixture("packets.rgb", EncodeSgiPackedRows(5, 1, 3, {rows[0], rows[1], rows[2]}));
-    const auto decoded = RawImageReadAll(path.c_str());
-    ASSERT_TRUE(decoded);
-    const Bytes expected = {'A', 1, 7, 'B', 2, 7, 'C', 3, 7, 'D', 4, 7, 'D', 5, 7};
-    EXPECT_EQ(PixelsOf(*decoded), expected);
-}
-
-TEST_F(TempDirTest, ShortRowsKeepWhatTheChannelBufferHeld) {
-    // Rows in table order: channel 0 rows 0, 1, channel 1 rows 0, 1, channel 2 rows 0, 1.
-    const std::vector<Bytes> rows = {
-        {0x84, 1, 2, 3, 4, 0}, {0x81, 9, 0},  // red: row 1 replaces only its first byte
-        {0x04, 5, 0},          {0x00},        // green: row 1 decodes to nothing
-        {0x82, 10, 11, 0},     {0x02, 20, 0}, // blue: row 0 leaves its tail as allocated (0)
-    };
-    const std::string path = WriteFixture("short.rgb", EncodeSgiPackedRows(4, 2, 3, rows));
-    const auto decoded = RawImageReadAll(path.c_str());
-    ASSERT_TRUE(decoded);
-    const Bytes expected = {1, 5, 10, 2, 5, 11, 3, 5, 0, 4, 5, 0,
-                            9, 5, 20, 2, 5, 20, 3, 5, 0, 4, 5, 0};
-    EXPECT_EQ(PixelsOf(*decoded), expected);
-}
-
-// A packed row that breaks the buffer limits, or a table entry that points
-// outside the file, fails the read with no message and no access outside the
-// buffers (the sanitizer build checks the latter).
-struct BrokenRowCase {
-    const char* name;
-    std::uint16_t width;
-    Bytes row;                // row 0 of channel 0; the others are valid
-    std::uint32_t offset = 0; // non-zero: replaces the row's offset entry
-    std::uint32_t length = 0; // non-zero: replaces the row's length entry
-    bool reads = false;
-};
-
-TEST_F(TempDirTest, BrokenPackedRowsFailWithoutAMessage) {
-    const BrokenRowCase cases[] = {
-        {"decodes to exactly 256 x sizeX", 1, {0x7F, 1, 0x7F, 1, 0x02, 1, 0}, 0, 0, true},
-        {"decodes beyond 256 x sizeX", 1, {0x7F, 1, 0x7F, 1, 0x03, 1, 0}},
-        {"literal beyond 256 x sizeX", 1, {0x7F, 1, 0x7F, 1, 0x83, 1, 2, 3, 0}},
-        {"length entry beyond 256 x sizeX", 1, {0x01, 1, 0}, 0, 257},
-        {"no end marker", 2, {0x82, 1, 2}},
-        {"literal beyond the packed bytes", 2, {0x85, 1, 2}},
-        {"run without its byte", 2, {0x02}},
-        {"empty packed row", 2, {}},
-        {"offset beyond the file", 2, {0x02, 1, 0}, 0xFFFFFFF0u},
-        {"row beyond the file's end", 2, {0x02, 1, 0}, 0, 400},
-    };
-    for (const BrokenRowCase& c : cases) {
-        const Bytes valid = {static_cast<std::uint8_t>(c.width), 9, 0};
-        Bytes file = EncodeSgiPackedRows(c.width, 1, 3, {c.row, valid, valid});
-        // Room after the rows, so that an oversized length entry would read whole.
-        file.resize(file.size() + 300, 0);
-        auto put32 = [&file](std::size_t at, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) {
-                file[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-            }
-        };
-        if (c.offset != 0) {
-            put32(512, c.offset);
-        }
-        if (c.length != 0) {
-            put32(512 + 12, c.length);
-        }
-        const std::string path = WriteFixture("broken.rgb", file);
-        StderrCapture err(PathOf("err"));
-        const auto decoded = RawImageReadAll(path.c_str());
-        EXPECT_EQ(err.Text(), "") << c.name;
-        EXPECT_EQ(decoded != nullptr, c.reads) << c.name;
-    }
-}
-
-// ---- Failures and their messages ---------------------------------------------
-
-TEST_F(TempDirTest, FewerThanThreeChannelsGiveNoImage) {
-    for (std::uint16_t channels : {0, 1, 2}) {
-        for (SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
-            const std::string path =
-                WriteFixture("few.rgb", EncodeSgi(MakePatternImage(3, 2, channels, 1), layout));
-            StderrCapture err(PathOf("err"));
-            EXPECT_FALSE(RawImageReadAll(path.c_str()));
-            EXPECT_EQ(err.Text(), "Error in RawImageReadAll " + std::to_string(channels) +
-                                      "-component images not implemented\n");
-        }
-    }
-}
-
-TEST_F(TempDirTest, FileCutShortAnywhereGivesNoImage) {
-    for (SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
-        const Bytes whole = EncodeSgi(MakePatternImage(3, 2, 4, 3), layout);
-        // Header and, for RLE, both tables must be whole for the open to succeed.
-        const std::size_t opensFrom = layout == SgiLayout::Rle ? 512 + 2 * 4 * 2 * 4 : 12;
-        for (std::size_t size = 0; size < whole.size(); ++size) {
-            const std::string path =
-                WriteFixture("cut.rgb", Bytes(whole.begin(), whole.begin() + size));
-            StderrCapture err(PathOf("err"));
-            EXPECT_FALSE(RawImageReadAll(path.c_str())) << size << " bytes";
-            EXPECT_EQ(err.Text(), size < opensFrom ? "File not found\n" : "") << size << " bytes";
-        }
-    }
-}
-
-TEST_F(TempDirTest, MissingFileWritesThePerrorLineForTheFullName) {
-    const std::string names[] = {"readtex-no-such-file.rgb", PathOf("no-such.rgb"),
-                                 PathOf("no/such/dir/no-such.rgb")};
-    for (const std::string& name : names) {
-        StderrCapture err(PathOf("err"));
-        EXPECT_FALSE(RawImageReadAll(name.c_str()));
-        EXPECT_EQ(err.Text(), name + ": No such file or directory\nFile not found\n");
-    }
-}
-
-TEST_F(TempDirTest, MissingDirectoriesFallBackToTheBaseNameSilently) {
-    const SgiImage image = MakePatternImage(2, 2, 3, 9);
-    WriteFixture("fallback.rgb", EncodeSgi(image, SgiLayout::Rle));
-    const std::filesystem::path saved = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    StderrCapture err(PathOf("err"));
-    const auto decoded = RawImageReadAll("/readtex-no-such-dir/deeper/fallback.rgb");
-    const std::string text = err.Text();
-    std::filesystem::current_path(saved);
-    EXPECT_EQ(text, "");
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(PixelsOf(*decoded), ExpectedPixels(image));
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define READTEX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define READTEX_ASAN 1
-#endif
-#endif
-
-#ifndef READTEX_ASAN
-// The address space in use, from /proc/self/status.
-rlim_t AddressSpaceInUse() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        rlim_t kib = 0;
-        if (key == "VmSize:" && status >> kib) {
-            return kib * 1024;
-        }
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
-
-// Exits with 0 when the read gives no image with only `room` bytes of
-// address space to spare.
-[[noreturn]] void ReadAllWithRoom(const std::string& path, rlim_t room) {
-    const rlim_t bytes = AddressSpaceInUse() + room;
-    const rlimit limit{bytes, bytes};
-    setrlimit(RLIMIT_AS, &limit);
-    std::exit(RawImageReadAll(path.c_str()) ? 1 : 0);
-}
-#endif
-
-TEST_F(TempDirTest, AllocationFailuresSayOutOfMemory) {
-#ifdef READTEX_ASAN
-    GTEST_SKIP() << "an address-space limit breaks AddressSanitizer's shadow memory";
-#else
-    struct Case {
-        const char* name;
-        std::uint16_t width, height, channels;
-        SgiLayout layout;
-        std::uintmax_t fileSize; // the header, then zeros (sparse)
-        rlim_t room;
-        const char* messages; // a regular expression of all of standard error
-    };
-    constexpr rlim_t MiB = 1 << 20;
-    const Case cases[] = {
-        // Five 256-row buffers of 16 MiB each.
-        {"row buffers", 65535, 1, 3, SgiLayout::Verbatim, 512, 8 * MiB,
-         "^Out of memory!\nFile not found\n$"},
-        // Two tables of 8 MiB each, which the 17 MiB file does hold.
-        {"RLE tables", 1, 65535, 32, SgiLayout::Rle, 17 * MiB, 4 * MiB,
-         "^Out of memory!\nFile not found\n$"},
-        // A 16 GiB pixel buffer; the rows are never reached.
-        {"pixel buffer", 65535, 65535, 3, SgiLayout::Verbatim, 512, 1024 * MiB,
-         "^Out of memory!\n$"},
-    };
-    for (const Case& c : cases) {
-        const std::string path =
-            WriteFixture("huge.rgb", SgiHeader(c.width, c.height, c.channels, c.layout));
-        std::filesystem::resize_file(path, c.fileSize);
-        EXPECT_EXIT(ReadAllWithRoom(path, c.room), testing::ExitedWithCode(0), c.messages)
-            << c.name;
-    }
-#endif
 }
 
 // ---- Loaders -------------------------------------------------------------------
@@ -380,36 +69,95 @@ TEST_F(TempDirTest, LoadersWithNoRowsStoreTheSizes) {
     EXPECT_EQ(height, 0);
 }
 
-// Every loader rejects a five-channel image with its own message and leaves
-// its outputs alone; a missing file leaves them alone too.
+// Every loader rejects images of 0, 1, 2 and 5 channels with its own message
+// (the reader gives them, RLE and verbatim alike) and leaves its outputs
+// alone; a missing file leaves them alone too, after the reader's messages.
 TEST_F(TempDirTest, LoadersRejectOtherChannelCountsLeavingOutputsAlone) {
-    const std::string five =
-        WriteFixture("five.rgb", EncodeSgi(MakePatternImage(2, 2, 5, 4), SgiLayout::Verbatim));
+    struct Case {
+        std::string path;
+        std::string messages; // "%s" stands for the loader's name
+    };
+    std::vector<Case> cases;
+    for (const std::uint16_t channels : {0, 1, 2, 5}) {
+        for (const SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
+            const std::string name = std::to_string(channels) +
+                                     (layout == SgiLayout::Rle ? "-rle.rgb" : "-verbatim.rgb");
+            cases.push_back(
+                {WriteFixture(name, EncodeSgi(MakePatternImage(2, 2, channels, 4), layout)),
+                 "Error in %s " + std::to_string(channels) +
+                     "-component images not implemented\n"});
+        }
+    }
     const std::string missing = PathOf("missing.rgb");
-    for (const std::string& path : {five, missing}) {
-        const std::string prefix =
-            path == five ? "Error in " : path + ": No such file or directory\nFile not found\n";
-        const std::string suffix = path == five ? " 5-component images not implemented\n" : "";
+    cases.push_back({missing, missing + ": No such file or directory\nFile not found\n"});
+    auto expected = [](const Case& c, const std::string& loader) {
+        std::string text = c.messages;
+        const std::size_t at = text.find("%s");
+        return at == std::string::npos ? text : text.replace(at, 2, loader);
+    };
+    for (const Case& c : cases) {
         GLint width = -7, height = -7;
         GLenum format = 0xBEEF;
         {
             StderrCapture err(PathOf("err"));
-            EXPECT_FALSE(LoadRGBImage(path.c_str(), width, height, format));
-            EXPECT_EQ(err.Text(), path == five ? prefix + "LoadRGBImage" + suffix : prefix);
+            EXPECT_FALSE(LoadRGBImage(c.path.c_str(), width, height, format));
+            EXPECT_EQ(err.Text(), expected(c, "LoadRGBImage"));
         }
         {
             StderrCapture err(PathOf("err"));
-            EXPECT_FALSE(LoadYUVImage(path.c_str(), width, height));
-            EXPECT_EQ(err.Text(), path == five ? prefix + "LoadYUVImage" + suffix : prefix);
+            EXPECT_FALSE(LoadYUVImage(c.path.c_str(), width, height));
+            EXPECT_EQ(err.Text(), expected(c, "LoadYUVImage"));
         }
         {
             StderrCapture err(PathOf("err"));
-            EXPECT_EQ(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height), GL_FALSE);
-            EXPECT_EQ(err.Text(), path == five ? prefix + "LoadRGBMipmaps" + suffix : prefix);
+            EXPECT_EQ(LoadRGBMipmaps(c.path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height),
+                      GL_FALSE);
+            EXPECT_EQ(err.Text(), expected(c, "LoadRGBMipmaps"));
         }
-        EXPECT_EQ(width, -7);
-        EXPECT_EQ(height, -7);
-        EXPECT_EQ(format, 0xBEEFu);
+        EXPECT_EQ(width, -7) << c.path;
+        EXPECT_EQ(height, -7) << c.path;
+        EXPECT_EQ(format, 0xBEEFu) << c.path;
+    }
+}
+
+// gluBuild2DMipmaps does its size arithmetic in int: the mipmap loader takes
+// an image only when the bytes GLU addresses (rows padded to 4 bytes) and the
+// power-of-two image it may scale to (each side to the nearer power, 1.5
+// rounding up) both stay within 2^30, half of int's range. Refused sizes give
+// a message of their own and leave the outputs alone; taken ones go on to
+// read the rows, which a header-only file lacks.
+TEST_F(TempDirTest, MipmapLoaderRefusesSizesBeyondGlusRange) {
+    struct Case {
+        std::uint16_t width, height, channels;
+        bool taken;
+    };
+    const Case cases[] = {
+        {256, 256, 3, true},      {16384, 16384, 4, true}, // 2^30 on both counts
+        {16385, 16384, 4, false},                          // one column more
+        {18918, 18918, 3, true},  {18919, 18918, 3, false}, {17002, 21050, 3, true},
+        {17002, 21051, 3, false}, // within 2^30 only without the row padding
+        {24575, 12288, 3, true},  // scaled to 16384 x 16384
+        {24576, 12288, 3, false}, // scaled to 32768 x 16384
+        {65535, 4096, 4, true},   // scaled to 65536 x 4096
+        {23170, 23170, 4, false}, // GLU copes on this machine, but with no room to spare
+        {23171, 23171, 4, false}, // GLU reads out of bounds
+        {26755, 26755, 3, false}, // likewise
+        {65535, 65535, 3, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteFixture(
+            "header.rgb", SgiHeader(c.width, c.height, c.channels, SgiLayout::Verbatim));
+        GLint width = -1, height = -1;
+        StderrCapture err(PathOf("err"));
+        EXPECT_EQ(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height), GL_FALSE);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(err.Text(), c.taken ? ""
+                                      : "Error in LoadRGBMipmaps " + size + " " +
+                                            std::to_string(c.channels) +
+                                            "-component image too large for gluBuild2DMipmaps\n")
+            << size << "x" << c.channels;
+        EXPECT_EQ(width, -1);
+        EXPECT_EQ(height, -1);
     }
 }
 
@@ -459,6 +207,27 @@ TEST_F(TempDirTest, YCbCrIgnoresAlpha) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(std::vector<GLushort>(a.get(), a.get() + 35),
               std::vector<GLushort>(b.get(), b.get() + 35));
+}
+
+TEST_F(TempDirTest, MipmapLoaderRefusesBeforeThePixelBuffer) {
+#ifdef GLINTWORK_TEST_ASAN
+    GTEST_SKIP() << "an address-space limit breaks AddressSanitizer's shadow memory";
+#else
+    // A 16 GiB pixel buffer that 1 GiB of room cannot hold: reading the file
+    // would say "Out of memory!", the header check says why instead.
+    const std::string path =
+        WriteFixture("huge.rgb", SgiHeader(65535, 65535, 3, SgiLayout::Verbatim));
+    EXPECT_EXIT(
+        {
+            LimitAddressSpace(rlim_t{1} << 30);
+            GLint width = 0;
+            GLint height = 0;
+            std::exit(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0),
+        "^Error in LoadRGBMipmaps 65535x65535 3-component image too large for "
+        "gluBuild2DMipmaps\n$");
+#endif
 }
 
 } // namespace

@@ -1,0 +1,443 @@
+// SPDX-License-Identifier: MIT
+// SGI image files: opening and row reading (verbatim and run-length encoded)
+// and the whole-image decode (see sgi_image.h). Every size and file position
+// is formed in 64-bit arithmetic so that no header value can make it wrap.
+#include "util/sgi_image.h"
+
+#include <fcntl.h>     // open, fcntl, O_RDONLY, O_NONBLOCK, O_NOCTTY, O_CLOEXEC
+#include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE, MADV_HUGEPAGE
+#include <sys/stat.h>  // fstat, S_ISREG, S_ISDIR
+#include <sys/types.h> // off_t
+#include <unistd.h>    // sysconf, close
+
+#include <cerrno> // errno, EISDIR, EINVAL
+
+#include <algorithm> // std::min
+#include <cstddef>   // std::size_t
+#include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, std::uintptr_t, UINT64_MAX
+#include <cstdio>    // fdopen, fseeko, ftello, std::fread, std::fputs, std::perror
+#include <cstdlib>   // std::free
+#include <cstring>   // std::strrchr, std::memcpy, std::memset
+#include <limits>    // std::numeric_limits
+#include <new>       // std::bad_alloc
+
+// ---- Types ------------------------------------------------------------------
+
+namespace {
+
+// The part of a pixel buffer whose pages are to be mapped ahead of the rows:
+// [done, end) is still to do, both page-aligned.
+struct Prefault {
+    std::uintptr_t done = 0;
+    std::uintptr_t end = 0;
+};
+
+// ---- Internal helpers -------------------------------------------------------
+
+constexpr std::uint8_t RleStorage = 1;
+constexpr std::uint64_t HeaderSize = 512;     // the tables or the rows start here
+constexpr std::size_t HeaderReadSize = 12;    // MAGIC to ZSIZE, the only bytes examined
+constexpr std::uint64_t RowBufferScale = 256; // row buffers hold 256 decoded rows' worth
+
+constexpr const char* OutOfMemory = "Out of memory!\n";
+
+// Pixel buffers of this size or more have their pages mapped ahead of the
+// rows, this many bytes at a time.
+constexpr std::size_t PrefaultMinimum = std::size_t{1} << 20;
+constexpr std::uintptr_t PrefaultBlock = std::uintptr_t{4} << 20;
+
+void WriteError(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+std::uint16_t BigEndian16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+}
+
+bool SeekTo(std::FILE* stream, std::uint64_t position) {
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return false;
+    }
+    return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+// The size of a seekable file; UINT64_MAX when the stream cannot tell.
+std::uint64_t FileSizeOf(std::FILE* stream) {
+    if (fseeko(stream, 0, SEEK_END) != 0) {
+        return UINT64_MAX;
+    }
+    const off_t end = ftello(stream);
+    if (end < 0 || fseeko(stream, 0, SEEK_SET) != 0) {
+        return UINT64_MAX;
+    }
+    return static_cast<std::uint64_t>(end);
+}
+
+// Opens a regular file for reading, or gives null with errno set. The open
+// does not block (a FIFO would wait for a writer) and claims no terminal;
+// anything but a regular file is refused, a directory with EISDIR and the
+// rest with EINVAL.
+std::FILE* OpenRegularFile(const char* name) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat status;
+    int error = 0;
+    if (fstat(fd, &status) != 0) {
+        error = errno;
+    } else if (!S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    std::FILE* stream = error == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+        error = error != 0 ? error : errno;
+        close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+// Opens fileName, else the part after its last '/' in the working directory.
+// Only a failure of every attempt is reported, under the caller's name and
+// with the reason that name failed for.
+std::unique_ptr<std::FILE, ImageFileClose> OpenWithFallback(const char* fileName) {
+    std::unique_ptr<std::FILE, ImageFileClose> stream(OpenRegularFile(fileName));
+    if (!stream) {
+        const int error = errno;
+        if (const char* slash = std::strrchr(fileName, '/')) {
+            stream.reset(OpenRegularFile(slash + 1));
+        }
+        if (!stream) {
+            errno = error;
+            std::perror(fileName);
+        }
+    }
+    return stream;
+}
+
+bool AllocateRowBuffers(RawImageReader& raw) {
+    // Zero-filled, so a packed row that decodes short never hands on bytes
+    // that nothing wrote.
+    const std::uint64_t bytes = RowBufferScale * raw.sizeX;
+    raw.packedRow = AllocateImageBuffer<std::uint8_t>(bytes, false);
+    raw.redRow = AllocateImageBuffer<std::uint8_t>(bytes, true);
+    raw.greenRow = AllocateImageBuffer<std::uint8_t>(bytes, true);
+    raw.blueRow = AllocateImageBuffer<std::uint8_t>(bytes, true);
+    if (raw.channels >= 4) {
+        raw.alphaRow = AllocateImageBuffer<std::uint8_t>(bytes, true);
+    }
+    return raw.packedRow && raw.redRow && raw.greenRow && raw.blueRow &&
+           (raw.channels < 4 || raw.alphaRow);
+}
+
+enum class TableResult { Read, OutOfMemory, Short };
+
+// Reads the offset and the length table of an RLE file, each in one read.
+TableResult ReadRowTables(RawImageReader& raw) {
+    const std::uint64_t entries = std::uint64_t{raw.sizeY} * raw.channels;
+    const std::uint64_t tableBytes = entries * sizeof(std::uint32_t);
+    // Tables that the file cannot hold would only read short: fail as such
+    // before asking for up to twice 16 GiB.
+    if (tableBytes > 0 && raw.fileSize != UINT64_MAX &&
+        HeaderSize + 2 * tableBytes > raw.fileSize) {
+        return TableResult::Short;
+    }
+    raw.rowOffset = AllocateImageBuffer<std::uint32_t>(entries, false);
+    raw.rowSize = AllocateImageBuffer<std::uint32_t>(entries, false);
+    if (!raw.rowOffset || !raw.rowSize) {
+        return TableResult::OutOfMemory;
+    }
+    const std::size_t count = static_cast<std::size_t>(entries);
+    std::FILE* stream = raw.stream.get();
+    if (!SeekTo(stream, HeaderSize) ||
+        std::fread(raw.rowOffset.get(), sizeof(std::uint32_t), count, stream) != count ||
+        std::fread(raw.rowSize.get(), sizeof(std::uint32_t), count, stream) != count) {
+        return TableResult::Short;
+    }
+    for (std::uint32_t* table : {raw.rowOffset.get(), raw.rowSize.get()}) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t bytes[4];
+            std::memcpy(bytes, &table[i], sizeof bytes);
+            table[i] = BigEndian32(bytes);
+        }
+    }
+    return TableResult::Read;
+}
+
+// Copies a literal packet's bytes. Packets are short, and a copy of unknown
+// length below 128 tends to become a slow string instruction; whole 16-byte
+// blocks and a byte tail are faster and never touch a byte beyond count.
+void CopyLiteral(std::uint8_t* __restrict out, const std::uint8_t* __restrict in,
+                 std::size_t count) {
+    constexpr std::size_t Block = 16;
+    for (; count >= Block; count -= Block, in += Block, out += Block) {
+        std::memcpy(out, in, Block);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = in[i];
+    }
+}
+
+// Decodes packets of packed[0, packedLength) into out[0, capacity) up to the
+// count-0 packet. False when a packet would read past the packed bytes or
+// write past the capacity, or when the end marker is missing.
+bool DecodePackets(const std::uint8_t* packed, std::size_t packedLength, std::uint8_t* out,
+                   std::size_t capacity) {
+    std::size_t in = 0;
+    std::size_t written = 0;
+    while (in < packedLength) {
+        const std::uint8_t control = packed[in++];
+        const std::size_t count = control & 0x7Fu;
+        if (count == 0) {
+            return true;
+        }
+        if (count > capacity - written) {
+            return false;
+        }
+        if (control & 0x80u) {
+            if (count > packedLength - in) {
+                return false;
+            }
+            CopyLiteral(out + written, packed + in, count);
+            in += count;
+        } else {
+            if (in == packedLength) {
+                return false;
+            }
+            std::memset(out + written, packed[in++], count);
+        }
+        written += count;
+    }
+    return false;
+}
+
+// RawImageOpen's steps 3 to 5 on a reader whose file is open.
+bool ReadHeaderAndPrepare(RawImageReader& raw) {
+    raw.fileSize = FileSizeOf(raw.stream.get());
+    std::uint8_t header[HeaderReadSize];
+    if (std::fread(header, 1, sizeof header, raw.stream.get()) != sizeof header) {
+        return false;
+    }
+    raw.storage = header[2];
+    raw.sizeX = BigEndian16(header + 6);
+    raw.sizeY = BigEndian16(header + 8);
+    raw.channels = BigEndian16(header + 10);
+
+    if (!AllocateRowBuffers(raw)) {
+        WriteError(OutOfMemory);
+        return false;
+    }
+    if (raw.storage != RleStorage) {
+        return true;
+    }
+    switch (ReadRowTables(raw)) {
+    case TableResult::Read:
+        return true;
+    case TableResult::OutOfMemory:
+        WriteError(OutOfMemory);
+        return false;
+    case TableResult::Short:
+        return false;
+    }
+    return false;
+}
+
+// Appends one row of pixels, interleaving the channel rows. The row buffers
+// and the pixel buffer never overlap; saying so lets the loops vectorise.
+std::uint8_t* InterleaveRow(const RawImageReader& raw, std::uint8_t* __restrict out) {
+    const std::uint8_t* __restrict red = raw.redRow.get();
+    const std::uint8_t* __restrict green = raw.greenRow.get();
+    const std::uint8_t* __restrict blue = raw.blueRow.get();
+    const std::size_t width = raw.sizeX;
+    if (raw.channels >= 4) {
+        const std::uint8_t* __restrict alpha = raw.alphaRow.get();
+        for (std::size_t x = 0; x < width; ++x) {
+            out[4 * x] = red[x];
+            out[4 * x + 1] = green[x];
+            out[4 * x + 2] = blue[x];
+            out[4 * x + 3] = alpha[x];
+        }
+        return out + 4 * width;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+        out[3 * x] = red[x];
+        out[3 * x + 1] = green[x];
+        out[3 * x + 2] = blue[x];
+    }
+    return out + 3 * width;
+}
+
+// Maps the pages of a large pixel buffer ahead of the rows, a block at a
+// time: one call per block costs far less than a page fault per page, and a
+// read that fails early leaves at most one block mapped for nothing.
+void PrefaultAhead(Prefault& ahead, const std::uint8_t* rowEnd) {
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t need = reinterpret_cast<std::uintptr_t>(rowEnd);
+    if (need <= ahead.done || ahead.done >= ahead.end) {
+        return;
+    }
+    const std::uintptr_t stop = std::min(ahead.end, ahead.done + PrefaultBlock);
+    if (madvise(reinterpret_cast<void*>(ahead.done), stop - ahead.done, MADV_POPULATE_WRITE) != 0) {
+        ahead.end = 0; // not supported here: the pages fault in one by one as usual
+        return;
+    }
+    ahead.done = stop;
+#else
+    (void)ahead;
+    (void)rowEnd;
+#endif
+}
+
+// Whole pages inside pixels[0, bytes) for PrefaultAhead; none for small images.
+Prefault PrefaultFor(std::uint8_t* pixels, std::size_t bytes) {
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (bytes < PrefaultMinimum || pageSize <= 0) {
+        return {};
+    }
+    const std::uintptr_t page = static_cast<std::uintptr_t>(pageSize);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
+    Prefault ahead;
+    ahead.done = (start + page - 1) / page * page;
+    ahead.end = (start + bytes) / page * page;
+#ifdef MADV_HUGEPAGE
+    // Huge pages where the system allows them: the kernel's cost of mapping
+    // fresh memory is per page, and a large decode spends more there than on
+    // reading the rows. Without them the pages stay small; no harm done.
+    if (ahead.end > ahead.done) {
+        madvise(reinterpret_cast<void*>(ahead.done), ahead.end - ahead.done, MADV_HUGEPAGE);
+    }
+#endif
+    return ahead;
+}
+
+// Reads every row of channels 0 to 2 (and 3) into pixels. An image of fewer
+// than three channels has no rows, and no table entries, for the others: their
+// buffers keep the zeros they were allocated with.
+bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
+    std::uint8_t* const rows[4] = {raw.redRow.get(), raw.greenRow.get(), raw.blueRow.get(),
+                                   raw.alphaRow.get()};
+    const int bytesPerPixel = raw.channels >= 4 ? 4 : 3;
+    const int channelsRead = std::min<int>(bytesPerPixel, raw.channels);
+    const std::size_t rowBytes = std::size_t{raw.sizeX} * bytesPerPixel;
+    Prefault ahead = PrefaultFor(pixels, rowBytes * raw.sizeY);
+    for (int y = 0; y < raw.sizeY; ++y) {
+        for (int z = 0; z < channelsRead; ++z) {
+            if (!RawImageGetRow(raw, rows[z], y, z)) {
+                return false;
+            }
+        }
+        PrefaultAhead(ahead, pixels + rowBytes);
+        pixels = InterleaveRow(raw, pixels);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Public functions -------------------------------------------------------
+
+void ImageBufferFree::operator()(void* block) const noexcept {
+    std::free(block);
+}
+
+void ImageFileClose::operator()(std::FILE* stream) const noexcept {
+    std::fclose(stream);
+}
+
+std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName) {
+    std::unique_ptr<RawImageReader> raw;
+    try {
+        raw = std::make_unique<RawImageReader>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        return nullptr;
+    }
+    raw->stream = OpenWithFallback(fileName);
+    if (!raw->stream || !ReadHeaderAndPrepare(*raw)) {
+        return nullptr; // the reader's members close and free what it obtained
+    }
+    return raw;
+}
+
+bool RawImageGetRow(RawImageReader& raw, std::uint8_t* buffer, int y, int z) {
+    if (!raw.stream || y < 0 || z < 0 || y >= raw.sizeY || z >= raw.channels) {
+        return false;
+    }
+    std::FILE* stream = raw.stream.get();
+    const std::uint64_t index = static_cast<std::uint64_t>(y) + std::uint64_t{raw.sizeY} * z;
+    if (raw.storage != RleStorage) {
+        if (!SeekTo(stream, HeaderSize + index * raw.sizeX)) {
+            return false;
+        }
+        return std::fread(buffer, 1, raw.sizeX, stream) == raw.sizeX;
+    }
+    if (!raw.rowOffset || !raw.rowSize || !raw.packedRow) {
+        return false; // a reader that RawImageOpen did not prepare
+    }
+    const std::size_t capacity = static_cast<std::size_t>(RowBufferScale * raw.sizeX);
+    const std::size_t packedLength = raw.rowSize[index];
+    if (packedLength > capacity || !SeekTo(stream, raw.rowOffset[index]) ||
+        std::fread(raw.packedRow.get(), 1, packedLength, stream) != packedLength) {
+        return false;
+    }
+    return DecodePackets(raw.packedRow.get(), packedLength, buffer, capacity);
+}
+
+void RawImageRelease(std::unique_ptr<RawImageReader> raw) {
+    if (!raw) {
+        return;
+    }
+    raw->stream.reset();
+    raw.reset();
+}
+
+std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName) {
+    return RawImageReadAll(fileName, nullptr);
+}
+
+std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
+                                              bool (*accept)(const RawImageReader& raw)) {
+    std::unique_ptr<RawImageReader> raw = RawImageOpen(fileName);
+    if (!raw) {
+        WriteError("File not found\n");
+        return nullptr;
+    }
+    if (accept && !accept(*raw)) {
+        RawImageRelease(std::move(raw));
+        return nullptr;
+    }
+    std::unique_ptr<DecodedImage> image;
+    try {
+        image = std::make_unique<DecodedImage>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        RawImageRelease(std::move(raw));
+        return nullptr;
+    }
+    image->width = raw->sizeX;
+    image->height = raw->sizeY;
+    image->componentCount = raw->channels;
+    const std::uint64_t pixelBytes =
+        (4 * std::uint64_t{raw->sizeX} + 4) * (std::uint64_t{raw->sizeY} + 1);
+    image->pixels = AllocateImageBuffer<std::uint8_t>(pixelBytes, false);
+    if (!image->pixels) {
+        WriteError(OutOfMemory);
+        RawImageRelease(std::move(raw));
+        return nullptr;
+    }
+    const bool read = ReadAllRows(*raw, image->pixels.get());
+    RawImageRelease(std::move(raw));
+    if (!read) {
+        return nullptr;
+    }
+    return image;
+}
