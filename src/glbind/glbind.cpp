@@ -2,6 +2,8 @@
 // Run-time OpenGL binding: opens the system OpenGL library, reads the context's version, decides
 // which features and extensions it offers and fills the entry-point table (the tables themselves
 // are generated into glbind_generated.cpp). Nothing here prints; every entry answers 1 or 0.
+// One process-wide lock serialises the loads: the table, the flags and the extension list are
+// shared by every thread, and two discoveries at once would free each other's list.
 #include "glbind/glbind.h"
 
 #include <algorithm> // std::sort, std::find_if
@@ -10,6 +12,7 @@
 #include <climits>   // INT_MAX, INT_MIN
 #include <cstdlib>   // std::malloc, std::free, std::strtol
 #include <cstring>   // std::strlen, std::memcpy, std::strstr, std::strcmp, std::strncmp
+#include <mutex>     // std::mutex, std::lock_guard
 
 // ---- State ------------------------------------------------------------------------------------
 
@@ -24,6 +27,9 @@ char** GlBindExtensionList;
 // ---- Internal helpers -------------------------------------------------------------------------
 
 namespace {
+
+// Held for the whole of one load, by every load entry.
+std::mutex LoadLock;
 
 constexpr int DlopenFlags = RTLD_NOW | RTLD_GLOBAL;
 static_assert(DlopenFlags == 0x102, "the library is opened resolving everything, globally");
@@ -314,6 +320,7 @@ int GlBindFindExtensionsES2(void) {
 }
 
 int GlBindLoad(void) {
+    const std::lock_guard<std::mutex> hold(LoadLock);
     if (!GlBindOpenLibrary()) {
         return 0;
     }
@@ -328,11 +335,14 @@ int GlBindLoad(void) {
 }
 
 int GlBindLoadWith(GlBindResolveFn resolve) {
+    const std::lock_guard<std::mutex> hold(LoadLock);
     return LoadApi(GlBindApiGL, resolve);
 }
 int GlBindLoadES1With(GlBindResolveFn resolve) {
+    const std::lock_guard<std::mutex> hold(LoadLock);
     return LoadApi(GlBindApiES1, resolve);
 }
 int GlBindLoadES2With(GlBindResolveFn resolve) {
+    const std::lock_guard<std::mutex> hold(LoadLock);
     return LoadApi(GlBindApiES2, resolve);
 }

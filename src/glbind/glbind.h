@@ -172,6 +172,14 @@ extern char** GlBindExtensionList;
 
 // ---- 7. Entries ------------------------------------------------------------------------------
 
+// Threads and contexts: any number of threads may call the four load entries at once; one
+// process-wide lock makes each load run whole, one after another. The table, the flags and
+// GlBindVersion are process-wide too, not per thread or per context: the last load to finish
+// leaves its results, and a thread that calls commands while another loads reads entries being
+// rewritten. A program with several contexts either keeps to one API and version for all of
+// them (then every load writes the same answers), or loads again after each switch of context
+// and calls nothing from other threads meanwhile.
+
 // Opens the system OpenGL library, detects version and extensions and fills the table for the
 // gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
 int GlBindLoad(void);

@@ -4,7 +4,7 @@
 
 #include <cstring> // std::memset, std::strcmp
 
-FakeContext* Fake = nullptr;
+thread_local FakeContext* Fake = nullptr;
 
 namespace {
 

@@ -23,8 +23,9 @@ struct FakeContext {
     int countQueries = 0;  // glGetIntegerv(GL_NUM_EXTENSIONS) calls
 };
 
-// The context that the fake functions answer from; the fixture owns it.
-extern FakeContext* Fake;
+// The context that the fake functions answer from; the fixture owns it. One per thread, so that
+// threads loading at the same time each answer from their own script.
+extern thread_local FakeContext* Fake;
 
 // What the resolver answers for commands that have no scripted fake.
 void FakeOtherCommand();
