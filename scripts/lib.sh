@@ -84,7 +84,8 @@ glw_stop_xvfb() {
 }
 
 # Packages that building the program needs.
-GLW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+GLW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri
+    libegl-dev libegl1-mesa-dev libegl-mesa0)
 # Packages that only the tests, benchmarks and checks need.
 GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api python3 python3-pil
     xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format libclang-rt-14-dev valgrind)
