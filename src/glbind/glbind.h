@@ -217,9 +217,10 @@ void GlBindCloseLibrary(void);
 // glGetError, which the callbacks may use. The default post-call callback is GlBindReportErrors.
 // Without GLBIND_DEBUG none of this reaches the caller: names are direct calls through the table.
 //
-// In C++ a command name is then an object that compares with nullptr as its entry does
-// (`if (glWindowPos2iARB != nullptr)` keeps working); in C it is the wrapper function, so a C
-// caller tests GlBindEntryPoints.glbind_glFoo, or the flags, instead of the name.
+// In C++ a command name is then an object that, as a value, is null exactly when its entry is
+// (`if (glWindowPos2iARB != nullptr)` and `return glWindowPos2iARB;` keep working); in C it is
+// the wrapper function, so a C caller tests GlBindEntryPoints.glbind_glFoo, or the flags,
+// instead of the name.
 
 // A callback: the command's name and its entry.
 typedef void (*GlBindCallbackFn)(const char* name, GlBindProc entry);
@@ -255,18 +256,16 @@ extern const size_t GlBindErrorNameCount;
 #ifdef GLBIND_DEBUG
 #ifdef __cplusplus
 // A command name in C++: calls the wrapper with the command's own parameter types (so that a
-// literal 0 still converts to a pointer) and tests like the entry.
+// literal 0 still converts to a pointer). As a value it is the wrapper while the entry is
+// loaded and null while it is not, so that tests and copies of the name behave as the entry's.
 template <typename Proc, Proc Wrapper, Proc GlBindEntryPointTable::*Entry>
 struct GlBindDebugCommand;
 template <typename R, typename... A, R(GLBIND_APIENTRY* Wrapper)(A...),
           R (GLBIND_APIENTRY* GlBindEntryPointTable::*Entry)(A...)>
 struct GlBindDebugCommand<R(GLBIND_APIENTRY*)(A...), Wrapper, Entry> {
+    typedef R(GLBIND_APIENTRY* Proc)(A...);
     R operator()(A... args) const { return Wrapper(args...); }
-    explicit operator bool() const { return GlBindEntryPoints.*Entry != nullptr; }
-    friend bool operator==(GlBindDebugCommand c, decltype(nullptr)) { return !c; }
-    friend bool operator==(decltype(nullptr), GlBindDebugCommand c) { return !c; }
-    friend bool operator!=(GlBindDebugCommand c, decltype(nullptr)) { return !!c; }
-    friend bool operator!=(decltype(nullptr), GlBindDebugCommand c) { return !!c; }
+    operator Proc() const { return GlBindEntryPoints.*Entry != nullptr ? Wrapper : nullptr; }
 };
 #define GLBIND_DEBUG_NAME(name)                                                                    \
     (GlBindDebugCommand<GLBINDPROC_##name, &GlBindDebug_##name,                                    \

@@ -149,15 +149,23 @@ TEST_F(Debug, CallbacksRunAroundEveryCommandButTheErrorQuery) {
     EXPECT_EQ(fake.errorQueries, 1);
 }
 
-TEST_F(Debug, NamesCompareWithNullAsTheirEntriesDo) {
+TEST_F(Debug, NamesAsValuesAreNullExactlyWhenTheirEntriesAre) {
     EXPECT_TRUE(glClear == nullptr);
     EXPECT_TRUE(nullptr == glClear);
     EXPECT_FALSE(glClear);
+    const GLBINDPROC_glClear unloaded = glClear;
+    EXPECT_EQ(unloaded, nullptr);
+
     LoadWithFakes();
     EXPECT_TRUE(glClear != nullptr);
-    EXPECT_TRUE(nullptr != glClear);
     EXPECT_TRUE(glClear);
     EXPECT_TRUE(glWindowPos2iARB == nullptr); // not advertised by the fake
+    // A copy of the name is the wrapper, so calls through it are checked too.
+    GlBindSetPreCallback(&RecordPre);
+    const GLBINDPROC_glClear clear = glClear;
+    ASSERT_NE(clear, nullptr);
+    clear(GL_DEPTH_BUFFER_BIT);
+    EXPECT_EQ(Log, (std::vector<std::string>{"pre glClear", "call glClear 256"}));
 }
 
 // ---- The default post-call callback -------------------------------------------------------------
