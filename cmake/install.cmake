@@ -13,8 +13,10 @@ set(GLINTWORK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/glintwork)
 # The libraries in dependency order: each needs only those before it.
 set(GLINTWORK_COMPONENTS trackball glbind readtex)
 set(glintwork_headers_trackball src/util/trackball.h)
-# glbind.h includes the generated glbind_registry.h from its own folder.
-set(glintwork_headers_glbind src/glbind/glbind.h src/glbind/glbind_registry.h)
+# glbind.h includes the generated glbind_registry.h from its own folder, and glbind_debug.h when
+# GLBIND_DEBUG is defined.
+set(glintwork_headers_glbind src/glbind/glbind.h src/glbind/glbind_registry.h
+    src/glbind/glbind_debug.h)
 set(glintwork_headers_readtex src/util/readtex.h)
 
 # pkg-config files find the prefix from their own place, so a relocated or DESTDIR-staged tree

@@ -2,6 +2,10 @@
 // Run-time OpenGL binding: opens the system OpenGL library, reads the context's version, decides
 // which features and extensions it offers and fills the entry-point table (the tables themselves
 // are generated into glbind_generated.cpp). Nothing here prints; every entry answers 1 or 0.
+// One process-wide lock serialises the loads: the table, the flags and the extension list are
+// shared by every thread, and two discoveries at once would free each other's list. The context
+// queries go through the table by their entries, never by the command names, so that the loader
+// is the same whether or not GLBIND_DEBUG maps the names onto wrappers.
 #include "glbind/glbind.h"
 
 #include <algorithm> // std::sort, std::find_if
@@ -10,6 +14,7 @@
 #include <climits>   // INT_MAX, INT_MIN
 #include <cstdlib>   // std::malloc, std::free, std::strtol
 #include <cstring>   // std::strlen, std::memcpy, std::strstr, std::strcmp, std::strncmp
+#include <mutex>     // std::mutex, std::lock_guard
 
 // ---- State ------------------------------------------------------------------------------------
 
@@ -24,6 +29,9 @@ char** GlBindExtensionList;
 // ---- Internal helpers -------------------------------------------------------------------------
 
 namespace {
+
+// Held for the whole of one load, by every load entry.
+std::mutex LoadLock;
 
 constexpr int DlopenFlags = RTLD_NOW | RTLD_GLOBAL;
 static_assert(DlopenFlags == 0x102, "the library is opened resolving everything, globally");
@@ -119,10 +127,12 @@ int GetIndexedExtensions() {
     GlBindExtensionCount = 0;
     // Without the two queries there is no list to build; calling through a null entry would
     // crash, so this fails like a count of 0.
-    if (glGetIntegerv == nullptr || glGetStringi == nullptr) {
+    const GLBINDPROC_glGetIntegerv getIntegerv = GlBindEntryPoints.glbind_glGetIntegerv;
+    const GLBINDPROC_glGetStringi getStringi = GlBindEntryPoints.glbind_glGetStringi;
+    if (getIntegerv == nullptr || getStringi == nullptr) {
         return 0;
     }
-    glGetIntegerv(GL_NUM_EXTENSIONS, &GlBindExtensionCount);
+    getIntegerv(GL_NUM_EXTENSIONS, &GlBindExtensionCount);
     if (GlBindExtensionCount <= 0) {
         return 0;
     }
@@ -132,7 +142,7 @@ int GetIndexedExtensions() {
         return 0;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const GLubyte* name = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+        const GLubyte* name = getStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
         // A null answer is kept as a null entry: that extension counts as absent.
         GlBindExtensionList[i] =
             name != nullptr ? CopyName(reinterpret_cast<const char*>(name)) : nullptr;
@@ -188,8 +198,9 @@ int LoadApi(GlBindApi api, GlBindResolveFn resolve) {
     if (resolve == nullptr) {
         return 0;
     }
-    glGetString = reinterpret_cast<GLBINDPROC_glGetString>(resolve("glGetString"));
-    if (glGetString == nullptr || glGetString(GL_VERSION) == nullptr) {
+    const auto getString = reinterpret_cast<GLBINDPROC_glGetString>(resolve("glGetString"));
+    GlBindEntryPoints.glbind_glGetString = getString;
+    if (getString == nullptr || getString(GL_VERSION) == nullptr) {
         return 0;
     }
     GlBindParseVersion(api);
@@ -249,7 +260,8 @@ void* GlBindDefaultLookup(const char* name) {
 void GlBindParseVersion(GlBindApi api) {
     // The caller has checked the first read; the entry is tested again so that a direct call
     // never goes through null.
-    const GLubyte* version = glGetString != nullptr ? glGetString(GL_VERSION) : nullptr;
+    const GLBINDPROC_glGetString getString = GlBindEntryPoints.glbind_glGetString;
+    const GLubyte* version = getString != nullptr ? getString(GL_VERSION) : nullptr;
     if (version == nullptr) {
         return;
     }
@@ -271,7 +283,8 @@ int GlBindGetExtensions(void) {
     if (GlBindQueryMajor >= 3) {
         return GetIndexedExtensions();
     }
-    GlBindExtensionString = glGetString != nullptr ? glGetString(GL_EXTENSIONS) : nullptr;
+    const GLBINDPROC_glGetString getString = GlBindEntryPoints.glbind_glGetString;
+    GlBindExtensionString = getString != nullptr ? getString(GL_EXTENSIONS) : nullptr;
     return 1;
 }
 
@@ -314,6 +327,7 @@ int GlBindFindExtensionsES2(void) {
 }
 
 int GlBindLoad(void) {
+    const std::lock_guard<std::mutex> hold(LoadLock);
     if (!GlBindOpenLibrary()) {
         return 0;
     }
@@ -328,11 +342,14 @@ int GlBindLoad(void) {
 }
 
 int GlBindLoadWith(GlBindResolveFn resolve) {
+    const std::lock_guard<std::mutex> hold(LoadLock);
     return LoadApi(GlBindApiGL, resolve);
 }
 int GlBindLoadES1With(GlBindResolveFn resolve) {
+    const std::lock_guard<std::mutex> hold(LoadLock);
     return LoadApi(GlBindApiES1, resolve);
 }
 int GlBindLoadES2With(GlBindResolveFn resolve) {
+    const std::lock_guard<std::mutex> hold(LoadLock);
     return LoadApi(GlBindApiES2, resolve);
 }

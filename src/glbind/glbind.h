@@ -32,6 +32,8 @@
 //   5. Interface types, some made of registry types
 //   6. State
 //   7. Entries
+//   8. The diagnostic mode's interface, and with GLBIND_DEBUG its wrappers (generated into
+//      glbind/glbind_debug.h, which nothing reads without GLBIND_DEBUG)
 #ifndef GLBIND_GLBIND_H
 #define GLBIND_GLBIND_H
 
@@ -172,6 +174,14 @@ extern char** GlBindExtensionList;
 
 // ---- 7. Entries ------------------------------------------------------------------------------
 
+// Threads and contexts: any number of threads may call the four load entries at once; one
+// process-wide lock makes each load run whole, one after another. The table, the flags and
+// GlBindVersion are process-wide too, not per thread or per context: the last load to finish
+// leaves its results, and a thread that calls commands while another loads reads entries being
+// rewritten. A program with several contexts either keeps to one API and version for all of
+// them (then every load writes the same answers), or loads again after each switch of context
+// and calls nothing from other threads meanwhile.
+
 // Opens the system OpenGL library, detects version and extensions and fills the table for the
 // gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
 int GlBindLoad(void);
@@ -198,8 +208,72 @@ void GlBindReleaseExtensions(void);
 int GlBindOpenLibrary(void);
 void GlBindCloseLibrary(void);
 
+// ---- 8. Diagnostic mode ----------------------------------------------------------------------
+
+// Defined before this header is included, GLBIND_DEBUG maps every command name onto a wrapper
+// instead of its bare entry. The wrapper stops the program with a report on standard error when
+// the entry is null ("glbind: glSpecializeShader is not loaded; it comes with GL 4.6,
+// GL_ARB_gl_spirv") and calls the pre-call and post-call callbacks around the entry, except for
+// glGetError, which the callbacks may use. The default post-call callback is GlBindReportErrors.
+// Without GLBIND_DEBUG none of this reaches the caller: names are direct calls through the table.
+//
+// In C++ a command name is then an object that, as a value, is null exactly when its entry is
+// (`if (glWindowPos2iARB != nullptr)` and `return glWindowPos2iARB;` keep working); in C it is
+// the wrapper function, so a C caller tests GlBindEntryPoints.glbind_glFoo, or the flags,
+// instead of the name.
+
+// A callback: the command's name and its entry.
+typedef void (*GlBindCallbackFn)(const char* name, GlBindProc entry);
+// A value's name, as the registry gives it.
+typedef struct GlBindEnumName {
+    unsigned Value;
+    const char* Name;
+} GlBindEnumName;
+
+// Set which callback runs before, and which after, every command; null runs none. Before the
+// first call: no pre-call callback, GlBindReportErrors after.
+void GlBindSetPreCallback(GlBindCallbackFn callback);
+void GlBindSetPostCallback(GlBindCallbackFn callback);
+// Reports each pending error after a command ("glbind: GL_INVALID_ENUM after glTexParameteri"),
+// at most 16 per call so that a lost context cannot hold the program, and returns.
+void GlBindReportErrors(const char* name, GlBindProc entry);
+
+// What the wrappers call. A null entry is reported and the process aborts.
+void GlBindDebugRequire(const char* name, GlBindProc entry);
+void GlBindDebugBefore(const char* name, GlBindProc entry);
+void GlBindDebugAfter(const char* name, GlBindProc entry);
+
+// What provides each table entry, parallel to GlBindEntryInfos ("GL 4.6, GL_ARB_gl_spirv"), and
+// the names of the values glGetError answers, ascending by value.
+extern const char* const GlBindEntryProviders[];
+extern const GlBindEnumName GlBindErrorNames[];
+extern const size_t GlBindErrorNameCount;
+
 #ifdef __cplusplus
 }
+#endif
+
+#ifdef GLBIND_DEBUG
+#ifdef __cplusplus
+// A command name in C++: calls the wrapper with the command's own parameter types (so that a
+// literal 0 still converts to a pointer). As a value it is the wrapper while the entry is
+// loaded and null while it is not, so that tests and copies of the name behave as the entry's.
+template <typename Proc, Proc Wrapper, Proc GlBindEntryPointTable::*Entry>
+struct GlBindDebugCommand;
+template <typename R, typename... A, R(GLBIND_APIENTRY* Wrapper)(A...),
+          R (GLBIND_APIENTRY* GlBindEntryPointTable::*Entry)(A...)>
+struct GlBindDebugCommand<R(GLBIND_APIENTRY*)(A...), Wrapper, Entry> {
+    typedef R(GLBIND_APIENTRY* Proc)(A...);
+    R operator()(A... args) const { return Wrapper(args...); }
+    operator Proc() const { return GlBindEntryPoints.*Entry != nullptr ? Wrapper : nullptr; }
+};
+#define GLBIND_DEBUG_NAME(name)                                                                    \
+    (GlBindDebugCommand<GLBINDPROC_##name, &GlBindDebug_##name,                                    \
+                        &GlBindEntryPointTable::glbind_##name>{})
+#else
+#define GLBIND_DEBUG_NAME(name) GlBindDebug_##name
+#endif
+#include "glbind/glbind_debug.h"
 #endif
 
 #endif // GLBIND_GLBIND_H

@@ -4,7 +4,7 @@
 
 #include <cstring> // std::memset, std::strcmp
 
-FakeContext* Fake = nullptr;
+thread_local FakeContext* Fake = nullptr;
 
 namespace {
 
@@ -39,6 +39,11 @@ const GLubyte* FakeGetStringi(GLenum name, GLuint index) {
     return reinterpret_cast<const GLubyte*>(Fake->indexed[index]);
 }
 
+GLenum FakeGetError() {
+    const std::size_t query = static_cast<std::size_t>(Fake->errorQueries++);
+    return query < Fake->errors.size() ? Fake->errors[query] : Fake->stuckError;
+}
+
 } // namespace
 
 void FakeOtherCommand() {}
@@ -58,6 +63,9 @@ void* FakeResolve(const char* name) {
     }
     if (std::strcmp(name, "glGetStringi") == 0) {
         return reinterpret_cast<void*>(&FakeGetStringi);
+    }
+    if (std::strcmp(name, "glGetError") == 0) {
+        return reinterpret_cast<void*>(&FakeGetError);
     }
     return reinterpret_cast<void*>(&FakeOtherCommand);
 }

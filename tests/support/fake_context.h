@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A fake OpenGL context for the binding's tests: a resolver that records every name it is asked
-// for, and glGetString, glGetIntegerv and glGetStringi answering from a script. No GL is used.
+// for, and glGetString, glGetIntegerv, glGetStringi and glGetError answering from a script. No
+// GL is used.
 #pragma once
 
 #include "glbind/glbind.h"
@@ -15,16 +16,20 @@ struct FakeContext {
     const char* extensions = nullptr; // glGetString(GL_EXTENSIONS)
     int numExtensions = 0;            // glGetIntegerv(GL_NUM_EXTENSIONS)
     std::vector<const char*> indexed; // glGetStringi(GL_EXTENSIONS, i)
+    std::vector<GLenum> errors;       // glGetError, one per call; then stuckError for ever
+    GLenum stuckError = GL_NO_ERROR;
     std::set<std::string> missing;    // names the resolver answers null for
     std::vector<std::string> lookups; // every name the resolver was asked for
     bool recordLookups = true;        // off where only speed matters (fuzzing)
     int versionReads = 0;
     int stringQueries = 0; // glGetString(GL_EXTENSIONS) calls
     int countQueries = 0;  // glGetIntegerv(GL_NUM_EXTENSIONS) calls
+    int errorQueries = 0;  // glGetError calls
 };
 
-// The context that the fake functions answer from; the fixture owns it.
-extern FakeContext* Fake;
+// The context that the fake functions answer from; the fixture owns it. One per thread, so that
+// threads loading at the same time each answer from their own script.
+extern thread_local FakeContext* Fake;
 
 // What the resolver answers for commands that have no scripted fake.
 void FakeOtherCommand();

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// glbind-info: opens a window, binds OpenGL through the binding and reports what it found: the
-// version, the query major, the flags set, the advertised extensions that the registry knows
-// and those it does not, and how many table entries are filled. --es1 and --es2 run the
-// OpenGL ES entries instead, with the library's own resolver, on whatever context the window
-// has.
+// glbind-info: makes a context, binds OpenGL through the binding and reports the context (vendor,
+// renderer, version, shading-language version, profile, context flags) and what the binding
+// found: the flags set per feature and per extension, the advertised extensions that the
+// registry lacks and how many table entries are filled. Contexts come from a GLUT window (the
+// library's own resolver, GlBindLoad) or, with --egl, from EGL with no X server (GlBindLoadWith
+// and the ES entries, with eglGetProcAddress).
 #include "glbind/glbind.h"
 
 #include <GL/freeglut.h> // the window and its context
 
-#include <dlfcn.h> // dlopen, dlsym
+#include "egl_context.h"
+
 #include <cstdio>  // std::printf, std::fprintf
 #include <cstring> // std::strcmp, std::memcpy
 #include <set>     // std::set
@@ -16,54 +18,147 @@
 #include <string>  // std::string
 #include <vector>  // std::vector
 
-// ---- Types ------------------------------------------------------------------------------------
-
 namespace {
 
+// ---- Types ------------------------------------------------------------------------------------
+
+enum class Kind { Compatibility, Core, ES1, ES2 };
+
 struct Options {
-    GlBindApi api = GlBindApiGL;
-    bool ok = true;
+    bool egl = false;
+    Kind kind = Kind::Compatibility;
+    bool help = false;
+    std::vector<char*> glutArgs; // the program name and whatever is not ours, for glutInit
+    std::string error;           // set when the command line is not usable
 };
 
-// ---- State ------------------------------------------------------------------------------------
-
-GlBindLibraryResolverFn LibraryResolver = nullptr;
+constexpr const char* Usage =
+    "usage: glbind-info [--egl] [--core | --es1 | --es2] [GLUT options]\n"
+    "  --egl   make the context through EGL, with no X server (GLUT options are then refused)\n"
+    "  --core  a core-profile desktop context (3.3 or later)\n"
+    "  --es1   an OpenGL ES 1 context (needs --egl)\n"
+    "  --es2   an OpenGL ES 2 or later context (needs --egl)\n"
+    "  --help  this text\n"
+    "Without --core, --es1 or --es2: a desktop context of the compatibility profile.\n";
 
 // ---- Internal helpers -------------------------------------------------------------------------
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
+    options.glutArgs.push_back(argv[0]);
+    int kinds = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--es1") == 0) {
-            options.api = GlBindApiES1;
-        } else if (std::strcmp(argv[i], "--es2") == 0) {
-            options.api = GlBindApiES2;
+        const std::string arg = argv[i];
+        if (arg == "--egl") {
+            options.egl = true;
+        } else if (arg == "--core" || arg == "--es1" || arg == "--es2") {
+            options.kind = arg == "--core" ? Kind::Core : arg == "--es1" ? Kind::ES1 : Kind::ES2;
+            ++kinds;
+        } else if (arg == "--help") {
+            options.help = true;
+        } else if (arg.compare(0, 2, "--") == 0) {
+            options.error = "unknown option " + arg;
         } else {
-            std::fprintf(stderr,
-                         "glbind-info: unknown option %s\nusage: glbind-info "
-                         "[--es1 | --es2] [GLUT options]\n",
-                         argv[i]);
-            options.ok = false;
+            options.glutArgs.push_back(argv[i]);
         }
+    }
+    if (options.error.empty() && kinds > 1) {
+        options.error = "give at most one of --core, --es1 and --es2";
+    }
+    if (options.error.empty() && !options.egl &&
+        (options.kind == Kind::ES1 || options.kind == Kind::ES2)) {
+        options.error = std::string(options.kind == Kind::ES1 ? "--es1" : "--es2") +
+                        " needs --egl: the GLUT window's context is a desktop one";
+    }
+    if (options.error.empty() && options.egl && options.glutArgs.size() > 1) {
+        options.error = std::string("unknown option ") + options.glutArgs[1];
     }
     return options;
 }
 
-void* ResolveThroughLibrary(const char* name) {
-    return reinterpret_cast<void*>(LibraryResolver(reinterpret_cast<const GLubyte*>(name)));
+const char* KindName(Kind kind) {
+    switch (kind) {
+    case Kind::Compatibility:
+        return "compatibility";
+    case Kind::Core:
+        return "core";
+    case Kind::ES1:
+        return "es1";
+    case Kind::ES2:
+        return "es2";
+    }
+    return "?";
 }
 
-// The library's own resolver, for the ES entries (which are handed one rather than open it).
-bool FindLibraryResolver() {
-    void* library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
-    if (library == nullptr) {
-        library = dlopen("libGL.so", RTLD_NOW | RTLD_GLOBAL);
+GlBindApi ApiOf(Kind kind) {
+    return kind == Kind::ES1 ? GlBindApiES1 : kind == Kind::ES2 ? GlBindApiES2 : GlBindApiGL;
+}
+
+// A GLUT window whose context is current; false when GLUT leaves unknown arguments behind.
+bool OpenGlutWindow(Options* options) {
+    int argc = static_cast<int>(options->glutArgs.size());
+    options->glutArgs.push_back(nullptr);
+    glutInit(&argc, options->glutArgs.data()); // takes the GLUT options out
+    if (argc > 1) {
+        options->error = std::string("unknown option ") + options->glutArgs[1];
+        return false;
     }
-    if (library != nullptr) {
-        LibraryResolver =
-            reinterpret_cast<GlBindLibraryResolverFn>(dlsym(library, "glXGetProcAddressARB"));
+    if (options->kind == Kind::Core) {
+        glutInitContextVersion(3, 3);
+        glutInitContextProfile(GLUT_CORE_PROFILE);
     }
-    return LibraryResolver != nullptr;
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(64, 64);
+    glutCreateWindow("glbind-info");
+    return true;
+}
+
+const char* Text(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "(none)";
+}
+
+bool Reaches(int major, int minor) {
+    return GlBindVersion.Major > major ||
+           (GlBindVersion.Major == major && GlBindVersion.Minor >= minor);
+}
+
+// Each query only where the context's version has it, so that none raises an error.
+std::string Profile(GlBindApi api) {
+    if (api != GlBindApiGL) {
+        return "es";
+    }
+    if (!Reaches(3, 2)) {
+        return "none (no profiles before OpenGL 3.2)";
+    }
+    GLint mask = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+    const bool core = (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
+    const bool compatibility = (mask & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) != 0;
+    return core ? "core" : compatibility ? "compatibility" : "none";
+}
+
+std::string ContextFlags(GlBindApi api) {
+    const bool asked = api == GlBindApiGL ? Reaches(3, 0) : api == GlBindApiES2 && Reaches(3, 2);
+    if (!asked) {
+        return "(not asked: GL_CONTEXT_FLAGS needs OpenGL 3.0 or OpenGL ES 3.2)";
+    }
+    GLint flags = 0;
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    const struct {
+        GLint bit;
+        const char* name;
+    } names[] = {{GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT, "forward-compatible"},
+                 {GL_CONTEXT_FLAG_DEBUG_BIT, "debug"},
+                 {GL_CONTEXT_FLAG_ROBUST_ACCESS_BIT, "robust-access"},
+                 {GL_CONTEXT_FLAG_NO_ERROR_BIT, "no-error"}};
+    std::string text;
+    for (const auto& n : names) {
+        if (flags & n.bit) {
+            text += (text.empty() ? "" : " ") + std::string(n.name);
+        }
+    }
+    return text.empty() ? "none" : text;
 }
 
 // The context's extensions as it lists them, by the same query the binding chose.
@@ -71,7 +166,8 @@ std::vector<std::string> AdvertisedExtensions() {
     std::vector<std::string> names;
     if (GlBindQueryMajor >= 3) {
         GLint count = 0;
-        if (glGetIntegerv != nullptr && glGetStringi != nullptr) {
+        if (GlBindEntryPoints.glbind_glGetIntegerv != nullptr &&
+            GlBindEntryPoints.glbind_glGetStringi != nullptr) {
             glGetIntegerv(GL_NUM_EXTENSIONS, &count);
         }
         for (GLint i = 0; i < count; ++i) {
@@ -80,7 +176,7 @@ std::vector<std::string> AdvertisedExtensions() {
                 names.emplace_back(reinterpret_cast<const char*>(name));
             }
         }
-    } else if (glGetString != nullptr) {
+    } else if (GlBindEntryPoints.glbind_glGetString != nullptr) {
         const GLubyte* text = glGetString(GL_EXTENSIONS);
         std::istringstream words(text != nullptr ? reinterpret_cast<const char*>(text) : "");
         for (std::string word; words >> word;) {
@@ -102,41 +198,98 @@ std::size_t FilledEntries() {
     return filled;
 }
 
-void PrintNames(const char* heading, const std::vector<std::string>& names) {
-    std::printf("%s: %zu\n", heading, names.size());
+void PrintNames(const char* heading, const std::vector<std::string>& names, std::size_t of) {
+    if (of > 0) {
+        std::printf("%s: %zu of %zu\n", heading, names.size(), of);
+    } else {
+        std::printf("%s: %zu\n", heading, names.size());
+    }
     for (const std::string& name : names) {
         std::printf("  %s\n", name.c_str());
     }
 }
 
-void Report(GlBindApi api, int result) {
+void ReportContext(const Options& options) {
+    const GlBindApi api = ApiOf(options.kind);
+    std::printf("context: %s %s\n", options.egl ? "egl" : "glut", KindName(options.kind));
+    std::printf("vendor: %s\n", Text(GL_VENDOR));
+    std::printf("renderer: %s\n", Text(GL_RENDERER));
+    std::printf("version text: %s\n", Text(GL_VERSION));
+    // ES 1 has no shading language.
+    std::printf("shading language: %s\n",
+                api == GlBindApiES1 ? "(none)" : Text(GL_SHADING_LANGUAGE_VERSION));
+    std::printf("profile: %s\n", Profile(api).c_str());
+    std::printf("context flags: %s\n", ContextFlags(api).c_str());
+}
+
+void ReportBinding(GlBindApi api, const char* entry, int result) {
     const GlBindApiInfo& info = GlBindApis[api];
-    std::size_t features = 0;
+    std::vector<std::string> features;
     for (std::size_t i = 0; i < info.FeatureCount; ++i) {
-        features += *info.Features[i].Flag ? 1 : 0;
+        if (*info.Features[i].Flag) {
+            features.emplace_back(info.Features[i].Name);
+        }
     }
     std::set<std::string> registry;
-    std::size_t flags = 0;
+    std::vector<std::string> extensions;
     for (std::size_t i = 0; i < info.ExtensionCount; ++i) {
         registry.insert(info.Extensions[i].Name);
-        flags += *info.Extensions[i].Flag ? 1 : 0;
+        if (*info.Extensions[i].Flag) {
+            extensions.emplace_back(info.Extensions[i].Name);
+        }
     }
-    std::vector<std::string> known, unknown;
-    for (const std::string& name : AdvertisedExtensions()) {
-        (registry.count(name) ? known : unknown).push_back(name);
+    const std::vector<std::string> advertised = AdvertisedExtensions();
+    std::vector<std::string> unknown;
+    for (const std::string& name : advertised) {
+        if (registry.count(name) == 0) {
+            unknown.push_back(name);
+        }
     }
-    const GLubyte* version = glGetString != nullptr ? glGetString(GL_VERSION) : nullptr;
     std::printf("api: %s\n", info.Name);
+    std::printf("load: %s\n", entry);
     std::printf("result: %d\n", result);
-    std::printf("version text: %s\n", version ? reinterpret_cast<const char*>(version) : "(none)");
     std::printf("version: %d.%d\n", GlBindVersion.Major, GlBindVersion.Minor);
     std::printf("query major: %d\n", GlBindQueryMajor);
-    std::printf("feature flags set: %zu of %zu\n", features, info.FeatureCount);
-    std::printf("extension flags set: %zu of %zu\n", flags, info.ExtensionCount);
-    std::printf("advertised extensions: %zu\n", known.size() + unknown.size());
-    PrintNames("known to the registry", known);
-    PrintNames("not in the registry", unknown);
+    PrintNames("feature flags set", features, info.FeatureCount);
+    PrintNames("extension flags set", extensions, info.ExtensionCount);
+    std::printf("advertised extensions: %zu\n", advertised.size());
+    PrintNames("not in the registry", unknown, 0);
     std::printf("table entries filled: %zu of %zu\n", FilledEntries(), GlBindEntryInfoCount);
+}
+
+int LoadThroughEgl(GlBindApi api) {
+    switch (api) {
+    case GlBindApiGL:
+        return GlBindLoadWith(&EglResolve);
+    case GlBindApiES1:
+        return GlBindLoadES1With(&EglResolve);
+    case GlBindApiES2:
+        return GlBindLoadES2With(&EglResolve);
+    }
+    return 0;
+}
+
+const char* EntryName(GlBindApi api, bool egl) {
+    if (!egl) {
+        return "GlBindLoad";
+    }
+    return api == GlBindApiGL    ? "GlBindLoadWith(eglGetProcAddress)"
+           : api == GlBindApiES1 ? "GlBindLoadES1With(eglGetProcAddress)"
+                                 : "GlBindLoadES2With(eglGetProcAddress)";
+}
+
+EglKind EglKindOf(Kind kind) {
+    switch (kind) {
+    case Kind::Compatibility:
+        return EglKind::Compatibility;
+    case Kind::Core:
+        return EglKind::Core;
+    case Kind::ES1:
+        return EglKind::ES1;
+    case Kind::ES2:
+        return EglKind::ES2;
+    }
+    return EglKind::Compatibility;
 }
 
 } // namespace
@@ -144,25 +297,33 @@ void Report(GlBindApi api, int result) {
 // ---- Public functions -------------------------------------------------------------------------
 
 int main(int argc, char** argv) {
-    glutInit(&argc, argv); // takes the GLUT options out of argv
-    const Options options = ParseOptions(argc, argv);
-    if (!options.ok) {
+    Options options = ParseOptions(argc, argv);
+    if (options.help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    EglContextPtr context;
+    if (options.error.empty() && options.egl) {
+        std::string error;
+        context = EglCreateContext(EglKindOf(options.kind), &error);
+        if (context == nullptr || !EglMakeCurrent(context.get())) {
+            std::fprintf(stderr, "glbind-info: no EGL context: %s\n", error.c_str());
+            return 1;
+        }
+    } else if (options.error.empty()) {
+        OpenGlutWindow(&options);
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "glbind-info: %s\n%s", options.error.c_str(), Usage);
         return 2;
     }
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(64, 64);
-    glutCreateWindow("glbind-info");
-
-    int result = 0;
-    if (options.api == GlBindApiGL) {
-        result = GlBindLoad();
-    } else if (!FindLibraryResolver()) {
-        std::fprintf(stderr, "glbind-info: no glXGetProcAddressARB in the OpenGL library\n");
+    const GlBindApi api = ApiOf(options.kind);
+    const int result = options.egl ? LoadThroughEgl(api) : GlBindLoad();
+    if (GlBindEntryPoints.glbind_glGetString == nullptr) {
+        std::fprintf(stderr, "glbind-info: the binding found no glGetString\n");
         return 1;
-    } else {
-        result = options.api == GlBindApiES1 ? GlBindLoadES1With(&ResolveThroughLibrary)
-                                             : GlBindLoadES2With(&ResolveThroughLibrary);
     }
-    Report(options.api, result);
+    ReportContext(options);
+    ReportBinding(api, EntryName(api, options.egl), result);
     return result ? 0 : 1;
 }

@@ -2,13 +2,19 @@
 # SPDX-License-Identifier: MIT
 """Writes the registry's part of the run-time OpenGL binding from gl.xml.
 
-Two files come out, both for src/glbind:
+Four files come out, all for src/glbind:
     glbind_registry.h     the registry's types and enumerants, a GLBINDPROC_ type and a table
                           entry per command, the feature and extension flags, the extension
                           loaders' declarations and the command-name macros; it is included by
                           the hand-written glbind.h only, which holds the binding's C interface
     glbind_generated.cpp  the table, the flags, the per-feature and per-extension lookups and
                           the descriptions of each API that glbind.cpp walks
+    glbind_debug.h        the diagnostic mode: a wrapper per command and the command names
+                          mapped onto the wrappers; glbind.h includes it only when GLBIND_DEBUG
+                          is defined, so other includers never read it
+    glbind_debug_generated.cpp
+                          the diagnostic mode's data: what provides each command, and the
+                          names of the error codes
 
 The registry is parsed once into plain records; a selection step picks the gl, gles1 and gles2
 features and extensions; small emitters, one per section, turn the selection into text. Each file
@@ -32,6 +38,8 @@ from typing import Dict, List, Optional, Tuple
 DEFAULT_REGISTRY = "/usr/share/khronos-api/gl.xml"
 REGISTRY_HEADER = "glbind_registry.h"
 SOURCE = "glbind_generated.cpp"
+DEBUG_HEADER = "glbind_debug.h"
+DEBUG_SOURCE = "glbind_debug_generated.cpp"
 
 # The APIs the binding covers, in the order the table lists them. The cap is the version of the
 # API's highest feature: once a context reaches it, the query major is held at its major number.
@@ -45,6 +53,14 @@ EXTENSION_REQUIRE_APIS = (None, "gl", "gles1", "gles2")
 # binding's default.
 PREFERRED_ENUM_API = "gl"
 
+# How a feature is named in the diagnostic mode's reports, per API.
+FEATURE_LABELS = {"gl": "GL %d.%d", "gles1": "GL ES %d.%d", "gles2": "GL ES %d.%d"}
+
+# The values glGetError answers: the registry's ErrorCode group, and GL_CONTEXT_LOST, which the
+# registry leaves out of that group although glGetError gives it once a context is lost.
+ERROR_GROUP = "ErrorCode"
+ERROR_EXTRA = ("GL_CONTEXT_LOST",)
+
 
 # ---------------------------------------------------------------------------------------------
 # Records
@@ -55,6 +71,7 @@ class Command:
     name: str
     return_type: str
     params: List[Tuple[str, str]]  # (type text, parameter name)
+    alias: Optional[str]  # the command this one is another name of, if the registry says so
 
 
 @dataclass
@@ -78,6 +95,7 @@ class Registry:
     notice: List[str]  # lines of the registry's copyright and licence comment
     types: List[str]
     enums: List[Tuple[str, str]]  # (name, value text with suffix)
+    errors: List[Tuple[int, str]]  # (value, name) of the error codes, ascending by value
     commands: Dict[str, Command]
     features: List[Feature]
     extensions: List[Extension]
@@ -152,6 +170,7 @@ def parse_registry(path: str) -> Registry:
 
     enums: Dict[str, Tuple[str, Optional[str]]] = {}
     order: List[str] = []
+    error_names: Dict[int, List[str]] = {}
     for block in root.iter("enums"):
         for e in block.findall("enum"):
             name, api = e.get("name"), e.get("api")
@@ -161,12 +180,16 @@ def parse_registry(path: str) -> Registry:
                 order.append(name)
             elif api == PREFERRED_ENUM_API:
                 enums[name] = (value, api)
+            groups = (e.get("group") or "").split(",")
+            if (ERROR_GROUP in groups or name in ERROR_EXTRA) and int(value, 0) != 0:
+                error_names.setdefault(int(value, 0), []).append(name)
 
     commands: Dict[str, Command] = {}
     for c in root.find("commands").findall("command"):
         ret, name = _split_declaration(c.find("proto"))
         params = [_split_declaration(p) for p in c.findall("param")]
-        commands[name] = Command(name, ret, params)
+        alias = c.find("alias")
+        commands[name] = Command(name, ret, params, alias.get("name") if alias is not None else None)
 
     features = []
     for f in root.findall("feature"):
@@ -185,8 +208,10 @@ def parse_registry(path: str) -> Registry:
                     cmds.append(c.get("name"))
         extensions.append(Extension(x.get("name"), x.get("supported").split("|"), cmds))
 
-    return Registry(_notice(root), types, [(n, enums[n][0]) for n in order], commands, features,
-                    extensions)
+    # Of several names for one error, the shortest is the one without a vendor suffix.
+    errors = [(v, min(error_names[v], key=len)) for v in sorted(error_names)]
+    return Registry(_notice(root), types, [(n, enums[n][0]) for n in order], errors, commands,
+                    features, extensions)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -258,9 +283,12 @@ def counts(sel: Selection) -> List[Tuple[str, int]]:
 # Emitters
 
 
+def _params(c: Command) -> str:
+    return ", ".join(t + n if t.endswith("*") else t + " " + n for t, n in c.params) or "void"
+
+
 def _proc_type(c: Command) -> str:
-    params = ", ".join(t + n if t.endswith("*") else t + " " + n for t, n in c.params) or "void"
-    return "typedef %s (GLBIND_APIENTRY *GLBINDPROC_%s)(%s);" % (c.return_type, c.name, params)
+    return "typedef %s (GLBIND_APIENTRY *GLBINDPROC_%s)(%s);" % (c.return_type, c.name, _params(c))
 
 
 def _loader_name(x: Extension) -> str:
@@ -441,12 +469,107 @@ def emit_source(sel: Selection) -> str:
     return "".join(out)
 
 
+# The diagnostic mode: wrappers that check the entry and call the callbacks around it. glGetError
+# is the callbacks' own error query, so its wrapper only checks the entry.
+
+ERROR_QUERY = "glGetError"
+
+
+def _wrapper(c: Command) -> str:
+    args = ", ".join(n for _, n in c.params)
+    call = "glbind_entry(%s)" % args
+    quoted = "\"%s\"" % c.name
+    out = ["static inline %s GLBIND_APIENTRY GlBindDebug_%s(%s) {\n"
+           % (c.return_type, c.name, _params(c)),
+           "    GLBINDPROC_%s const glbind_entry = GlBindEntryPoints.glbind_%s;\n" % (c.name, c.name)]
+    if c.name == ERROR_QUERY:
+        out.append("    GlBindDebugRequire(%s, (GlBindProc)glbind_entry);\n" % quoted)
+        out.append("    return %s;\n}\n" % call)
+        return "".join(out)
+    out.append("    GlBindDebugBefore(%s, (GlBindProc)glbind_entry);\n" % quoted)
+    if c.return_type == "void":
+        out.append("    %s;\n" % call)
+    else:
+        out.append("    %s const glbind_result = %s;\n" % (c.return_type, call))
+    out.append("    GlBindDebugAfter(%s, (GlBindProc)glbind_entry);\n" % quoted)
+    if c.return_type != "void":
+        out.append("    return glbind_result;\n")
+    out.append("}\n")
+    return "".join(out)
+
+
+DEBUG_HEADER_PURPOSE = (
+    "The binding's diagnostic mode: one wrapper per command, which stops the program with a "
+    "report when the command's entry is null and calls the pre-call and post-call callbacks "
+    "around the entry, and every command name mapped onto its wrapper through "
+    "GLBIND_DEBUG_NAME. Only glbind/glbind.h includes it, and only when GLBIND_DEBUG is defined.")
+
+DEBUG_HEADER_TOP = """\
+#ifndef GLBIND_GLBIND_H
+#error "glbind/glbind_debug.h is part of glbind/glbind.h: define GLBIND_DEBUG, include glbind/glbind.h"
+#elif !defined(GLBIND_GLBIND_DEBUG_H)
+#define GLBIND_GLBIND_DEBUG_H
+
+"""
+
+
+def emit_debug_header(sel: Selection) -> str:
+    commands = [sel.registry.commands[n] for n in sel.entries]
+    out = [_banner(sel.registry, DEBUG_HEADER, DEBUG_HEADER_PURPOSE), DEBUG_HEADER_TOP]
+    out.append(_section("Wrappers: one per command", [_wrapper(c) for c in commands]))
+    names = []
+    for n in sel.entries:
+        names += ["#undef %s" % n, "#define %s GLBIND_DEBUG_NAME(%s)" % (n, n)]
+    out.append(_section("Command names: calls through the wrappers", names))
+    out.append("#endif /* GLBIND_GLBIND_DEBUG_H */\n")
+    return "".join(out)
+
+
+def providers(sel: Selection) -> Dict[str, List[str]]:
+    """What provides each command: the features that require it, then the extensions, in the
+    order the selection lists them. An extension also provides the commands that its own ones
+    are aliases of (GL_ARB_gl_spirv's glSpecializeShaderARB is glSpecializeShader of GL 4.6)."""
+    found: Dict[str, List[str]] = {n: [] for n in sel.entries}
+    for api in APIS:
+        for f in sel.features[api]:
+            for c in dict.fromkeys(f.commands):
+                found[c].append(FEATURE_LABELS[api] % (f.major, f.minor))
+    for x in sel.all_extensions:
+        for c in x.commands:
+            for name in (c, sel.registry.commands[c].alias):
+                if name in found and x.name not in found[name]:
+                    found[name].append(x.name)
+    return found
+
+
+DEBUG_SOURCE_PURPOSE = (
+    "The diagnostic mode's data: what provides each table entry, in table order, for the report "
+    "on a command that is not loaded, and the names of the values glGetError answers.")
+
+
+def emit_debug_source(sel: Selection) -> str:
+    found = providers(sel)
+    out = [_banner(sel.registry, DEBUG_SOURCE, DEBUG_SOURCE_PURPOSE), SOURCE_TOP]
+    out.append("const char* const GlBindEntryProviders[] = {\n")
+    out += ["    \"%s\", /* %s */\n" % (", ".join(found[n]), n) for n in sel.entries]
+    out.append("};\n")
+    out.append("static_assert(sizeof GlBindEntryProviders / sizeof GlBindEntryProviders[0] == %d,\n"
+               "              \"one list per table entry\");\n\n" % len(sel.entries))
+    out.append("const GlBindEnumName GlBindErrorNames[] = {\n")
+    out += ["    {0x%04X, \"%s\"},\n" % e for e in sel.registry.errors]
+    out.append("};\n")
+    out.append("const size_t GlBindErrorNameCount = sizeof GlBindErrorNames / sizeof "
+               "GlBindErrorNames[0];\n")
+    return "".join(out)
+
+
 # ---------------------------------------------------------------------------------------------
 # Command line
 
 
 # Every file --out-dir writes, with its emitter.
-OUTPUTS = ((REGISTRY_HEADER, emit_registry_header), (SOURCE, emit_source))
+OUTPUTS = ((REGISTRY_HEADER, emit_registry_header), (SOURCE, emit_source),
+           (DEBUG_HEADER, emit_debug_header), (DEBUG_SOURCE, emit_debug_source))
 
 
 def _write(path: str, text: str) -> None:
@@ -458,7 +581,7 @@ def main(argv: List[str]) -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--registry", default=DEFAULT_REGISTRY, help="path of gl.xml")
     ap.add_argument("--out-dir", help="folder to write %s into"
-                    % " and ".join(name for name, _ in OUTPUTS))
+                    % ", ".join(name for name, _ in OUTPUTS))
     ap.add_argument("--counts", action="store_true", help="print the selection's figures")
     args = ap.parse_args(argv)
 

@@ -15,6 +15,7 @@
 #include <cstddef> // std::size_t
 #include <cstdint> // std::uint8_t
 #include <cstring> // std::strstr, std::strcmp
+#include <set>     // std::set
 #include <string>  // std::string
 #include <vector>  // std::vector
 
@@ -33,6 +34,44 @@ std::vector<std::string> SplitLines(const std::uint8_t* data, std::size_t size) 
         }
     }
     return lines;
+}
+
+// The commands each feature's loader looks up, per API and feature, learnt once by running the
+// loaders with a resolver that only records (the table is reset before every input).
+std::vector<std::set<std::string>> FeatureCommands[3];
+std::set<std::string>* Recording = nullptr;
+
+void* RecordName(const char* name) {
+    Recording->insert(name);
+    return nullptr;
+}
+
+void LearnFeatureCommands() {
+    for (int api = 0; api < 3; ++api) {
+        const GlBindApiInfo& info = GlBindApis[api];
+        FeatureCommands[api].resize(info.FeatureCount);
+        for (std::size_t i = 0; i < info.FeatureCount; ++i) {
+            Recording = &FeatureCommands[api][i];
+            info.Features[i].Load(&RecordName);
+        }
+    }
+    Recording = nullptr;
+}
+
+// Whether the load left a non-null entry for command: some feature whose flag the version set
+// looks it up, and the context's resolver answers it. Extension loaders run after discovery, so
+// they cannot supply the discovery's own queries.
+bool FeatureLoaded(GlBindApi api, const FakeContext& fake, const char* command) {
+    if (fake.missing.count(command) != 0) {
+        return false;
+    }
+    const GlBindApiInfo& info = GlBindApis[api];
+    for (std::size_t i = 0; i < info.FeatureCount; ++i) {
+        if (*info.Features[i].Flag && FeatureCommands[api][i].count(command) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsWord(const char* text, const char* name) {
@@ -101,14 +140,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    static const bool learnt = (LearnFeatureCommands(), true);
+    (void)learnt;
     ResetBinding();
     Fake = &fake;
     const int result = LoadThroughFake(api);
     // Discovery ran when the context answered the first version read and glGetString exists,
-    // and its source could be built.
+    // and its source could be built: the indexed query needs a positive count and both of its
+    // commands loaded by the features the version reached (a query major of 3 does not imply
+    // GL 3.0: "3.-1" is 3 and -1).
     const bool reachedDiscovery = !(options & 8) && !(options & 32);
     const bool indexedFailed =
-        GlBindQueryMajor >= 3 && (fake.numExtensions <= 0 || (options & 6) != 0);
+        GlBindQueryMajor >= 3 &&
+        (fake.numExtensions <= 0 || !FeatureLoaded(api, fake, "glGetIntegerv") ||
+         !FeatureLoaded(api, fake, "glGetStringi"));
     CheckAfter(api, result, fake, reachedDiscovery && !indexedFailed);
     Fake = nullptr;
     return 0;

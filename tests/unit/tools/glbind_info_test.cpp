@@ -1,91 +1,164 @@
 // SPDX-License-Identifier: MIT
-// Runs glbind-info on the display the test is given (skipped when there is none) and checks its
-// report against the context's own answers, queried here through the library's resolver
-// directly rather than through the binding.
+// Runs glbind-info for every kind of context and checks its report against the context's own
+// answers, asked for here through the context's resolver directly rather than through the
+// binding: EGL contexts with no X server (the tool runs without DISPLAY), and GLUT windows on the
+// display the test is given (those cases are skipped without one). Also its command line.
 #include "glbind/glbind.h"
 
-#include <GL/freeglut.h> // a window of our own, for the context's answers
+#include <GL/freeglut.h> // windows of our own, for the GLUT contexts' answers
+
+#include "egl_context.h"
+#include "support/fake_context.h" // ResetBinding
 
 #include <gtest/gtest.h>
 
-#include <algorithm> // std::sort
-#include <dlfcn.h>   // dlopen, dlsym
-#include <cstdio>    // popen, pclose, fgets, std::sscanf
-#include <cstdlib>   // std::getenv
-#include <cstring>   // std::memcpy
-#include <map>       // std::map
-#include <set>       // std::set
-#include <string>    // std::string
-#include <vector>    // std::vector
+#include <algorithm>  // std::sort
+#include <cstdio>     // popen, pclose, fgets, std::sscanf
+#include <cstdlib>    // std::getenv
+#include <cstring>    // std::memcpy, std::strncmp, std::strlen
+#include <dlfcn.h>    // dlopen, dlsym
+#include <map>        // std::map
+#include <set>        // std::set
+#include <sstream>    // std::istringstream
+#include <string>     // std::string
+#include <sys/wait.h> // WEXITSTATUS
+#include <vector>     // std::vector
 
 namespace {
 
-// The tool's report: "key: value" lines, and the names listed under each heading.
-struct InfoReport {
-    std::map<std::string, std::string> values;
-    std::map<std::string, std::vector<std::string>> names;
+// ---- The tool's output ------------------------------------------------------------------------
+
+struct Output {
+    std::string text;
     int status = -1;
 };
 
-InfoReport RunInfo(const std::string& args) {
-    InfoReport report;
-    FILE* out = popen((std::string(GLBIND_INFO) + " " + args).c_str(), "r");
-    if (out == nullptr) {
-        return report;
+// The tool's standard output, or with errorsOnly its standard error, and its exit status.
+Output RunInfo(const std::string& args, bool errorsOnly = false, bool display = false) {
+    Output out;
+    const std::string command = std::string(display ? "" : "env -u DISPLAY ") + GLBIND_INFO + " " +
+                                args + (errorsOnly ? " 2>&1 >/dev/null" : " 2>/dev/null");
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return out;
     }
-    std::string heading;
     char line[512];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        if (text.compare(0, 2, "  ") == 0) {
-            report.names[heading].push_back(text.substr(2));
-        } else if (const std::size_t colon = text.find(": "); colon != std::string::npos) {
-            heading = text.substr(0, colon);
-            report.values[heading] = text.substr(colon + 2);
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        out.text += line;
+    }
+    const int status = pclose(pipe);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// "key: value" lines, and the names listed under each heading.
+struct Report {
+    std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> names;
+};
+
+Report Parse(const std::string& text) {
+    Report report;
+    std::istringstream lines(text);
+    std::string heading;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 2, "  ") == 0) {
+            report.names[heading].push_back(line.substr(2));
+        } else if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
+            heading = line.substr(0, colon);
+            report.values[heading] = line.substr(colon + 2);
+            report.names[heading];
         }
     }
-    report.status = pclose(out);
     return report;
 }
 
-// The context's answers, through the library's resolver.
-struct ContextAnswers {
-    std::string version;
+// ---- The context's own answers ------------------------------------------------------------------
+
+using ResolveFn = void* (*)(const char*);
+
+struct Answers {
+    std::string vendor, renderer, version, shadingLanguage, profile, flags;
     int major = 0, minor = 0;
     std::vector<std::string> extensions;
 };
 
-ContextAnswers AskContext() {
-    ContextAnswers answers;
-    void* library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
-    auto resolve =
-        library ? reinterpret_cast<GlBindLibraryResolverFn>(dlsym(library, "glXGetProcAddressARB"))
-                : nullptr;
-    if (resolve == nullptr) {
-        return answers;
+std::string ProfileOf(GlBindApi api, const Answers& a, GLint mask) {
+    if (api != GlBindApiGL) {
+        return "es";
     }
-    auto getString = reinterpret_cast<GLBINDPROC_glGetString>(
-        resolve(reinterpret_cast<const GLubyte*>("glGetString")));
-    auto getIntegerv = reinterpret_cast<GLBINDPROC_glGetIntegerv>(
-        resolve(reinterpret_cast<const GLubyte*>("glGetIntegerv")));
-    auto getStringi = reinterpret_cast<GLBINDPROC_glGetStringi>(
-        resolve(reinterpret_cast<const GLubyte*>("glGetStringi")));
-    answers.version = reinterpret_cast<const char*>(getString(GL_VERSION));
-    std::sscanf(answers.version.c_str(), "%d.%d", &answers.major, &answers.minor);
-    GLint count = 0;
-    getIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        answers.extensions.emplace_back(
-            reinterpret_cast<const char*>(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
+    if (a.major < 3 || (a.major == 3 && a.minor < 2)) {
+        return "none (no profiles before OpenGL 3.2)";
     }
-    return answers;
+    return (mask & GL_CONTEXT_CORE_PROFILE_BIT)            ? "core"
+           : (mask & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) ? "compatibility"
+                                                           : "none";
 }
 
-bool Reaches(const ContextAnswers& c, int major, int minor) {
-    return c.major > major || (c.major == major && c.minor >= minor);
+std::string FlagsOf(GLint flags) {
+    const std::pair<GLint, const char*> names[] = {
+        {GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT, "forward-compatible"},
+        {GL_CONTEXT_FLAG_DEBUG_BIT, "debug"},
+        {GL_CONTEXT_FLAG_ROBUST_ACCESS_BIT, "robust-access"},
+        {GL_CONTEXT_FLAG_NO_ERROR_BIT, "no-error"}};
+    std::string text;
+    for (const auto& [bit, name] : names) {
+        if (flags & bit) {
+            text += (text.empty() ? "" : " ") + std::string(name);
+        }
+    }
+    return text.empty() ? "none" : text;
+}
+
+Answers Ask(GlBindApi api, ResolveFn resolve) {
+    Answers a;
+    const auto getString = reinterpret_cast<GLBINDPROC_glGetString>(resolve("glGetString"));
+    const auto getIntegerv = reinterpret_cast<GLBINDPROC_glGetIntegerv>(resolve("glGetIntegerv"));
+    const auto getStringi = reinterpret_cast<GLBINDPROC_glGetStringi>(resolve("glGetStringi"));
+    const auto text = [&](GLenum name) {
+        return std::string(reinterpret_cast<const char*>(getString(name)));
+    };
+    a.vendor = text(GL_VENDOR);
+    a.renderer = text(GL_RENDERER);
+    a.version = text(GL_VERSION);
+    a.shadingLanguage = api == GlBindApiES1 ? "(none)" : text(GL_SHADING_LANGUAGE_VERSION);
+    const char* number = a.version.c_str();
+    for (const char* prefix : {"OpenGL ES-CM ", "OpenGL ES-CL ", "OpenGL ES "}) {
+        if (std::strncmp(number, prefix, std::strlen(prefix)) == 0) {
+            number += std::strlen(prefix);
+            break;
+        }
+    }
+    std::sscanf(number, "%d.%d", &a.major, &a.minor);
+    GLint mask = 0;
+    GLint flags = 0;
+    if (api == GlBindApiGL && (a.major > 3 || (a.major == 3 && a.minor >= 2))) {
+        getIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+    }
+    a.profile = ProfileOf(api, a, mask);
+    const bool hasFlags =
+        api == GlBindApiGL ? a.major >= 3
+                           : api == GlBindApiES2 && (a.major > 3 || (a.major == 3 && a.minor >= 2));
+    if (hasFlags) {
+        getIntegerv(GL_CONTEXT_FLAGS, &flags);
+        a.flags = FlagsOf(flags);
+    } else {
+        a.flags = "(not asked: GL_CONTEXT_FLAGS needs OpenGL 3.0 or OpenGL ES 3.2)";
+    }
+    if (api != GlBindApiES1 && a.major >= 3) {
+        GLint count = 0;
+        getIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i) {
+            a.extensions.emplace_back(
+                reinterpret_cast<const char*>(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
+        }
+    } else {
+        std::istringstream words(text(GL_EXTENSIONS));
+        for (std::string word; words >> word;) {
+            a.extensions.push_back(word);
+        }
+    }
+    return a;
 }
 
 std::size_t FilledEntries() {
@@ -105,67 +178,165 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
     return names;
 }
 
-void CheckReport(GlBindApi api, const InfoReport& report, const ContextAnswers& context) {
+std::string Of(std::size_t count, std::size_t total) {
+    return std::to_string(count) + " of " + std::to_string(total);
+}
+
+// The report glbind-info must give for these answers; entries: what a load here filled.
+void Check(const Report& report, const std::string& context, GlBindApi api, const char* entry,
+           const Answers& a, std::size_t entries) {
     const GlBindApiInfo& info = GlBindApis[api];
-    SCOPED_TRACE(info.Name);
-    EXPECT_EQ(report.status, 0);
-    EXPECT_EQ(report.values.at("api"), info.Name);
-    EXPECT_EQ(report.values.at("result"), "1");
-    EXPECT_EQ(report.values.at("version text"), context.version);
-    EXPECT_EQ(report.values.at("version"),
-              std::to_string(context.major) + "." + std::to_string(context.minor));
-    const int cap = Reaches(context, info.CapMajor, info.CapMinor) ? info.CapMajor : context.major;
-    EXPECT_EQ(report.values.at("query major"), std::to_string(cap));
-
-    std::size_t features = 0;
-    for (std::size_t i = 0; i < info.FeatureCount; ++i) {
-        features += Reaches(context, info.Features[i].Major, info.Features[i].Minor) ? 1 : 0;
+    SCOPED_TRACE(context + ": " + a.version);
+    const std::map<std::string, std::string> values = {
+        {"context", context},
+        {"vendor", a.vendor},
+        {"renderer", a.renderer},
+        {"version text", a.version},
+        {"shading language", a.shadingLanguage},
+        {"profile", a.profile},
+        {"context flags", a.flags},
+        {"api", info.Name},
+        {"load", entry},
+        {"result", "1"},
+        {"version", std::to_string(a.major) + "." + std::to_string(a.minor)},
+        {"advertised extensions", std::to_string(a.extensions.size())},
+        {"table entries filled", Of(entries, GlBindEntryInfoCount)},
+    };
+    for (const auto& [key, value] : values) {
+        ASSERT_EQ(report.values.count(key), 1u) << key;
+        EXPECT_EQ(report.values.at(key), value) << key;
     }
-    EXPECT_EQ(report.values.at("feature flags set"),
-              std::to_string(features) + " of " + std::to_string(info.FeatureCount));
 
+    std::vector<std::string> features;
+    for (std::size_t i = 0; i < info.FeatureCount; ++i) {
+        const GlBindFeatureInfo& f = info.Features[i];
+        if (a.major > f.Major || (a.major == f.Major && a.minor >= f.Minor)) {
+            features.emplace_back(f.Name);
+        }
+    }
     std::set<std::string> registry;
     for (std::size_t i = 0; i < info.ExtensionCount; ++i) {
         registry.insert(info.Extensions[i].Name);
     }
     std::vector<std::string> known, unknown;
-    for (const std::string& name : context.extensions) {
+    for (const std::string& name : a.extensions) {
         (registry.count(name) ? known : unknown).push_back(name);
     }
-    EXPECT_EQ(report.values.at("advertised extensions"), std::to_string(context.extensions.size()));
-    // The string form may list the names in another order than the indexed query.
-    EXPECT_EQ(Sorted(report.names.at("known to the registry")), Sorted(known));
+    EXPECT_EQ(report.values.at("feature flags set"), Of(features.size(), info.FeatureCount));
+    EXPECT_EQ(report.names.at("feature flags set"), features);
+    EXPECT_EQ(report.values.at("extension flags set"), Of(known.size(), info.ExtensionCount));
+    EXPECT_EQ(Sorted(report.names.at("extension flags set")), Sorted(known));
     EXPECT_EQ(Sorted(report.names.at("not in the registry")), Sorted(unknown));
-    EXPECT_EQ(report.values.at("extension flags set"),
-              std::to_string(known.size()) + " of " + std::to_string(info.ExtensionCount));
 }
 
-TEST(Info, ReportAgreesWithTheContext) {
-    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
-        GTEST_SKIP() << "no DISPLAY";
+// ---- EGL contexts -------------------------------------------------------------------------------
+
+struct EglCase {
+    const char* args;
+    EglKind kind;
+    GlBindApi api;
+    const char* context;
+    const char* entry;
+};
+
+const EglCase EglCases[] = {
+    {"--egl", EglKind::Compatibility, GlBindApiGL, "egl compatibility",
+     "GlBindLoadWith(eglGetProcAddress)"},
+    {"--egl --core", EglKind::Core, GlBindApiGL, "egl core", "GlBindLoadWith(eglGetProcAddress)"},
+    {"--egl --es1", EglKind::ES1, GlBindApiES1, "egl es1", "GlBindLoadES1With(eglGetProcAddress)"},
+    {"--egl --es2", EglKind::ES2, GlBindApiES2, "egl es2", "GlBindLoadES2With(eglGetProcAddress)"},
+};
+
+int LoadThroughEgl(GlBindApi api) {
+    return api == GlBindApiGL    ? GlBindLoadWith(&EglResolve)
+           : api == GlBindApiES1 ? GlBindLoadES1With(&EglResolve)
+                                 : GlBindLoadES2With(&EglResolve);
+}
+
+TEST(Info, EglReportsAgreeWithTheContexts) {
+    for (const EglCase& c : EglCases) {
+        const Output out = RunInfo(c.args);
+        EXPECT_EQ(out.status, 0) << c.args;
+        std::string error;
+        EglContextPtr context = EglCreateContext(c.kind, &error);
+        ASSERT_NE(context, nullptr) << error;
+        ASSERT_TRUE(EglMakeCurrent(context.get()));
+        const Answers answers = Ask(c.api, &EglResolve);
+        ResetBinding();
+        ASSERT_EQ(LoadThroughEgl(c.api), 1);
+        Check(Parse(out.text), c.context, c.api, c.entry, answers, FilledEntries());
+        EglMakeCurrent(nullptr);
     }
+}
+
+// ---- GLUT windows -------------------------------------------------------------------------------
+
+GlBindLibraryResolverFn LibraryResolver = nullptr;
+
+void* ResolveThroughLibrary(const char* name) {
+    return reinterpret_cast<void*>(LibraryResolver(reinterpret_cast<const GLubyte*>(name)));
+}
+
+TEST(Info, GlutReportsAgreeWithTheContexts) {
+    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
+        GTEST_SKIP() << "no DISPLAY for GLUT's windows (the EGL cases need none)";
+    }
+    void* library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+    ASSERT_NE(library, nullptr);
+    LibraryResolver =
+        reinterpret_cast<GlBindLibraryResolverFn>(dlsym(library, "glXGetProcAddressARB"));
+    ASSERT_NE(LibraryResolver, nullptr);
     int argc = 1;
     char name[] = "glbind_info_test";
     char* argv[] = {name, nullptr};
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow("glbind_info_test");
-    const ContextAnswers context = AskContext();
-    ASSERT_GE(context.major, 3) << "the context's list needs the indexed query";
-
-    const InfoReport gl = RunInfo("");
-    CheckReport(GlBindApiGL, gl, context);
-    // The same load here fills as many entries as the tool reports.
-    ASSERT_EQ(GlBindLoad(), 1);
-    EXPECT_EQ(gl.values.at("table entries filled"),
-              std::to_string(FilledEntries()) + " of " + std::to_string(GlBindEntryInfoCount));
-
-    CheckReport(GlBindApiES2, RunInfo("--es2"), context);
-    // gles1 always reads the extension string, which only a compatibility context still gives.
-    if (context.version.find("Compatibility") == std::string::npos) {
-        return;
+    const int compatibility = glutCreateWindow("compatibility");
+    glutInitContextVersion(3, 3);
+    glutInitContextProfile(GLUT_CORE_PROFILE);
+    const int core = glutCreateWindow("core");
+    const struct {
+        const char* args;
+        int window;
+        const char* context;
+    } cases[] = {{"", compatibility, "glut compatibility"}, {"--core", core, "glut core"}};
+    for (const auto& c : cases) {
+        const Output out = RunInfo(c.args, false, true);
+        EXPECT_EQ(out.status, 0) << c.args;
+        glutSetWindow(c.window);
+        const Answers answers = Ask(GlBindApiGL, &ResolveThroughLibrary);
+        ResetBinding();
+        ASSERT_EQ(GlBindLoad(), 1);
+        Check(Parse(out.text), c.context, GlBindApiGL, "GlBindLoad", answers, FilledEntries());
     }
-    CheckReport(GlBindApiES1, RunInfo("--es1"), context);
+}
+
+// ---- The command line ---------------------------------------------------------------------------
+
+TEST(Info, CommandLine) {
+    const struct {
+        const char* args;
+        int status;
+        const char* out;  // begins standard output ("": none)
+        const char* errs; // found on standard error ("": none)
+    } cases[] = {
+        {"--help", 0, "usage: glbind-info", ""},
+        {"--bogus", 2, "", "glbind-info: unknown option --bogus\nusage: glbind-info"},
+        {"--es1", 2, "", "--es1 needs --egl"},
+        {"--es2", 2, "", "--es2 needs --egl"},
+        {"--egl -display :0", 2, "", "unknown option -display"},
+        {"--egl --core --es2", 2, "", "at most one of --core, --es1 and --es2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Output out = RunInfo(c.args);
+        const Output errs = RunInfo(c.args, true);
+        EXPECT_EQ(out.status, c.status);
+        EXPECT_EQ(out.text.compare(0, std::strlen(c.out), c.out), 0) << out.text;
+        EXPECT_EQ(out.text.empty(), *c.out == '\0') << out.text;
+        EXPECT_NE(errs.text.find(c.errs), std::string::npos) << errs.text;
+        EXPECT_EQ(errs.text.empty(), *c.errs == '\0') << errs.text;
+    }
 }
 
 } // namespace

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// Benchmark: the cost of one cheap GL call (glIsEnabled) through the table, as every program
+// built without GLBIND_DEBUG makes it, against the same call through the diagnostic mode's
+// wrapper (bench_calls_debug.cpp, built with GLBIND_DEBUG), in the same run, on a surfaceless
+// EGL context (no X server). Prints each debug variant's cost per call over the plain one's.
+#include "glbind/glbind.h"
+
+#include "egl_context.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio> // std::printf, std::fprintf
+#include <map>    // std::map
+#include <string> // std::string
+#include <vector> // std::vector
+
+namespace {
+
+void BM_PlainCall(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(glIsEnabled(GL_BLEND));
+    }
+}
+BENCHMARK(BM_PlainCall);
+
+// Keeps each benchmark's median real time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || run.run_type == Run::RT_Iteration) {
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    EglContextPtr context = EglCreateContext(EglKind::Compatibility, &error);
+    if (context == nullptr || !EglMakeCurrent(context.get()) || !GlBindLoadWith(&EglResolve)) {
+        std::fprintf(stderr, "bench-glbind-calls: no EGL context to bind: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("context: %s\n", glGetString(GL_VERSION));
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=10";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double plain = reporter.times["BM_PlainCall"];
+    for (const auto& [name, time] : reporter.times) {
+        if (name != "BM_PlainCall" && plain > 0) {
+            std::printf("%s / BM_PlainCall: %.2f (%.1f ns more per call)\n", name.c_str(),
+                        time / plain, time - plain);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

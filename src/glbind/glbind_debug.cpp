@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The diagnostic mode's run-time part: what the wrappers of glbind_debug.h call around every
+// command. Only programs built with GLBIND_DEBUG call into it, so only they link this object and
+// the provider lists of glbind_debug_generated.cpp.
+#include "glbind/glbind.h"
+
+#include <atomic>  // std::atomic
+#include <cstdio>  // std::fprintf, std::fflush
+#include <cstdlib> // std::abort
+#include <cstring> // std::strcmp
+
+namespace {
+
+// glGetError after a lost context may answer errors for ever; a few more than the distinct
+// error codes is enough for any real backlog.
+constexpr int MaxErrorsPerCall = 16;
+
+// Atomic because threads with contexts of their own may call commands while another sets them.
+std::atomic<GlBindCallbackFn> PreCallback{nullptr};
+std::atomic<GlBindCallbackFn> PostCallback{&GlBindReportErrors};
+
+// The table index of name, or GlBindEntryInfoCount when it names no entry. The infos ascend by
+// the names' bytes.
+std::size_t EntryIndex(const char* name) {
+    std::size_t low = 0;
+    std::size_t high = GlBindEntryInfoCount;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const int order = std::strcmp(GlBindEntryInfos[middle].Name, name);
+        if (order == 0) {
+            return middle;
+        }
+        if (order < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return GlBindEntryInfoCount;
+}
+
+const char* ErrorName(GLenum error) {
+    for (std::size_t i = 0; i < GlBindErrorNameCount; ++i) {
+        if (GlBindErrorNames[i].Value == error) {
+            return GlBindErrorNames[i].Name;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void GlBindSetPreCallback(GlBindCallbackFn callback) {
+    PreCallback.store(callback);
+}
+
+void GlBindSetPostCallback(GlBindCallbackFn callback) {
+    PostCallback.store(callback);
+}
+
+void GlBindReportErrors(const char* name, GlBindProc) {
+    // Called through the entry: the name glGetError may be a wrapper, which would check it again.
+    const GLBINDPROC_glGetError getError = GlBindEntryPoints.glbind_glGetError;
+    if (getError == nullptr) {
+        return;
+    }
+    for (int i = 0; i < MaxErrorsPerCall; ++i) {
+        const GLenum error = getError();
+        if (error == GL_NO_ERROR) {
+            return;
+        }
+        if (const char* errorName = ErrorName(error)) {
+            std::fprintf(stderr, "glbind: %s after %s\n", errorName, name);
+        } else {
+            std::fprintf(stderr, "glbind: error 0x%04X after %s\n", error, name);
+        }
+    }
+    std::fprintf(stderr, "glbind: still errors after %s; stopped asking after %d\n", name,
+                 MaxErrorsPerCall);
+}
+
+void GlBindDebugRequire(const char* name, GlBindProc entry) {
+    if (entry != nullptr) {
+        return;
+    }
+    const std::size_t index = EntryIndex(name);
+    if (index < GlBindEntryInfoCount) {
+        std::fprintf(stderr, "glbind: %s is not loaded; it comes with %s\n", name,
+                     GlBindEntryProviders[index]);
+    } else {
+        std::fprintf(stderr, "glbind: %s is not loaded\n", name);
+    }
+    std::fflush(stderr);
+    std::abort();
+}
+
+void GlBindDebugBefore(const char* name, GlBindProc entry) {
+    GlBindDebugRequire(name, entry);
+    if (const GlBindCallbackFn callback = PreCallback.load(std::memory_order_relaxed)) {
+        callback(name, entry);
+    }
+}
+
+void GlBindDebugAfter(const char* name, GlBindProc entry) {
+    if (const GlBindCallbackFn callback = PostCallback.load(std::memory_order_relaxed)) {
+        callback(name, entry);
+    }
+}

@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: MIT
+// The diagnostic mode: this file is built with GLBIND_DEBUG, so every command name below calls
+// its wrapper. On the fake context: a missing command stops the program with its report, the
+// callbacks run around every command but glGetError, the default one reports each pending error
+// and returns. On a real context (EGL, no X server): a bad enum is reported and the program goes
+// on, and a command the context's API lacks stops it.
+#include "glbind/glbind.h"
+
+#include "egl_context.h"
+#include "support/fake_context.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>    // SIGABRT
+#include <functional> // std::function
+#include <string>     // std::string
+#include <vector>     // std::vector
+
+#ifndef GLBIND_DEBUG
+#error "this test is built with GLBIND_DEBUG"
+#endif
+
+// From header_c_debug.c: glClear called from C in the diagnostic mode.
+extern "C" void HeaderCDebugClear(void);
+
+namespace {
+
+// Everything that happened, in order: callbacks ("pre glClear") and the fake commands' calls
+// with their arguments ("call glClear 16384").
+std::vector<std::string> Log;
+
+void RecordPre(const char* name, GlBindProc entry) {
+    Log.push_back(std::string("pre ") + name);
+    EXPECT_NE(entry, nullptr);
+}
+
+void RecordPost(const char* name, GlBindProc) {
+    Log.push_back(std::string("post ") + name);
+}
+
+void GLBIND_APIENTRY FakeClear(GLbitfield mask) {
+    Log.push_back("call glClear " + std::to_string(mask));
+}
+
+void GLBIND_APIENTRY FakeTexParameteri(GLenum target, GLenum name, GLint value) {
+    Log.push_back("call glTexParameteri " + std::to_string(target) + " " + std::to_string(name) +
+                  " " + std::to_string(value));
+}
+
+GLenum GLBIND_APIENTRY FakeCheckFramebufferStatus(GLenum target) {
+    Log.push_back("call glCheckFramebufferStatus " + std::to_string(target));
+    return GL_FRAMEBUFFER_COMPLETE;
+}
+
+class Debug : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetBinding();
+        Fake = &fake;
+        Log.clear();
+        fake.recordLookups = false;
+        fake.versions = {"4.5"};
+        fake.numExtensions = 1;
+        fake.indexed = {"GL_FAKE_unknown"};
+    }
+    void TearDown() override {
+        GlBindSetPreCallback(nullptr);
+        GlBindSetPostCallback(&GlBindReportErrors);
+        Fake = nullptr;
+        ResetBinding();
+    }
+    // Loads the fake context, then puts fakes with the commands' own types into the table.
+    void LoadWithFakes() {
+        ASSERT_EQ(GlBindLoadWith(&FakeResolve), 1);
+        GlBindEntryPoints.glbind_glClear = &FakeClear;
+        GlBindEntryPoints.glbind_glTexParameteri = &FakeTexParameteri;
+        GlBindEntryPoints.glbind_glCheckFramebufferStatus = &FakeCheckFramebufferStatus;
+    }
+    FakeContext fake;
+};
+
+// ---- A missing command ----------------------------------------------------------------------
+
+struct MissingCase {
+    GlBindApi api;
+    const char* version; // null: nothing loaded at all
+    std::function<void()> call;
+    const char* report;
+};
+
+TEST_F(Debug, MissingCommandStopsTheProgramWithWhatProvidesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const MissingCase cases[] = {
+        {GlBindApiGL, "4.5", [] { glSpecializeShader(0, "main", 0, nullptr, nullptr); },
+         "glbind: glSpecializeShader is not loaded; it comes with GL 4.6, GL_ARB_gl_spirv"},
+        {GlBindApiES2, "OpenGL ES 3.2", [] { glBegin(GL_TRIANGLES); },
+         "glbind: glBegin is not loaded; it comes with GL 1.0"},
+        // A context without the extension: its commands stay null.
+        {GlBindApiGL, "2.1", [] { glWindowPos2iARB(1, 2); },
+         "glbind: glWindowPos2iARB is not loaded; it comes with GL_ARB_window_pos"},
+        // The error query has no callbacks but the same check.
+        {GlBindApiGL, nullptr, [] { glGetError(); },
+         "glbind: glGetError is not loaded; it comes with GL 1.0, GL ES 1.0, GL ES 2.0"},
+    };
+    for (const MissingCase& c : cases) {
+        SCOPED_TRACE(c.report);
+        ResetBinding();
+        fake.versions = {c.version != nullptr ? c.version : "0.0"};
+        fake.extensions = "GL_ARB_multitexture";
+        if (c.version != nullptr) {
+            ASSERT_EQ(LoadThroughFake(c.api), 1);
+        }
+        EXPECT_EXIT(c.call(), ::testing::KilledBySignal(SIGABRT),
+                    std::string("^") + c.report + "\n$");
+    }
+}
+
+// ---- Callbacks --------------------------------------------------------------------------------
+
+TEST_F(Debug, CallbacksRunAroundEveryCommandButTheErrorQuery) {
+    LoadWithFakes();
+    GlBindSetPreCallback(&RecordPre);
+    GlBindSetPostCallback(&RecordPost);
+    fake.errors = {GL_INVALID_OPERATION};
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_STREQ(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "4.5");
+    HeaderCDebugClear();
+
+    // Each entry exactly once, with the caller's arguments, between its two callbacks.
+    const std::vector<std::string> expected = {
+        "pre glClear",
+        "call glClear 16384",
+        "post glClear",
+        "pre glCheckFramebufferStatus",
+        "call glCheckFramebufferStatus 36160",
+        "post glCheckFramebufferStatus",
+        "pre glGetString",
+        "post glGetString",
+        "pre glClear",
+        "call glClear 16384",
+        "post glClear",
+    };
+    EXPECT_EQ(Log, expected);
+    // Only the program's own query asked: the default error check was replaced.
+    EXPECT_EQ(fake.errorQueries, 1);
+}
+
+TEST_F(Debug, NamesAsValuesAreNullExactlyWhenTheirEntriesAre) {
+    EXPECT_TRUE(glClear == nullptr);
+    EXPECT_TRUE(nullptr == glClear);
+    EXPECT_FALSE(glClear);
+    const GLBINDPROC_glClear unloaded = glClear;
+    EXPECT_EQ(unloaded, nullptr);
+
+    LoadWithFakes();
+    EXPECT_TRUE(glClear != nullptr);
+    EXPECT_TRUE(glClear);
+    EXPECT_TRUE(glWindowPos2iARB == nullptr); // not advertised by the fake
+    // A copy of the name is the wrapper, so calls through it are checked too.
+    GlBindSetPreCallback(&RecordPre);
+    const GLBINDPROC_glClear clear = glClear;
+    ASSERT_NE(clear, nullptr);
+    clear(GL_DEPTH_BUFFER_BIT);
+    EXPECT_EQ(Log, (std::vector<std::string>{"pre glClear", "call glClear 256"}));
+}
+
+// ---- The default post-call callback -------------------------------------------------------------
+
+TEST_F(Debug, DefaultCallbackReportsEveryPendingErrorAndGoesOn) {
+    LoadWithFakes();
+    fake.errors = {GL_INVALID_ENUM, GL_INVALID_VALUE, 0x1234};
+    ::testing::internal::CaptureStderr();
+    glTexParameteri(GL_TEXTURE_2D, 0xDEAD, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "glbind: GL_INVALID_ENUM after glTexParameteri\n"
+              "glbind: GL_INVALID_VALUE after glTexParameteri\n"
+              "glbind: error 0x1234 after glTexParameteri\n");
+    EXPECT_EQ(fake.errorQueries, 4); // three errors, then GL_NO_ERROR
+
+    // A lost context may answer an error for ever: the check gives up and the program goes on.
+    fake.stuckError = GL_CONTEXT_LOST;
+    ::testing::internal::CaptureStderr();
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    std::string lost;
+    for (int i = 0; i < 16; ++i) {
+        lost += "glbind: GL_CONTEXT_LOST after glClear\n";
+    }
+    EXPECT_EQ(report, lost + "glbind: still errors after glClear; stopped asking after 16\n");
+    EXPECT_EQ(
+        Log, (std::vector<std::string>{"call glTexParameteri 3553 57005 0", "call glClear 16384"}));
+}
+
+// ---- A real context ---------------------------------------------------------------------------
+
+class DebugEgl : public ::testing::Test {
+  protected:
+    void Use(EglKind kind) {
+        std::string error;
+        context = EglCreateContext(kind, &error);
+        ASSERT_NE(context, nullptr) << error;
+        ASSERT_TRUE(EglMakeCurrent(context.get()));
+    }
+    void TearDown() override {
+        EglMakeCurrent(nullptr);
+        ResetBinding();
+    }
+    EglContextPtr context;
+};
+
+TEST_F(DebugEgl, BadEnumIsReportedAndTheProgramGoesOn) {
+    Use(EglKind::Compatibility);
+    ASSERT_EQ(GlBindLoadWith(&EglResolve), 1);
+    ::testing::internal::CaptureStderr();
+    glTexParameteri(GL_TEXTURE_2D, 0xDEAD, 0);
+    glClearColor(0.0f, 0.25f, 0.0f, 1.0f);
+    GLfloat color[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "glbind: GL_INVALID_ENUM after glTexParameteri\n");
+    EXPECT_FLOAT_EQ(color[1], 0.25f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); // the report took the error
+}
+
+TEST_F(DebugEgl, DesktopCommandOnAnESContextStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Use(EglKind::ES3);
+    ASSERT_EQ(GlBindLoadES2With(&EglResolve), 1);
+    EXPECT_EXIT(glBegin(GL_TRIANGLES), ::testing::KilledBySignal(SIGABRT),
+                "^glbind: glBegin is not loaded; it comes with GL 1.0\n$");
+}
+
+} // namespace
