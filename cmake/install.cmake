@@ -3,7 +3,7 @@
 # package (find_package(glintwork COMPONENTS ...)) with an export set of its own, so that a
 # consumer of one library finds only that library's dependencies, and each has a pkg-config file
 # (glintwork-NAME.pc). Headers go under include/glintwork and keep their in-tree include names
-# ("glbind/glbind.h", "util/readtex.h", "util/trackball.h").
+# ("glbind/glbind.h", "util/sgi_image.h", "util/readtex.h", "util/trackball.h").
 include(CMakePackageConfigHelpers)
 
 set(GLINTWORK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/glintwork)
@@ -11,8 +11,9 @@ set(GLINTWORK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(GLINTWORK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/glintwork)
 
 # The libraries in dependency order: each needs only those before it.
-set(GLINTWORK_COMPONENTS trackball glbind readtex)
+set(GLINTWORK_COMPONENTS trackball sgiimage glbind readtex)
 set(glintwork_headers_trackball src/util/trackball.h)
+set(glintwork_headers_sgiimage src/util/sgi_image.h)
 # glbind.h includes the generated glbind_registry.h from its own folder, and glbind_debug.h when
 # GLBIND_DEBUG is defined.
 set(glintwork_headers_glbind src/glbind/glbind.h src/glbind/glbind_registry.h

@@ -43,11 +43,12 @@ check_layout() {
     local f
     for f in bin/engine-demo bin/glbind-info share/glintwork/reflect.rgb \
         include/glintwork/glbind/glbind.h include/glintwork/glbind/glbind_registry.h \
-        include/glintwork/util/readtex.h \
+        include/glintwork/util/sgi_image.h include/glintwork/util/readtex.h \
         include/glintwork/util/trackball.h \
-        lib/libglintwork-glbind.a lib/libglintwork-readtex.a lib/libglintwork-trackball.a \
-        lib/pkgconfig/glintwork-glbind.pc lib/pkgconfig/glintwork-readtex.pc \
-        lib/pkgconfig/glintwork-trackball.pc \
+        lib/libglintwork-glbind.a lib/libglintwork-sgiimage.a lib/libglintwork-readtex.a \
+        lib/libglintwork-trackball.a \
+        lib/pkgconfig/glintwork-glbind.pc lib/pkgconfig/glintwork-sgiimage.pc \
+        lib/pkgconfig/glintwork-readtex.pc lib/pkgconfig/glintwork-trackball.pc \
         lib/cmake/glintwork/glintworkConfig.cmake \
         lib/cmake/glintwork/glintworkConfigVersion.cmake \
         share/doc/glintwork/LICENSE; do
@@ -131,6 +132,14 @@ no_gl_needed() {
     fi
 }
 
+# The decoder alone must not bring GL, GLU or GLUT into a program's link.
+no_gl_glu_glut_needed() {
+    no_gl_needed "$1"
+    if readelf -d "$1" | grep -Eq 'NEEDED.*\[lib(GLU|glut)\.so'; then
+        fail "$1 links GLU or GLUT"
+    fi
+}
+
 # A pkg-config folder with every module of the system's but those named.
 pkgconfig_without() {
     local dir=$work/pkgconfig-without-$(echo "$@" | tr ' ' '-') pc name
@@ -157,6 +166,15 @@ consumers() {
     [ "$("$work/c-trackball/spin")" = "$spin_expected" ] ||
         fail "trackball consumer printed $("$work/c-trackball/spin")"
     echo "find_package COMPONENTS trackball without pkg-config: ok"
+
+    # The decoder, likewise alone, after <GL/gl.h>.
+    local peek_expected="256 x 256, 3 channels, first pixel"
+    build_consumer "$here/consumers/sgiimage" "$work/c-sgiimage" \
+        -DCMAKE_PREFIX_PATH="$staged" -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON
+    "$work/c-sgiimage/rgbpeek" "$texture" | grep -q "^$peek_expected" ||
+        fail "sgiimage consumer printed: $("$work/c-sgiimage/rgbpeek" "$texture" 2>&1)"
+    no_gl_glu_glut_needed "$work/c-sgiimage/rgbpeek"
+    echo "find_package COMPONENTS sgiimage without pkg-config: ok"
 
     # Every component.
     build_consumer "$here/consumers/readtex" "$work/c-readtex" -DCMAKE_PREFIX_PATH="$staged"
@@ -187,6 +205,12 @@ consumers() {
         fail "pkg-config readtex build"
     "$work/pc-rgbsize" "$texture" | grep -q '^256 x 256 RGB' || fail "pkg-config readtex consumer"
     no_gl_needed "$work/pc-rgbsize"
+    # shellcheck disable=SC2046
+    c++ -std=c++17 -o "$work/pc-rgbpeek" "$here/consumers/sgiimage/main.cpp" \
+        $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs glintwork-sgiimage) ||
+        fail "pkg-config sgiimage build"
+    "$work/pc-rgbpeek" "$texture" | grep -q "^$peek_expected" || fail "pkg-config sgiimage consumer"
+    no_gl_glu_glut_needed "$work/pc-rgbpeek"
     echo "pkg-config: ok"
 
     # The source tree as a subproject, with GTest and freeglut out of reach. The copy must come
@@ -202,6 +226,8 @@ consumers() {
             -DGLINTWORK_SOURCE_DIR="$copy" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
         [ "$("$work/c-$kind/spin")" = "$spin_expected" ] || fail "$kind trackball consumer"
         "$work/c-$kind/rgbsize" "$texture" | grep -q '^256 x 256 RGB' || fail "$kind readtex consumer"
+        "$work/c-$kind/rgbpeek" "$texture" | grep -q "^$peek_expected" || fail "$kind sgiimage consumer"
+        no_gl_glu_glut_needed "$work/c-$kind/rgbpeek"
         [ -z "$(find "$work/c-$kind" -name 'engine-demo' -o -name '*_test' -o -name 'glbind-info')" ] ||
             fail "$kind built more than the libraries"
         local tests
