@@ -220,7 +220,9 @@ bool DecodePackets(const std::uint8_t* packed, std::size_t packedLength, std::ui
     return false;
 }
 
-// RawImageOpen's steps 3 to 5 on a reader whose file is open.
+// The rest of RawImageOpen once the file is open: the header, the row buffers
+// and, for RLE files, the row tables. False after a short header or table
+// (no message) or a failed allocation (its message).
 bool ReadHeaderAndPrepare(RawImageReader& raw) {
     raw.fileSize = FileSizeOf(raw.stream.get());
     std::uint8_t header[HeaderReadSize];

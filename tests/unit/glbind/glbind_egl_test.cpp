@@ -24,6 +24,8 @@ struct KindCase {
     GlBindApi api;
 };
 
+void PrintTo(const KindCase& c, std::ostream* out) { *out << EglKindName(c.kind); }
+
 int LoadApi(GlBindApi api) {
     switch (api) {
     case GlBindApiGL:

@@ -17,6 +17,7 @@
 #include <cstdio>     // std::fprintf
 #include <cstdlib>    // std::exit
 #include <filesystem> // std::filesystem::current_path, std::filesystem::resize_file
+#include <ostream>    // std::ostream
 #include <string>     // std::string
 #include <vector>     // std::vector
 
@@ -36,6 +37,15 @@ struct LayoutCase {
     SgiLayout layout;
     std::uint16_t width, height, channels;
 };
+
+// "Rle_300x7x4": the case's name in the test list and in failure messages.
+std::string NameOf(const LayoutCase& c) {
+    return std::string(c.layout == SgiLayout::Rle ? "Rle" : "Verbatim") + "_" +
+           std::to_string(c.width) + "x" + std::to_string(c.height) + "x" +
+           std::to_string(c.channels);
+}
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << NameOf(c); }
 
 class ReadAllLayouts : public TempDirTest, public testing::WithParamInterface<LayoutCase> {};
 
@@ -64,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{SgiLayout::Rle, 300, 7, 4},
                     // Pixel buffers large enough to be mapped ahead in blocks.
                     LayoutCase{SgiLayout::Verbatim, 1500, 1000, 3},
-                    LayoutCase{SgiLayout::Rle, 2048, 600, 4}));
+                    LayoutCase{SgiLayout::Rle, 2048, 600, 4}),
+    [](const testing::TestParamInfo<LayoutCase>& param) { return NameOf(param.param); });
 
 TEST_F(TempDirTest, OnlyStorageOneSelectsRleAndOtherHeaderBytesAreIgnored) {
     struct Patch {
