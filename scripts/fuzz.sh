@@ -8,7 +8,8 @@
 # targets. Each target starts from a copy of its committed corpus (tests/fuzz/NAME/corpus)
 # in the build folder, plus its committed regression inputs; new inputs and crash files stay
 # in the build folder. Prints the executions of every target; exits nonzero on any finding,
-# with the path of the input that caused it.
+# with the path of the input that caused it. GLW_FUZZ_FORK=N runs N worker processes per
+# target (libFuzzer's -fork), which also reach what one process's slow inputs hide.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -63,13 +64,25 @@ for target in "${targets[@]}"; do
     fi
     log=$work/fuzz.log
     glw_stage "fuzzing $target for $seconds s (log: $log)"
+    fork=()
+    if [ -n "${GLW_FUZZ_FORK:-}" ]; then
+        fork=(-fork="$GLW_FUZZ_FORK" -ignore_crashes=0 -ignore_ooms=0 -ignore_timeouts=0)
+    fi
     status=0
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
         UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
         "$bin" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
-        -artifact_prefix="$work/artifacts/" "$work/corpus" "${seeds[@]}" >"$log" 2>&1 ||
-        status=$?
-    runs=$(sed -n 's/^Done \([0-9]*\) runs in .*/\1/p' "$log" | tail -1)
+        -artifact_prefix="$work/artifacts/" "${fork[@]}" "$work/corpus" "${seeds[@]}" \
+        >"$log" 2>&1 || status=$?
+    if [ ${#fork[@]} -eq 0 ]; then
+        runs=$(sed -n 's/^Done \([0-9]*\) runs in .*/\1/p' "$log" | tail -1)
+    else
+        # Forked runs report progress lines "#RUNS: cov: ..." and end with "INFO: exiting: 0".
+        runs=$(sed -n 's/^#\([0-9]*\): cov: .*/\1/p' "$log" | tail -1)
+        if [ $status -eq 0 ] && ! grep -q "^INFO: exiting: 0 " "$log"; then
+            status=1
+        fi
+    fi
     corpus=$(find "$work/corpus" -type f | wc -l)
     if [ $status -ne 0 ] || [ -z "$runs" ]; then
         failed=1
