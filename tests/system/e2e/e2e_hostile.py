@@ -8,16 +8,20 @@ stay responsive to Escape and exit with status 0. Installed somewhere else
 than the configured texture path expects (a staged or moved tree) and run
 from a folder without the texture, it must find the texture of its own
 installation, silently, also past a FIFO in the working directory; without
-that texture it reports the configured path as ever.
+that texture it reports the configured path as ever. A crafted texture in the
+working directory, well under 1 MB but describing an image beyond what GLU's
+mipmap builder can size, must end start-up with the texture error and
+status 1, not a crash.
 
 Usage: e2e_hostile.py PROGRAM REFLECT_RGB CASE [BINDIR DATADIR]
-Cases: stdin-closed, stdout-closed, stderr-closed, stdout-full, relocated
-(which needs the install's absolute BINDIR and DATADIR).
+Cases: stdin-closed, stdout-closed, stderr-closed, stdout-full, crafted-texture,
+relocated (which needs the install's absolute BINDIR and DATADIR).
 Exit status 0 pass, 1 fail, 77 skip.
 """
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -31,10 +35,6 @@ CONFIGURED_TEXTURE = "/usr/local/share/glintwork/reflect.rgb"
 # Long enough for the first frame-rate report, due five seconds after start.
 PAST_FIRST_REPORT = 6.5
 EXIT_WAIT = 15  # seconds for the program to end after Escape
-
-
-class Failure(Exception):
-    pass
 
 
 def descriptor_targets(pid):
@@ -132,11 +132,45 @@ def run_relocated(session, program, reflect, folder, bindir, datadir):
     return problems
 
 
+def shared_row_rle(side, channels):
+    """An RLE SGI file of side x side x channels whose every row and channel
+    points at one packed row: 26755 x 26755 x 3 takes 643 KB."""
+    header = struct.pack(">hBBHHHHii", 474, 1, 1, 3, side, side, channels, 0, 255)
+    header += bytes(512 - len(header))
+    row = bytearray()
+    for value in range(0, side, 200):  # runs of 200 equal bytes, as packets of at most 127
+        left = min(200, side - value)
+        while left:
+            count = min(127, left)
+            row += bytes([count, value // 200 % 256])
+            left -= count
+    row.append(0)
+    entries = side * channels
+    offset = len(header) + 8 * entries
+    return header + struct.pack(f">{entries}I", *([offset] * entries)) + \
+        struct.pack(f">{entries}I", *([len(row)] * entries)) + bytes(row)
+
+
+def run_crafted(session, program, folder):
+    problems = []
+    with open(os.path.join(folder, "reflect.rgb"), "wb") as f:
+        f.write(shared_row_rle(26755, 3))
+    res = subprocess.run([program], cwd=folder, env=session.env, capture_output=True, text=True,
+                         timeout=60)
+    want = f"Error: couldn't load texture image file {CONFIGURED_TEXTURE}\n"
+    if res.returncode != 1 or res.stdout != want:
+        problems.append(f"status {res.returncode}, output {res.stdout!r}")
+    if "26755x26755 3-component image too large for gluBuild2DMipmaps" not in res.stderr:
+        problems.append(f"standard error {res.stderr!r}")
+    return problems
+
+
 CASES = {
     "stdin-closed": {"closed": 0},
     "stdout-closed": {"closed": 1},
     "stderr-closed": {"closed": 2},
     "stdout-full": {"stdout_path": "/dev/full"},
+    "crafted-texture": None,
     "relocated": None,
 }
 
@@ -154,7 +188,7 @@ def main():
     if name == "stdout-full" and not os.path.exists("/dev/full"):
         print("skip: no /dev/full")
         return 77
-    if name == "relocated" and os.path.exists(CONFIGURED_TEXTURE):
+    if name in ("relocated", "crafted-texture") and os.path.exists(CONFIGURED_TEXTURE):
         print(f"skip: {CONFIGURED_TEXTURE} is installed")
         return 77
     folder = tempfile.mkdtemp(prefix="e2e_hostile.")
@@ -162,6 +196,8 @@ def main():
     try:
         if name == "relocated":
             problems = run_relocated(session, program, reflect, folder, *sys.argv[4:6])
+        elif name == "crafted-texture":
+            problems = run_crafted(session, program, folder)
         else:
             shutil.copy(reflect, os.path.join(folder, "reflect.rgb"))
             problems = run_case(session, program, folder, **CASES[name])
