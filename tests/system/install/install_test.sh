@@ -7,6 +7,9 @@
 #                                                    consumers/ against the installed packages,
 #                                                    through pkg-config, and against the source
 #                                                    tree (add_subdirectory, FetchContent)
+#   install_test.sh BUILD_DIR configure SOURCE_DIR   configure the source tree with freeglut out
+#                                                    of reach: the demo stops the configure
+#                                                    naming the package, the libraries do not
 # Exit status 0 pass, 1 fail, 77 skipped (no display for the program).
 set -euo pipefail
 build=$1
@@ -240,6 +243,23 @@ consumers() {
     [ -z "$written" ] || fail "the consumers wrote into the source tree: $written"
 }
 
+# Without freeglut, asking for the demo fails loudly; the libraries alone configure.
+configure_without_glut() {
+    local source=$1 hidden log=$work/configure.log
+    hidden=$(pkgconfig_without glut freeglut)
+    local parts=(-DGLINTWORK_BUILD_TOOLS=OFF -DGLINTWORK_BUILD_TESTS=OFF -DGLINTWORK_BUILD_BENCH=OFF)
+    if PKG_CONFIG_LIBDIR=$hidden cmake -S "$source" -B "$work/with-demo" "${generator[@]}" \
+        "${parts[@]}" -DGLINTWORK_BUILD_DEMO=ON >"$log" 2>&1; then
+        fail "the demo configured without freeglut"
+    fi
+    # CMake folds the message's lines.
+    tr -s ' \n' ' ' <"$log" | grep -q "freeglut is needed by GLINTWORK_BUILD_DEMO: install the Debian package freeglut3-dev" ||
+        fail "no message naming freeglut3-dev: $(cat "$log")"
+    PKG_CONFIG_LIBDIR=$hidden quietly cmake -S "$source" -B "$work/libraries" "${generator[@]}" \
+        "${parts[@]}" -DGLINTWORK_BUILD_DEMO=OFF
+    echo "configure without freeglut: ok"
+}
+
 case $mode in
 layout)
     install_staged
@@ -248,6 +268,9 @@ layout)
     ;;
 consumers)
     consumers "$3"
+    ;;
+configure)
+    configure_without_glut "$3"
     ;;
 *)
     fail "unknown mode $mode"
