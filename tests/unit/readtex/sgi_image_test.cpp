@@ -45,7 +45,9 @@ std::string NameOf(const LayoutCase& c) {
            std::to_string(c.channels);
 }
 
-void PrintTo(const LayoutCase& c, std::ostream* out) { *out << NameOf(c); }
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << NameOf(c);
+}
 
 class ReadAllLayouts : public TempDirTest, public testing::WithParamInterface<LayoutCase> {};
 
