@@ -24,7 +24,9 @@ struct KindCase {
     GlBindApi api;
 };
 
-void PrintTo(const KindCase& c, std::ostream* out) { *out << EglKindName(c.kind); }
+void PrintTo(const KindCase& c, std::ostream* out) {
+    *out << EglKindName(c.kind);
+}
 
 int LoadApi(GlBindApi api) {
     switch (api) {
