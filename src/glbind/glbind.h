@@ -200,7 +200,10 @@ void GlBindParseVersion(GlBindApi api);
 int GlBindFindExtensionsGL(void);
 int GlBindFindExtensionsES1(void);
 int GlBindFindExtensionsES2(void);
-// The three steps of every discovery.
+// The three steps of every discovery. GlBindHasExtension is meant for the discovery itself;
+// after a load, ask the flags. In the list form (query major 3 or more) it then answers 0 for
+// every name, since each load releases its list; with the extension string it still searches
+// the string OpenGL returned.
 int GlBindGetExtensions(void);
 int GlBindHasExtension(const char* name);
 void GlBindReleaseExtensions(void);
@@ -235,7 +238,9 @@ typedef struct GlBindEnumName {
 void GlBindSetPreCallback(GlBindCallbackFn callback);
 void GlBindSetPostCallback(GlBindCallbackFn callback);
 // Reports each pending error after a command ("glbind: GL_INVALID_ENUM after glTexParameteri"),
-// at most 16 per call so that a lost context cannot hold the program, and returns.
+// at most 16 per call so that a lost context cannot hold the program, and returns. Between
+// glBegin and glEnd, where asking for errors is itself an error, it asks nothing and reports
+// after glEnd; it follows that pair through the names it is called with, per thread.
 void GlBindReportErrors(const char* name, GlBindProc entry);
 
 // What the wrappers call. A null entry is reported and the process aborts.

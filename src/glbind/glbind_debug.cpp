@@ -15,6 +15,10 @@ namespace {
 // error codes is enough for any real backlog.
 constexpr int MaxErrorsPerCall = 16;
 
+// glGetError between glBegin and glEnd is itself an error (GL_INVALID_OPERATION), so the error
+// check waits for glEnd there. Per thread, as the current context is.
+thread_local bool InsideBeginEnd = false;
+
 // Atomic because threads with contexts of their own may call commands while another sets them.
 std::atomic<GlBindCallbackFn> PreCallback{nullptr};
 std::atomic<GlBindCallbackFn> PostCallback{&GlBindReportErrors};
@@ -59,6 +63,18 @@ void GlBindSetPostCallback(GlBindCallbackFn callback) {
 }
 
 void GlBindReportErrors(const char* name, GlBindProc) {
+    // Inside glBegin/glEnd only the vertex commands are allowed and the error query is not: an
+    // error of a command there (or of glBegin itself) is reported after glEnd.
+    if (std::strcmp(name, "glBegin") == 0) {
+        InsideBeginEnd = true;
+        return;
+    }
+    if (InsideBeginEnd) {
+        if (std::strcmp(name, "glEnd") != 0) {
+            return;
+        }
+        InsideBeginEnd = false;
+    }
     // Called through the entry: the name glGetError may be a wrapper, which would check it again.
     const GLBINDPROC_glGetError getError = GlBindEntryPoints.glbind_glGetError;
     if (getError == nullptr) {

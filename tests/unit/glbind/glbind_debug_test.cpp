@@ -3,7 +3,7 @@
 // its wrapper. On the fake context: a missing command stops the program with its report, the
 // callbacks run around every command but glGetError, the default one reports each pending error
 // and returns. On a real context (EGL, no X server): a bad enum is reported and the program goes
-// on, and a command the context's API lacks stops it.
+// on, glBegin/glEnd are checked after glEnd, and a command the context's API lacks stops it.
 #include "glbind/glbind.h"
 
 #include "egl_context.h"
@@ -224,6 +224,45 @@ TEST_F(DebugEgl, BadEnumIsReportedAndTheProgramGoesOn) {
               "glbind: GL_INVALID_ENUM after glTexParameteri\n");
     EXPECT_FLOAT_EQ(color[1], 0.25f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); // the report took the error
+}
+
+// Asking for errors between glBegin and glEnd is itself GL_INVALID_OPERATION: the check waits
+// for glEnd, which then reports what the commands inside did.
+TEST_F(DebugEgl, BeginEndIsCheckedAfterEnd) {
+    Use(EglKind::Compatibility);
+    ASSERT_EQ(GlBindLoadWith(&EglResolve), 1);
+    // A framebuffer to draw into: the surfaceless context has none of its own.
+    GLuint color = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    const auto triangle = [] {
+        glVertex3f(0.0f, 0.0f, 0.0f);
+        glColor3f(1.0f, 0.0f, 0.0f);
+        glVertex3f(1.0f, 0.0f, 0.0f);
+        glVertex3f(0.0f, 1.0f, 0.0f);
+    };
+    ::testing::internal::CaptureStderr();
+    glBegin(GL_TRIANGLES);
+    triangle();
+    glEnd();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    ::testing::internal::CaptureStderr();
+    glBegin(GL_TRIANGLES);
+    triangle();
+    glClear(GL_COLOR_BUFFER_BIT); // not allowed inside
+    glEnd();
+    glClear(GL_COLOR_BUFFER_BIT); // checked again at once
+    glTexParameteri(GL_TEXTURE_2D, 0xDEAD, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "glbind: GL_INVALID_OPERATION after glEnd\n"
+              "glbind: GL_INVALID_ENUM after glTexParameteri\n");
 }
 
 TEST_F(DebugEgl, DesktopCommandOnAnESContextStopsTheProgram) {

@@ -173,6 +173,11 @@ TEST_P(Egl, LoadAgreesWithTheContext) {
         }
     }
     EXPECT_EQ(GlBindExtensionList, nullptr);
+    // After the load the flags carry the answers: in the list form GlBindHasExtension finds
+    // nothing (the list is released), while the extension string stays OpenGL's to search.
+    ASSERT_FALSE(context.extensions.empty());
+    EXPECT_EQ(GlBindHasExtension(context.extensions.begin()->c_str()),
+              GlBindQueryMajor <= 2 ? 1 : 0);
 
     // One call through the table, and its answer.
     glClearColor(0.25f, 0.5f, 0.75f, 1.0f);

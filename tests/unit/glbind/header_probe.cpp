@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The binding's header first, then GLU and GLUT: none of the system's own GL prototypes may be
 // declared. Each name is unmapped here and probed by overload resolution: a declared prototype
-// would beat the catch-all probe and change the call's type.
+// would beat the catch-all probe and change the call's type. The same probe shows that, without
+// GLBIND_DEBUG, none of the diagnostic mode's wrappers is declared.
 #include "glbind/glbind.h"
 
 #include <GL/glu.h>      // the GLU declarations, which include GL/gl.h themselves
@@ -35,3 +36,16 @@ GLBIND_PROBE(glTexImage2D, 0u, 0, 0, 0, 0, 0, 0u, 0u, nullptr)
 GLBIND_PROBE(glActiveTexture, 0u)
 GLBIND_PROBE(glWindowPos2iARB, 0, 0)
 GLBIND_PROBE(glBlendEquation, 0u)
+
+// Without GLBIND_DEBUG nothing of the diagnostic mode reaches the caller: no wrapper is declared
+// (a declared GlBindDebug_glClear would beat the catch-all), and the names stay the table's
+// entries (header_test.cpp).
+#ifdef GLBIND_DEBUG_NAME
+#error "the diagnostic mode's names are defined without GLBIND_DEBUG"
+#endif
+namespace probe {
+Undeclared GlBindDebug_glClear(...);
+} // namespace probe
+using probe::GlBindDebug_glClear;
+static_assert(std::is_same<decltype(GlBindDebug_glClear(0u)), probe::Undeclared>::value,
+              "the diagnostic wrappers are declared without GLBIND_DEBUG");
