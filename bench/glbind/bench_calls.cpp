@@ -7,10 +7,11 @@
 
 #include "egl_context.h"
 
+#include "median_reporter.h" // MedianReporter
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio> // std::printf, std::fprintf
-#include <map>    // std::map
 #include <string> // std::string
 #include <vector> // std::vector
 
@@ -22,21 +23,6 @@ void BM_PlainCall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainCall);
-
-// Keeps each benchmark's median real time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || run.run_type == Run::RT_Iteration) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -56,7 +42,7 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.times["BM_PlainCall"];
     for (const auto& [name, time] : reporter.times) {

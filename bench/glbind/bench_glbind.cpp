@@ -6,11 +6,12 @@
 
 #include <GL/freeglut.h> // the window whose context the load runs on
 
+#include "median_reporter.h" // MedianReporter
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>  // std::printf, std::fprintf
 #include <cstdlib> // std::getenv
-#include <map>     // std::map
 #include <string>  // std::string
 #include <vector>  // std::vector
 
@@ -40,22 +41,6 @@ void BM_ResolverLookups(benchmark::State& state) {
     }
     state.counters["lookups"] = static_cast<double>(LoadLookups.size());
 }
-
-// The console report, keeping each benchmark's median real time (or its single run's) for the
-// ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || run.run_type == Run::RT_Iteration) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -87,7 +72,7 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double load = reporter.times["GlBindLoad"];
