@@ -195,3 +195,15 @@ void* EglResolve(const char* name) {
     return Egl.getProcAddress != nullptr ? reinterpret_cast<void*>(Egl.getProcAddress(name))
                                          : nullptr;
 }
+
+int EglLoadBinding(GlBindApi api) {
+    switch (api) {
+    case GlBindApiGL:
+        return GlBindLoadWith(&EglResolve);
+    case GlBindApiES1:
+        return GlBindLoadES1With(&EglResolve);
+    case GlBindApiES2:
+        return GlBindLoadES2With(&EglResolve);
+    }
+    return 0;
+}

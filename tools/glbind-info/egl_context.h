@@ -4,6 +4,8 @@
 // among its NEEDED entries. Used by glbind-info and by the binding's tests on real contexts.
 #pragma once
 
+#include "glbind/glbind.h" // GlBindApi and the load entries
+
 #include <memory> // std::unique_ptr
 #include <string> // std::string
 
@@ -35,3 +37,7 @@ bool EglMakeCurrent(EglContext* context);
 
 // eglGetProcAddress in the form of a binding resolver; null before the first context exists.
 void* EglResolve(const char* name);
+
+// The binding's load entry for api (GlBindLoadWith, GlBindLoadES1With or GlBindLoadES2With)
+// through EglResolve, on the calling thread's current context; its answer.
+int EglLoadBinding(GlBindApi api);

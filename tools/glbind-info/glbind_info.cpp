@@ -257,18 +257,6 @@ void ReportBinding(GlBindApi api, const char* entry, int result) {
     std::printf("table entries filled: %zu of %zu\n", FilledEntries(), GlBindEntryInfoCount);
 }
 
-int LoadThroughEgl(GlBindApi api) {
-    switch (api) {
-    case GlBindApiGL:
-        return GlBindLoadWith(&EglResolve);
-    case GlBindApiES1:
-        return GlBindLoadES1With(&EglResolve);
-    case GlBindApiES2:
-        return GlBindLoadES2With(&EglResolve);
-    }
-    return 0;
-}
-
 const char* EntryName(GlBindApi api, bool egl) {
     if (!egl) {
         return "GlBindLoad";
@@ -318,7 +306,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const GlBindApi api = ApiOf(options.kind);
-    const int result = options.egl ? LoadThroughEgl(api) : GlBindLoad();
+    const int result = options.egl ? EglLoadBinding(api) : GlBindLoad();
     if (GlBindEntryPoints.glbind_glGetString == nullptr) {
         std::fprintf(stderr, "glbind-info: the binding found no glGetString\n");
         return 1;

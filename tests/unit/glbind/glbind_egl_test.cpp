@@ -28,18 +28,6 @@ void PrintTo(const KindCase& c, std::ostream* out) {
     *out << EglKindName(c.kind);
 }
 
-int LoadApi(GlBindApi api) {
-    switch (api) {
-    case GlBindApiGL:
-        return GlBindLoadWith(&EglResolve);
-    case GlBindApiES1:
-        return GlBindLoadES1With(&EglResolve);
-    case GlBindApiES2:
-        return GlBindLoadES2With(&EglResolve);
-    }
-    return -1;
-}
-
 // The context's answers, through EGL's resolver rather than the binding's table.
 struct ContextAnswers {
     std::string version;
@@ -139,7 +127,7 @@ TEST_P(Egl, LoadAgreesWithTheContext) {
     const GlBindApiInfo& info = GlBindApis[api];
     const ContextAnswers context = AskContext();
     SCOPED_TRACE(context.version);
-    ASSERT_EQ(LoadApi(api), 1);
+    ASSERT_EQ(EglLoadBinding(api), 1);
     // The run that forces a lower ES version must really have it.
     if (const char* forced = std::getenv("MESA_GLES_VERSION_OVERRIDE");
         forced && api != GlBindApiGL) {

@@ -247,12 +247,6 @@ const EglCase EglCases[] = {
     {"--egl --es2", EglKind::ES2, GlBindApiES2, "egl es2", "GlBindLoadES2With(eglGetProcAddress)"},
 };
 
-int LoadThroughEgl(GlBindApi api) {
-    return api == GlBindApiGL    ? GlBindLoadWith(&EglResolve)
-           : api == GlBindApiES1 ? GlBindLoadES1With(&EglResolve)
-                                 : GlBindLoadES2With(&EglResolve);
-}
-
 TEST(Info, EglReportsAgreeWithTheContexts) {
     for (const EglCase& c : EglCases) {
         const Output out = RunInfo(c.args);
@@ -263,7 +257,7 @@ TEST(Info, EglReportsAgreeWithTheContexts) {
         ASSERT_TRUE(EglMakeCurrent(context.get()));
         const Answers answers = Ask(c.api, &EglResolve);
         ResetBinding();
-        ASSERT_EQ(LoadThroughEgl(c.api), 1);
+        ASSERT_EQ(EglLoadBinding(c.api), 1);
         Check(Parse(out.text), c.context, c.api, c.entry, answers, FilledEntries());
         EglMakeCurrent(nullptr);
     }
