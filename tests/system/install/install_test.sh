@@ -57,6 +57,12 @@ check_layout() {
         share/doc/glintwork/LICENSE; do
         [ -e "$staged/$f" ] || fail "missing $prefix/$f"
     done
+    # Consumers see include/glintwork only, so that the headers' include names are the only ones.
+    local dirs
+    dirs=$(grep -h 'INTERFACE_INCLUDE_DIRECTORIES' "$staged"/lib/cmake/glintwork/*-targets.cmake |
+        sort -u)
+    [ "$dirs" = '  INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include/glintwork"' ] ||
+        fail "exported include directories: $dirs"
     local outside
     outside=$(cd "$root" && find . -type f | grep -v "^.$prefix/" || true)
     [ -z "$outside" ] || fail "installed outside $prefix: $outside"
