@@ -63,8 +63,8 @@ def main():
     parser.add_argument("builds", nargs="+")
     args = parser.parse_args()
     builds = []
-    for spec in args.builds:
-        label, _, folder = spec.rpartition("=")
+    for entry in args.builds:
+        label, _, folder = entry.rpartition("=")
         folder = os.path.abspath(folder)
         label = label or os.path.basename(folder)
         for need in ("bin/engine-demo", "reflect.rgb"):
