@@ -7,12 +7,13 @@
 
 #include "egl_context.h"
 
-#include "median_reporter.h" // MedianReporter
+#include "median_reporter.h" // RunMedians
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio> // std::printf, std::fprintf
 #include <string> // std::string
+#include <map>    // std::map
 #include <vector> // std::vector
 
 namespace {
@@ -34,23 +35,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("context: %s\n", glGetString(GL_VERSION));
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=10";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.times["BM_PlainCall"];
-    for (const auto& [name, time] : reporter.times) {
+    std::map<std::string, double> times = RunMedians(argc, argv, 10);
+    const double plain = times["BM_PlainCall"];
+    for (const auto& [name, time] : times) {
         if (name != "BM_PlainCall" && plain > 0) {
             std::printf("%s / BM_PlainCall: %.2f (%.1f ns more per call)\n", name.c_str(),
                         time / plain, time - plain);
         }
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -6,13 +6,14 @@
 
 #include <GL/freeglut.h> // the window whose context the load runs on
 
-#include "median_reporter.h" // MedianReporter
+#include "median_reporter.h" // RunMedians
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>  // std::printf, std::fprintf
 #include <cstdlib> // std::getenv
 #include <string>  // std::string
+#include <map>     // std::map
 #include <vector>  // std::vector
 
 namespace {
@@ -62,24 +63,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("GlBindLoad", BM_GlBindLoad)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ResolverLookups", BM_ResolverLookups)
         ->Unit(benchmark::kMicrosecond);
-    // Repeated and interleaved by default, so that a busy machine slows both sides alike;
-    // options given on the command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=12";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::map<std::string, double> times = RunMedians(argc, argv, 12);
 
-    const double load = reporter.times["GlBindLoad"];
-    const double bare = reporter.times["ResolverLookups"];
+    const double load = times["GlBindLoad"];
+    const double bare = times["ResolverLookups"];
     if (load > 0 && bare > 0) {
         std::printf("ratio GlBindLoad / resolver lookups: %.3f (goal: 1.2 or less)\n", load / bare);
     }
-    benchmark::Shutdown();
     return 0;
 }
