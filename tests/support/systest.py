@@ -44,6 +44,25 @@ def check(cond, message):
         raise Failure(message)
 
 
+class Findings:
+    """Checks that go on after a failure, for drivers that report every problem
+    of one run at the end."""
+
+    def __init__(self):
+        self.failures = []
+
+    def check(self, ok, what):
+        if not ok:
+            self.failures.append(what)
+        return ok
+
+    def report(self):
+        """Prints the failures; the driver's exit status: 1 with any, else 0."""
+        for f in self.failures:
+            print(f"FAIL: {f}")
+        return 1 if self.failures else 0
+
+
 def note(**figures):
     """Prints measured figures, so a passing run shows its margins too."""
     print("  " + ", ".join(f"{k} {v}" for k, v in figures.items()))

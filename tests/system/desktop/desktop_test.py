@@ -23,16 +23,14 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from systest import Findings  # noqa: E402
+
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "MOUSE", "KEYS", "MENU", "OPTIONS", "FILES",
             "ENVIRONMENT", "EXIT STATUS", "SEE ALSO"]
 ICON_SIZES = (64, 128)
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-    return ok
+FINDINGS = Findings()
+check = FINDINGS.check
 
 
 def run(argv):
@@ -118,9 +116,7 @@ def main():
         check_installed(*args)
     else:
         check(False, f"unknown mode {mode}")
-    for f in failures:
-        print(f"FAIL: {f}")
-    return 1 if failures else 0
+    return FINDINGS.report()
 
 
 if __name__ == "__main__":

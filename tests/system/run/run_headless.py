@@ -11,16 +11,14 @@ Exit status 0 pass, 1 fail.
 """
 
 import os
-import re
 import subprocess
 import sys
 import tempfile
 import time
 
-from PIL import Image
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from systest import RATE_LINE, Findings, background, count, load  # noqa: E402
 
-BACKGROUND = (77, 77, 77)  # clear colour 0.3; llvmpipe rounds 76.5 down to 76
-RATE_LINE = re.compile(r"^\d+ frames in +\d+\.\d{3} seconds = +\d+\.\d{3} FPS$", re.M)
 # The engine covers about half of the middle of the window in every size;
 # far fewer non-background pixels there means the picture misses it.
 MIN_ENGINE_SHARE = 0.20
@@ -75,28 +73,20 @@ def run(run_sh, program, texture_dir, options, shot, out_path):
         return proc.returncode, f.read(), started
 
 
-def is_background(p):
-    return all(abs(p[i] - BACKGROUND[i]) <= 1 for i in range(3))
-
-
 def engine_share(img):
     """Share of the middle half (each way) of img that is neither background nor black."""
     w, h = img.size
-    box = img.crop((w // 4, h // 4, w - w // 4, h - h // 4))
-    pixels = list(box.getdata())
-    engine = sum(1 for p in pixels if not is_background(p) and max(p) > 8)
-    return engine / len(pixels)
+    box = (w // 4, h // 4, w - w // 4, h - h // 4)
+    engine = count(img, lambda p: not background(p) and max(p) > 8, box)
+    return engine / ((box[2] - box[0]) * (box[3] - box[1]))
 
 
 def main():
     run_sh, program, texture_dir, size = sys.argv[1:5]
     options = sys.argv[5:]
     want = tuple(int(v) for v in size.split("x"))
-    failures = []
-
-    def check(ok, what):
-        if not ok:
-            failures.append(what)
+    findings = Findings()
+    check = findings.check
 
     with tempfile.TemporaryDirectory() as work:
         shot = os.path.join(work, "shot.png")
@@ -105,18 +95,18 @@ def main():
         print(output, end="")
         check(status == 0, f"run.sh ended with status {status}")
         check(f"==> screenshot saved: {shot}\n" in output, "no 'screenshot saved' line for the shot")
-        check(RATE_LINE.search(output) is not None, "no frame-rate line")
+        check(any(RATE_LINE.match(line) for line in output.splitlines()), "no frame-rate line")
         names = {name for _, name in started}
         check({"Xvfb", "engine-demo"} <= names, f"did not see Xvfb and the demo start: {names}")
         left = [f"{name} ({pid})" for pid, name in started if alive(pid)]
         check(not left, f"left running: {', '.join(left)}")
         if os.path.exists(shot):
-            img = Image.open(shot).convert("RGB")
+            img = load(shot)
             check(img.size == want, f"picture is {img.size[0]}x{img.size[1]}, not {size}")
             w, h = img.size
             # The top corners: the info line sits at the lower left.
             for corner in ((2, 2), (w - 3, 2)):
-                check(is_background(img.getpixel(corner)),
+                check(background(img.getpixel(corner)),
                       f"corner {corner} is {img.getpixel(corner)}, not the background")
             share = engine_share(img)
             print(f"engine covers {share:.1%} of the middle")
@@ -124,9 +114,7 @@ def main():
         else:
             check(False, f"no picture at {shot}")
 
-    for f in failures:
-        print(f"FAIL: {f}")
-    return 1 if failures else 0
+    return findings.report()
 
 
 if __name__ == "__main__":
