@@ -4,10 +4,11 @@
 // the provider lists of glbind_debug_generated.cpp.
 #include "glbind/glbind.h"
 
-#include <atomic>  // std::atomic
-#include <cstdio>  // std::fprintf, std::fflush
-#include <cstdlib> // std::abort
-#include <cstring> // std::strcmp
+#include <algorithm> // std::lower_bound
+#include <atomic>    // std::atomic
+#include <cstdio>    // std::fprintf, std::fflush
+#include <cstdlib>   // std::abort
+#include <cstring>   // std::strcmp
 
 namespace {
 
@@ -26,21 +27,14 @@ std::atomic<GlBindCallbackFn> PostCallback{&GlBindReportErrors};
 // The table index of name, or GlBindEntryInfoCount when it names no entry. The infos ascend by
 // the names' bytes.
 std::size_t EntryIndex(const char* name) {
-    std::size_t low = 0;
-    std::size_t high = GlBindEntryInfoCount;
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        const int order = std::strcmp(GlBindEntryInfos[middle].Name, name);
-        if (order == 0) {
-            return middle;
-        }
-        if (order < 0) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return GlBindEntryInfoCount;
+    const GlBindEntryInfo* const end = GlBindEntryInfos + GlBindEntryInfoCount;
+    const GlBindEntryInfo* const found = std::lower_bound(
+        GlBindEntryInfos, end, name, [](const GlBindEntryInfo& info, const char* key) {
+            return std::strcmp(info.Name, key) < 0;
+        });
+    return found != end && std::strcmp(found->Name, name) == 0
+               ? static_cast<std::size_t>(found - GlBindEntryInfos)
+               : GlBindEntryInfoCount;
 }
 
 const char* ErrorName(GLenum error) {
