@@ -3,6 +3,12 @@
 // mipmapped texture loader built on gluBuild2DMipmaps, and two in-memory
 // loaders (RGB bytes and YCbCr 4:2:2 words). Failures write a message to
 // standard error and give null/false; nothing here ends the process.
+//
+// Every loader checks the file's header before it reads a pixel: an image of
+// other than three or four channels is refused ("Error in LOADER N-component
+// images not implemented"), and so is one of more pixels than the ImageLimits
+// of sgi_image.h allow ("Error in LOADER FILE: WxH image exceeds the limit of
+// N pixels"; 8192 x 8192 by default, SetImageLimits changes it).
 #ifndef GLINTWORK_UTIL_READTEX_H
 #define GLINTWORK_UTIL_READTEX_H
 
@@ -15,9 +21,9 @@
 // Builds the mipmaps of target from a three- or four-channel file through
 // gluBuild2DMipmaps, with no pixel-store state set. GL_TRUE when GLU reported
 // success. width and height get the image's sizes once GLU was called,
-// whatever its result; otherwise they are untouched. Sizes beyond the range of
-// GLU's int arithmetic are refused from the header, with a message, before the
-// pixels are read.
+// whatever its result; otherwise they are untouched. Sizes within the limits
+// but beyond the range of GLU's int arithmetic are refused from the header too,
+// with a message of their own.
 GLboolean LoadRGBMipmaps(const char* fileName, GLenum target, GLint internalFormat, GLint& width,
                          GLint& height);
 
@@ -26,8 +32,8 @@ GLboolean LoadRGBMipmaps2D(const char* fileName, GLint internalFormat);
 
 // The pixels of a three- or four-channel file as tightly packed RGB or RGBA
 // bytes, row 0 first, with format GL_RGB or GL_RGBA. An image with no pixels
-// gives a non-null buffer of no bytes. Outputs are untouched on a read or
-// channel-count failure and stored before the result buffer is allocated.
+// gives a non-null buffer of no bytes. Outputs are untouched on a read failure
+// or a refused header and stored before the result buffer is allocated.
 ImageBuffer<GLubyte> LoadRGBImage(const char* fileName, GLint& width, GLint& height,
                                   GLenum& format);
 

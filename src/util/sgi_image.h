@@ -67,7 +67,30 @@ struct DecodedImage {
     ImageBuffer<std::uint8_t> pixels;
 };
 
+// Limits on the images that the loaders of readtex.h (and other decoders built
+// on this library) take, checked from the header before any pixel is read, so
+// that a small file cannot make them allocate gigabytes. Process-wide: read
+// with GetImageLimits, changed with SetImageLimits.
+struct ImageLimits {
+    // The most pixels (width x height) an image may have; 0 lifts the limit.
+    std::uint64_t maxPixels;
+};
+
+// The default pixel limit, 8192 x 8192 (64 Mi pixels): a 256 MiB RGBA decode,
+// at or beyond the largest texture side of common GL implementations.
+constexpr std::uint64_t DefaultMaxImagePixels = std::uint64_t{8192} * 8192;
+
 // ---- Public functions -------------------------------------------------------
+
+// The limits in force; {DefaultMaxImagePixels} until a program changes them.
+ImageLimits GetImageLimits();
+
+// Puts limits in force for the loads that start after it (from any thread)
+// and gives the ones it replaced.
+ImageLimits SetImageLimits(const ImageLimits& limits);
+
+// Whether an image of width x height pixels is within limits.
+bool WithinImageLimits(std::uint64_t width, std::uint64_t height, const ImageLimits& limits);
 
 // A C-allocator block of count elements of T (zero-filled when zeroed) that an
 // ImageBuffer frees, or null when the allocation fails or count does not fit
@@ -101,15 +124,18 @@ void RawImageRelease(std::unique_ptr<RawImageReader> raw);
 
 // Reads the whole file into a DecodedImage, or gives null after writing what
 // went wrong ("File not found\n" after every failure to open, nothing of its
-// own for a failed row). An image of any channel count is given; the loaders
-// of readtex.h take three or four.
+// own for a failed row). An image of one channel or more is given; the
+// loaders of readtex.h take three or four. A file of no channels has no row
+// to read and gives none, silently as a failed row, before the pixel buffer
+// is allocated. ImageLimits do not apply here.
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName);
 
 // RawImageReadAll that first shows the opened reader (header read, tables
-// too for RLE files) to accept: when it gives false, the reader is released
-// and none given before the pixel buffer is allocated; accept writes its own
-// message. A null accept takes every file.
+// too for RLE files) and fileName to accept: when it gives false, the reader
+// is released and none given before the pixel buffer is allocated; accept
+// writes its own message. A null accept takes every file.
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
-                                              bool (*accept)(const RawImageReader& raw));
+                                              bool (*accept)(const RawImageReader& raw,
+                                                             const char* fileName));
 
 #endif // GLINTWORK_UTIL_SGI_IMAGE_H
