@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr std::uint64_t FuzzMaxPixels = std::uint64_t{1} << 20;
+
 // One scratch file per fuzzing process, on a memory file system when there is one.
 const std::string& ScratchPath() {
     static const std::string path = [] {
@@ -96,6 +98,8 @@ extern "C" GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalForma
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool limited = (SetImageLimits({FuzzMaxPixels}), true);
+    (void)limited;
     const std::string& path = ScratchPath();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     Require(file && std::fwrite(data, 1, size, file) == size);
