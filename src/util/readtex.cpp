@@ -11,6 +11,8 @@
 #include <cstring> // std::memcpy
 #include <memory>  // std::unique_ptr
 
+namespace glintwork {
+
 // ---- Internal helpers -------------------------------------------------------
 
 namespace {
@@ -178,3 +180,5 @@ ImageBuffer<GLushort> LoadYUVImage(const char* fileName, GLint& width, GLint& he
     }
     return words;
 }
+
+} // namespace glintwork

@@ -14,7 +14,11 @@
 
 #include "glbind/glbind.h" // GLint, GLenum, GLboolean, GLubyte, GLushort
 
+#include "util/export.h"    // GLINTWORK_READTEX_API
 #include "util/sgi_image.h" // RawImageReadAll, DecodedImage, ImageBuffer
+
+// In namespace glintwork, as the decoder is.
+namespace glintwork {
 
 // ---- Public functions -------------------------------------------------------
 
@@ -24,22 +28,25 @@
 // whatever its result; otherwise they are untouched. Sizes within the limits
 // but beyond the range of GLU's int arithmetic are refused from the header too,
 // with a message of their own.
-GLboolean LoadRGBMipmaps(const char* fileName, GLenum target, GLint internalFormat, GLint& width,
-                         GLint& height);
+GLINTWORK_READTEX_API GLboolean LoadRGBMipmaps(const char* fileName, GLenum target,
+                                               GLint internalFormat, GLint& width, GLint& height);
 
 // LoadRGBMipmaps for GL_TEXTURE_2D, the sizes discarded.
-GLboolean LoadRGBMipmaps2D(const char* fileName, GLint internalFormat);
+GLINTWORK_READTEX_API GLboolean LoadRGBMipmaps2D(const char* fileName, GLint internalFormat);
 
 // The pixels of a three- or four-channel file as tightly packed RGB or RGBA
 // bytes, row 0 first, with format GL_RGB or GL_RGBA. An image with no pixels
 // gives a non-null buffer of no bytes. Outputs are untouched on a read failure
 // or a refused header and stored before the result buffer is allocated.
-ImageBuffer<GLubyte> LoadRGBImage(const char* fileName, GLint& width, GLint& height,
-                                  GLenum& format);
+GLINTWORK_READTEX_API ImageBuffer<GLubyte> LoadRGBImage(const char* fileName, GLint& width,
+                                                        GLint& height, GLenum& format);
 
 // The pixels of a three- or four-channel file as BT.601 YCbCr 4:2:2 words,
 // one per pixel, row 0 first: luma in the high byte, Cb on even and Cr on odd
 // columns in the low byte. Outputs as for LoadRGBImage.
-ImageBuffer<GLushort> LoadYUVImage(const char* fileName, GLint& width, GLint& height);
+GLINTWORK_READTEX_API ImageBuffer<GLushort> LoadYUVImage(const char* fileName, GLint& width,
+                                                         GLint& height);
+
+} // namespace glintwork
 
 #endif // GLINTWORK_UTIL_READTEX_H

@@ -22,6 +22,8 @@
 #include <mutex>     // std::mutex, std::lock_guard
 #include <new>       // std::bad_alloc
 
+namespace glintwork {
+
 // ---- Types ------------------------------------------------------------------
 
 namespace {
@@ -468,3 +470,5 @@ std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
     }
     return image;
 }
+
+} // namespace glintwork

@@ -18,6 +18,8 @@
 #include <cstdlib> // std::abort, std::getenv
 #include <string>  // std::string
 
+using namespace glintwork; // the reader's and the loaders' names
+
 // ---- Internal helpers -------------------------------------------------------
 
 namespace {

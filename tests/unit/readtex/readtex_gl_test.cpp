@@ -18,6 +18,8 @@
 #include <string>  // std::string, std::to_string
 #include <vector>  // std::vector
 
+using namespace glintwork; // the loaders' names
+
 namespace {
 
 constexpr int SkipStatus = 77;

@@ -19,6 +19,8 @@
 #include <string>     // std::string, std::to_string
 #include <vector>     // std::vector
 
+using namespace glintwork; // the loaders' names
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -23,6 +23,8 @@
 #include <string>     // std::string
 #include <vector>     // std::vector
 
+using namespace glintwork; // the decoder's names
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
