@@ -120,6 +120,24 @@ char* CopyName(const char* name) {
     return copy;
 }
 
+// GlBindHasExtension without the lock, for the discovery, which holds it already.
+int HasExtension(const char* name) {
+    if (name == nullptr) {
+        return 0;
+    }
+    if (GlBindQueryMajor <= 2) {
+        // An empty name is no word of the string, and a search for it would never move on.
+        if (GlBindExtensionString == nullptr || name[0] == '\0') {
+            return 0;
+        }
+        return StringHasExtension(reinterpret_cast<const char*>(GlBindExtensionString), name);
+    }
+    if (GlBindExtensionList == nullptr || GlBindExtensionCount <= 0) {
+        return 0;
+    }
+    return ListHasExtension(name);
+}
+
 // The indexed form of GlBindGetExtensions: the count, then a copy of every name.
 int GetIndexedExtensions() {
     // A list left by an earlier call that was never released would otherwise be lost.
@@ -183,7 +201,7 @@ int FindExtensions(GlBindApi api) {
         SetFlagsFromList(info);
     } else {
         for (std::size_t i = 0; i < info.ExtensionCount; ++i) {
-            *info.Extensions[i].Flag = GlBindHasExtension(info.Extensions[i].Name);
+            *info.Extensions[i].Flag = HasExtension(info.Extensions[i].Name);
         }
     }
     GlBindReleaseExtensions();
@@ -289,20 +307,9 @@ int GlBindGetExtensions(void) {
 }
 
 int GlBindHasExtension(const char* name) {
-    if (name == nullptr) {
-        return 0;
-    }
-    if (GlBindQueryMajor <= 2) {
-        // An empty name is no word of the string, and a search for it would never move on.
-        if (GlBindExtensionString == nullptr || name[0] == '\0') {
-            return 0;
-        }
-        return StringHasExtension(reinterpret_cast<const char*>(GlBindExtensionString), name);
-    }
-    if (GlBindExtensionList == nullptr || GlBindExtensionCount <= 0) {
-        return 0;
-    }
-    return ListHasExtension(name);
+    // A discovery on another thread builds and frees what this reads.
+    const std::lock_guard<std::mutex> hold(LoadLock);
+    return HasExtension(name);
 }
 
 void GlBindReleaseExtensions(void) {

@@ -180,7 +180,10 @@ extern char** GlBindExtensionList;
 // leaves its results, and a thread that calls commands while another loads reads entries being
 // rewritten. A program with several contexts either keeps to one API and version for all of
 // them (then every load writes the same answers), or loads again after each switch of context
-// and calls nothing from other threads meanwhile.
+// and calls nothing from other threads meanwhile. The flags, GlBindVersion and GlBindQueryMajor
+// are plain variables: a program reads them after its own load has returned, never while
+// another thread loads. GlBindHasExtension takes the load lock, so it may be called from any
+// thread at any time.
 
 // Opens the system OpenGL library, detects version and extensions and fills the table for the
 // gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
