@@ -237,13 +237,14 @@ typedef struct GlBindEnumName {
 } GlBindEnumName;
 
 // Set which callback runs before, and which after, every command; null runs none. Before the
-// first call: no pre-call callback, GlBindReportErrors after.
+// first call: no pre-call callback, GlBindReportErrors after. A callback may call any command:
+// what it calls on its own thread goes straight to the entry, with no callbacks around it.
 void GlBindSetPreCallback(GlBindCallbackFn callback);
 void GlBindSetPostCallback(GlBindCallbackFn callback);
 // Reports each pending error after a command ("glbind: GL_INVALID_ENUM after glTexParameteri"),
 // at most 16 per call so that a lost context cannot hold the program, and returns. Between
 // glBegin and glEnd, where asking for errors is itself an error, it asks nothing and reports
-// after glEnd; it follows that pair through the names it is called with, per thread.
+// after glEnd. The wrappers follow that pair per thread, whatever callback is set meanwhile.
 void GlBindReportErrors(const char* name, GlBindProc entry);
 
 // What the wrappers call. A null entry is reported and the process aborts.

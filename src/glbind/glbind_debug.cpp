@@ -17,8 +17,24 @@ namespace {
 constexpr int MaxErrorsPerCall = 16;
 
 // glGetError between glBegin and glEnd is itself an error (GL_INVALID_OPERATION), so the error
-// check waits for glEnd there. Per thread, as the current context is.
+// check waits for glEnd there. Followed by every wrapper, whatever callback is set, so that a
+// callback replaced between the two cannot leave it set. Per thread, as the current context is.
 thread_local bool InsideBeginEnd = false;
+
+// Set while a callback runs on this thread: the commands it calls run no callbacks of their
+// own, which would otherwise call the same callback again without end.
+thread_local bool InCallback = false;
+
+void RunCallback(GlBindCallbackFn callback, const char* name, GlBindProc entry) {
+    InCallback = true;
+    callback(name, entry);
+    InCallback = false;
+}
+
+// Whether name is glBegin or glEnd, decided mostly by its third byte.
+bool IsNamed(const char* name, const char* command) {
+    return name[2] == command[2] && std::strcmp(name, command) == 0;
+}
 
 // Atomic because threads with contexts of their own may call commands while another sets them.
 std::atomic<GlBindCallbackFn> PreCallback{nullptr};
@@ -59,15 +75,8 @@ void GlBindSetPostCallback(GlBindCallbackFn callback) {
 void GlBindReportErrors(const char* name, GlBindProc) {
     // Inside glBegin/glEnd only the vertex commands are allowed and the error query is not: an
     // error of a command there (or of glBegin itself) is reported after glEnd.
-    if (std::strcmp(name, "glBegin") == 0) {
-        InsideBeginEnd = true;
-        return;
-    }
     if (InsideBeginEnd) {
-        if (std::strcmp(name, "glEnd") != 0) {
-            return;
-        }
-        InsideBeginEnd = false;
+        return;
     }
     // Called through the entry: the name glGetError may be a wrapper, which would check it again.
     const GLBINDPROC_glGetError getError = GlBindEntryPoints.glbind_glGetError;
@@ -106,13 +115,24 @@ void GlBindDebugRequire(const char* name, GlBindProc entry) {
 
 void GlBindDebugBefore(const char* name, GlBindProc entry) {
     GlBindDebugRequire(name, entry);
+    if (InCallback) {
+        return;
+    }
     if (const GlBindCallbackFn callback = PreCallback.load(std::memory_order_relaxed)) {
-        callback(name, entry);
+        RunCallback(callback, name, entry);
     }
 }
 
 void GlBindDebugAfter(const char* name, GlBindProc entry) {
+    if (IsNamed(name, "glBegin")) {
+        InsideBeginEnd = true;
+    } else if (IsNamed(name, "glEnd")) {
+        InsideBeginEnd = false;
+    }
+    if (InCallback) {
+        return;
+    }
     if (const GlBindCallbackFn callback = PostCallback.load(std::memory_order_relaxed)) {
-        callback(name, entry);
+        RunCallback(callback, name, entry);
     }
 }
