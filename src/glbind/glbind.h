@@ -9,8 +9,9 @@
 // each command up at run time.
 //
 // Include order: include this header before any other GL header. It claims the include guards
-// of the system's own GL headers (GL/gl.h, GL/glext.h and the like), so that GLU and GLUT
-// headers included afterwards see these declarations and none of the system's prototypes. A GL
+// of the system's own GL and GL ES headers (GL/gl.h, GL/glext.h, GLES2/gl2.h, GLES3/gl32.h and
+// the like), so that GLU and GLUT headers included afterwards see these declarations and none of
+// the system's prototypes, and an ES header included afterwards adds nothing. A GL or GL ES
 // header included earlier is an error here.
 //
 //     #include "glbind/glbind.h"
@@ -49,6 +50,20 @@
 #define __glext_h_ 1
 #define __gl_glcorearb_h_ 1
 #define __gl_glcompatibility_h_ 1
+// The same for OpenGL ES: GLES/gl.h and GLES/glext.h (ES 1), GLES2/gl2.h and GLES2/gl2ext.h,
+// GLES3/gl3.h, gl31.h and gl32.h. Their platform headers declare no command and stay open.
+#if defined(__gles1_gl_h_) || defined(__gles1_glext_h_) || defined(__gles2_gl2_h_) ||              \
+    defined(__gles2_gl2ext_h_) || defined(__gles2_gl3_h_) || defined(__gles2_gl31_h_) ||           \
+    defined(__gles2_gl32_h_)
+#error "glbind/glbind.h must be included before any OpenGL ES header"
+#endif
+#define __gles1_gl_h_ 1
+#define __gles1_glext_h_ 1
+#define __gles2_gl2_h_ 1
+#define __gles2_gl2ext_h_ 1
+#define __gles2_gl3_h_ 1
+#define __gles2_gl31_h_ 1
+#define __gles2_gl32_h_ 1
 
 // ---- 2. Platform -----------------------------------------------------------------------------
 
