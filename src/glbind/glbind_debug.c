@@ -23,7 +23,7 @@ static _Thread_local int InsideBeginEnd;
 static _Thread_local int InCallback;
 
 // Atomic because threads with contexts of their own may call commands while another sets them.
-static _Atomic(GlBindCallbackFn) PreCallback = NULL;
+static _Atomic(GlBindCallbackFn) PreCallback; // none
 static _Atomic(GlBindCallbackFn) PostCallback = &GlBindReportErrors;
 
 static void RunCallback(GlBindCallbackFn callback, const char* name, GlBindProc entry) {
