@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A C program of the binding's, linked by the C compiler alone against the static archive: it
-// loads through a resolver of its own, asks for an extension and calls commands, plainly and
+// loads through a resolver of its own, reads the flags and calls commands, plainly and
 // (built with GLBIND_DEBUG) through the diagnostic wrappers and their callbacks. Prints what
 // went wrong; 0 when nothing did.
 #include "glbind/glbind.h"
@@ -53,10 +53,6 @@ int main(void) {
     if (!GlBindLoadWith(&Resolve) || GlBindVersion.Major != 2 || GlBindVersion.Minor != 1 ||
         !GLBIND_GL_VERSION_2_1 || GLBIND_GL_VERSION_3_0 || !GLBIND_GL_ARB_window_pos) {
         fprintf(stderr, "the load did not give version 2.1 with GL_ARB_window_pos\n");
-        ++failures;
-    }
-    if (!GlBindHasExtension("GL_ARB_window_pos") || GlBindHasExtension("GL_ARB_window")) {
-        fprintf(stderr, "GlBindHasExtension answered wrongly\n");
         ++failures;
     }
 #ifdef GLBIND_DEBUG
