@@ -28,8 +28,10 @@
 #       runs saved inputs once. The sources of every INSTRUMENT library are compiled into it, so
 #       that they carry the fuzzer's coverage. Either way CTest runs the folders corpus/ and
 #       regressions/ next to the list file as fuzz.NAME.corpus and fuzz.NAME.regressions.
-#   glintwork_add_script_test(NAME COMMAND ... [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...])
-#       A CTest test run by a script; exit status 77 means skipped.
+#   glintwork_add_script_test(NAME COMMAND ... [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...]
+#                             [FIXTURES_SETUP name] [FIXTURES_REQUIRED name ...])
+#       A CTest test run by a script; exit status 77 means skipped. FIXTURES_SETUP makes it the
+#       test that prepares what the tests naming it in FIXTURES_REQUIRED use.
 
 include_guard(GLOBAL)
 
@@ -163,8 +165,8 @@ function(glintwork_add_fuzz_target)
 endfunction()
 
 function(glintwork_add_script_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;WORKING_DIRECTORY"
-                        "COMMAND;LABELS;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;WORKING_DIRECTORY;FIXTURES_SETUP"
+                        "COMMAND;LABELS;ENVIRONMENT;FIXTURES_REQUIRED")
   set(directory)
   if(arg_WORKING_DIRECTORY)
     set(directory WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
@@ -180,4 +182,9 @@ function(glintwork_add_script_test)
   if(arg_ENVIRONMENT)
     set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()
+  foreach(fixture SETUP REQUIRED)
+    if(arg_FIXTURES_${fixture})
+      set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_${fixture} "${arg_FIXTURES_${fixture}}")
+    endif()
+  endforeach()
 endfunction()

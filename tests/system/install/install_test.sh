@@ -21,7 +21,6 @@ trap 'rm -rf "$work"' EXIT
 prefix=/usr
 root=$work/root
 staged=$root$prefix
-RATE='^[0-9]+ frames in +[0-9]+\.[0-9]{3} seconds = +[0-9]+\.[0-9]{3} FPS$'
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
@@ -65,18 +64,19 @@ check_layout() {
     local dirs
     dirs=$(grep -h 'INTERFACE_INCLUDE_DIRECTORIES' "$staged"/lib/cmake/glintwork/*-targets.cmake |
         sort -u)
+    # shellcheck disable=SC2016 # the exported file's own ${_IMPORT_PREFIX}, unexpanded
     [ "$dirs" = '  INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include/glintwork"' ] ||
         fail "exported include directories: $dirs"
     local outside
-    outside=$(cd "$root" && find . -type f | grep -v "^.$prefix/" || true)
+    outside=$(cd "$root" && { find . -type f | grep -v "^.$prefix/" || true; })
     [ -z "$outside" ] || fail "installed outside $prefix: $outside"
     echo "layout ok"
 }
 
 # The id of the program's window once it is mapped, or nothing after 20 s.
 demo_window() {
-    local i id
-    for i in $(seq 1 200); do
+    local id
+    for _ in $(seq 1 200); do
         id=$(xdotool search --onlyvisible --name '^OpenGL Engine Demo$' 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then
             echo "$id"
@@ -155,7 +155,8 @@ no_gl_glu_glut_needed() {
 
 # A pkg-config folder with every module of the system's but those named.
 pkgconfig_without() {
-    local dir=$work/pkgconfig-without-$(echo "$@" | tr ' ' '-') pc name
+    local dir pc name
+    dir=$work/pkgconfig-without-$(echo "$@" | tr ' ' '-')
     mkdir -p "$dir"
     for pc in /usr/lib/x86_64-linux-gnu/pkgconfig/*.pc /usr/lib/pkgconfig/*.pc \
         /usr/share/pkgconfig/*.pc; do
@@ -204,6 +205,21 @@ consumers() {
             fail "glbind consumer printed: $("$work/c-glbind/glinfo" 2>&1)"
     fi
     echo "find_package COMPONENTS glbind: ok"
+
+    # One version: glintwork_version.h's numbers and string, the CMake package's and every
+    # pkg-config file's.
+    build_consumer "$here/consumers/version" "$work/c-version" -DCMAKE_PREFIX_PATH="$staged"
+    local versions version pcfile
+    read -r -a versions <<<"$("$work/c-version/version")"
+    [ "${#versions[@]}" -eq 3 ] || fail "version consumer printed: ${versions[*]}"
+    for pcfile in "$staged"/lib/pkgconfig/glintwork-*.pc; do
+        versions+=("$(PKG_CONFIG_PATH=$staged/lib/pkgconfig pkg-config --modversion "$(basename "$pcfile" .pc)")")
+    done
+    for version in "${versions[@]}"; do
+        [ "$version" = "${versions[0]}" ] || fail "versions differ: ${versions[*]}"
+    done
+    [ "${#versions[@]}" -eq 11 ] || fail "expected 8 pkg-config files: ${versions[*]}"
+    echo "version ${versions[0]} in the header, the CMake package and the pkg-config files: ok"
 
     # pkg-config alone, with a plain compiler command.
     local pc=$staged/lib/pkgconfig
