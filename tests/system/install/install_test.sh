@@ -73,6 +73,24 @@ check_layout() {
     echo "layout ok"
 }
 
+# An X server of this test's own when Xvfb is there: other tests open windows of the same title
+# on the shared display, and the window is found by its title.
+private_display() {
+    command -v Xvfb >/dev/null 2>&1 || return 0
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+    for _ in $(seq 1 100); do
+        if [ -s "$work/display" ]; then
+            DISPLAY=:$(head -n 1 "$work/display")
+            export DISPLAY
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "Xvfb gave no display number"
+}
+
 # The id of the program's window once it is mapped, or nothing after 20 s.
 demo_window() {
     local id
@@ -90,6 +108,7 @@ demo_window() {
 # its texture: it must find the one of its own installation), checks that the engine turns,
 # then ends it with Escape.
 run_from_root() {
+    private_display
     if [ -z "${DISPLAY:-}" ]; then
         echo "skipped: no DISPLAY (install xvfb or run through scripts/test.sh)"
         exit 77
