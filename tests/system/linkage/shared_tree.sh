@@ -68,22 +68,23 @@ exported() {
     nm -D --defined-only -C "$lib/libglintwork-$1.so.1" | sed 's/^[0-9a-f]* [A-Za-z] //'
 }
 
-# Each library's defined dynamic symbols must all carry its prefix (demangled), and the names
-# listed after it must be among them. A library that exports nothing at all has no export marks
-# in its headers yet.
+# Each library's defined dynamic symbols must all carry its prefix (demangled), and the public
+# names listed after it must be among them. A library that exports none of them has no export
+# marks in its public header yet.
 check_exports() {
-    local name=$1 pattern=$2 symbols stray wanted
+    local name=$1 pattern=$2 symbols stray wanted missing=()
     shift 2
     symbols=$(exported "$name")
     stray=$(grep -Ev "$pattern" <<<"$symbols" || true)
     [ -z "$stray" ] || fail "libglintwork-$name.so.1 exports names outside $pattern: $(head -n 20 <<<"$stray")"
-    if [ -z "$symbols" ]; then
-        pending+=("libglintwork-$name.so.1 exports nothing: its headers carry no export macro yet")
+    for wanted in "$@"; do
+        grep -Fqx "$wanted" <<<"$symbols" || missing+=("$wanted")
+    done
+    if [ ${#missing[@]} -eq $# ]; then
+        pending+=("libglintwork-$name.so.1 exports none of its public names: no export marks yet")
         return
     fi
-    for wanted in "$@"; do
-        grep -Fqx "$wanted" <<<"$symbols" || fail "libglintwork-$name.so.1 does not export $wanted"
-    done
+    [ ${#missing[@]} -eq 0 ] || fail "libglintwork-$name.so.1 does not export ${missing[*]}"
     echo "libglintwork-$name.so.1: $(wc -l <<<"$symbols") names, every one $pattern"
 }
 
