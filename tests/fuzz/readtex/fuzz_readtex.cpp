@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target of the SGI image reader: the input is written as a file and
 // read through RawImageReadAll, LoadRGBImage, LoadYUVImage and LoadRGBMipmaps.
-// A result must agree with the header it came from, and the channels that an
-// image of fewer than three lacks must read as 0. gluBuild2DMipmaps is a
-// stand-in here (libGLU is not linked) that checks what it is given the way
-// GLU's int arithmetic and its reads would use it.
+// Every header reaches them: the loaders' default ImageLimits, as a program
+// gets them, keep memory bounded, and the reader is given the same limit
+// through its accept hook. A result must agree with the header it came from,
+// a file of no channels gives none, and the channels that an image of fewer
+// than three lacks must read as 0. gluBuild2DMipmaps is a stand-in here
+// (libGLU is not linked) that checks what it is given the way GLU's int
+// arithmetic and its reads would use it.
 #include "util/readtex.h"
 
 #include <GL/glu.h> // gluBuild2DMipmaps, GLU_INVALID_VALUE
@@ -23,8 +26,6 @@ using namespace glintwork; // the reader's and the loaders' names
 // ---- Internal helpers -------------------------------------------------------
 
 namespace {
-
-constexpr std::uint64_t FuzzMaxPixels = std::uint64_t{1} << 20;
 
 // One scratch file per fuzzing process, on a memory file system when there is one.
 const std::string& ScratchPath() {
@@ -100,8 +101,6 @@ extern "C" GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalForma
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool limited = (SetImageLimits({FuzzMaxPixels}), true);
-    (void)limited;
     const std::string& path = ScratchPath();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     Require(file && std::fwrite(data, 1, size, file) == size);
