@@ -15,9 +15,10 @@ set(GLINTWORK_COMPONENTS trackball sgiimage glbind readtex)
 set(glintwork_headers_trackball src/util/trackball.h)
 set(glintwork_headers_sgiimage src/util/sgi_image.h)
 # glbind.h includes the generated glbind_registry.h from its own folder, and glbind_debug.h when
-# GLBIND_DEBUG is defined.
+# GLBIND_DEBUG is defined; glbind_table.h, the table's members, is the callers' to include.
+# glbind_internal.h, the loader's steps, is not installed.
 set(glintwork_headers_glbind src/glbind/glbind.h src/glbind/glbind_registry.h
-    src/glbind/glbind_debug.h)
+    src/glbind/glbind_table.h src/glbind/glbind_debug.h)
 set(glintwork_headers_readtex src/util/readtex.h)
 
 # pkg-config files find the prefix from their own place, so a relocated or DESTDIR-staged tree

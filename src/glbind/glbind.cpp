@@ -6,7 +6,7 @@
 // shared by every thread, and two discoveries at once would free each other's list. The context
 // queries go through the table by their entries, never by the command names, so that the loader
 // is the same whether or not GLBIND_DEBUG maps the names onto wrappers.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include <algorithm> // std::sort, std::find_if
 #include <dlfcn.h>   // dlopen, dlsym, dlclose, RTLD_NOW, RTLD_GLOBAL
