@@ -107,7 +107,9 @@ int GlBindFindExtensionsES2(void);
 // The three steps of every discovery. GlBindHasExtension is meant for the discovery itself;
 // after a load, ask the flags. In the list form (query major 3 or more) it then answers 0 for
 // every name, since each load releases its list; with the extension string it still searches
-// the string OpenGL returned.
+// the string OpenGL returned. GlBindHasExtension takes the load lock, so it may be called from
+// any thread at any time. GlBindQueryMajor, like the flags, is a plain variable: read it after
+// a load has returned, never while another thread loads.
 int GlBindGetExtensions(void);
 int GlBindHasExtension(const char* name);
 void GlBindReleaseExtensions(void);
