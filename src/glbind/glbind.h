@@ -158,8 +158,8 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 //
 // In C++ a command name is then an object that, as a value, is null exactly when its entry is
 // (`if (glWindowPos2iARB != nullptr)` and `return glWindowPos2iARB;` keep working); in C it is
-// the wrapper function, so a C caller tests GlBindEntryPoints.glbind_glFoo, or the flags,
-// instead of the name.
+// the wrapper function, so a C caller tests the flags, or GlBindEntryPoints.glbind_glFoo (from
+// glbind/glbind_table.h), instead of the name.
 
 // A callback: the command's name and its entry.
 typedef void (*GlBindCallbackFn)(const char* name, GlBindProc entry);
