@@ -2,11 +2,10 @@
 // Run-time OpenGL binding: opens the system OpenGL library, reads the context's version, decides
 // which features and extensions it offers and fills the entry-point table (the tables themselves
 // are generated into glbind_generated.cpp). Nothing here prints; every entry answers 1 or 0.
-// One process-wide lock serialises the loads and the extension query: the table, the flags and
-// the extension list are shared by every thread, and two discoveries at once would free each
-// other's list. The context queries go through the table by their entries, never by the command
-// names, so that the loader is the same whether or not GLBIND_DEBUG maps the names onto
-// wrappers. Plain C with a POSIX mutex, so that the library needs no C++ run-time.
+// The thread model is the header's ("Threads and contexts", glbind.h); LoadLock keeps it. The
+// context queries go through the table by their entries, never by the command names, so that the
+// loader is the same whether or not GLBIND_DEBUG maps the names onto wrappers. Plain C with a
+// POSIX mutex, so that the library needs no C++ run-time.
 #include "glbind/glbind_internal.h"
 
 #include <dlfcn.h>   // dlopen, dlsym, dlclose, RTLD_NOW, RTLD_GLOBAL
@@ -28,8 +27,9 @@ char** GlBindExtensionList;
 
 // ---- Internal helpers -------------------------------------------------------------------------
 
-// Held for the whole of one load, by every load entry, and by GlBindHasExtension. Not recursive:
-// what runs under it calls only the unlocked helpers.
+// Held for the whole of one load, by every load entry, and by GlBindHasExtension: the table,
+// the flags and the extension list are shared by every thread, and two discoveries at once would
+// free each other's list. Not recursive: what runs under it calls only the unlocked helpers.
 static pthread_mutex_t LoadLock = PTHREAD_MUTEX_INITIALIZER;
 
 enum { DlopenFlags = RTLD_NOW | RTLD_GLOBAL };

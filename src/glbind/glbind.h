@@ -138,15 +138,15 @@ typedef struct GlBindVersionInfo {
 // The version the last load read.
 extern GLBIND_API GlBindVersionInfo GlBindVersion;
 
-// Threads and contexts: any number of threads may call the four load entries at once; one
-// process-wide lock makes each load run whole, one after another. The table, the flags and
-// GlBindVersion are process-wide too, not per thread or per context: the last load to finish
-// leaves its results, and a thread that calls commands while another loads reads entries being
-// rewritten. A program with several contexts either keeps to one API and version for all of
-// them (then every load writes the same answers), or loads again after each switch of context
-// and calls nothing from other threads meanwhile. The flags and GlBindVersion are plain
-// variables: a program reads them after its own load has returned, never while another thread
-// loads.
+// Threads and contexts (the binding's one statement of its thread model; the docs point here): any
+// number of threads may call the four load entries at once; one process-wide lock makes each load
+// run whole, one after another. The table, the flags and GlBindVersion are process-wide too, not
+// per thread or per context: the last load to finish leaves its results, and a thread that calls
+// commands while another loads reads entries being rewritten. A program with several contexts
+// either keeps to one API and version for all of them (then every load writes the same answers), or
+// loads again after each switch of context and calls nothing from other threads meanwhile. The
+// flags and GlBindVersion are plain variables: a program reads them after its own load has
+// returned, never while another thread loads.
 
 // The diagnostic mode. Defined before this header is included, GLBIND_DEBUG maps every command
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on

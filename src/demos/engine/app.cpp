@@ -77,13 +77,8 @@ void CheckBinding() {
     }
 }
 
-// Where the reflection texture is read from. The configured path, and its
-// base name in the working directory (the reader's own fallback), come first
-// and are handed to the reader as the configured path, as ever; then the
-// copy installed with this program, found from its own file, so that an
-// installation runs from any folder, also when relocated or staged. With none
-// of them holding a readable file the configured path goes to the reader,
-// which then writes its usual messages.
+// The path to hand the reader: the order of the texture's places is in
+// docs/ARCHITECTURE.md, "Where the texture is read from".
 std::string ChooseTexturePath(const StartUpServices& services) {
     const char* slash = std::strrchr(ReflectTexturePath, '/');
     const char* baseName = slash != nullptr ? slash + 1 : ReflectTexturePath;

@@ -36,7 +36,6 @@ void StartUp(int* argc, char** argv, const StartUpServices& services);
 // StartUp with SystemServices.
 void StartUp(int* argc, char** argv);
 
-// Path of the reflection texture; the image reader falls back to its base
-// name in the working directory, and start-up then tries the copy installed
-// with the program (InstalledTexturePath, files.h).
+// The first of the reflection texture's places (the order: docs/ARCHITECTURE.md,
+// "Where the texture is read from").
 inline constexpr const char* ReflectTexturePath = "/usr/local/share/glintwork/reflect.rgb";
