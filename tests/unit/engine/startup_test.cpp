@@ -252,9 +252,8 @@ TEST_F(StartUpTest, NoTextureEndsWithStatusOneBeforeTheFixedState) {
     EXPECT_EXIT(Run(), testing::ExitedWithCode(1), "");
 }
 
-// The configured path and its base name in the working directory (which the
-// reader tries by itself) come first; then the copy installed with the
-// program; with none readable the reader gets the configured path and says so.
+// The texture's places, in the order of docs/ARCHITECTURE.md ("Where the
+// texture is read from").
 TEST_F(StartUpTest, TextureComesFromTheFirstPlaceThatHoldsAFile) {
     const std::string configured = ReflectTexturePath;
     const std::string installed = InstallData + "/glintwork/reflect.rgb";
