@@ -12,8 +12,7 @@
 #   shared_tree.sh TREE SOURCE_DIR plugin     a plugin links the static archive and keeps its
 #                                             own table beside a host linked to the shared one
 #   shared_tree.sh TREE SOURCE_DIR kinds      what each way of asking for a library links
-# Exit status 0 pass, 1 fail, 77 skipped: a library's headers do not mark its exports yet (the
-# checks of the others still ran).
+# Exit status 0 pass, 1 fail.
 set -euo pipefail
 tree=$1
 source=$2
@@ -24,7 +23,6 @@ lib=$staged/lib
 pc=$lib/pkgconfig
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-pending=()
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
@@ -78,10 +76,7 @@ check_exports() {
     shift 3
     [ -f "${headers[0]}" ] || fail "no installed header ${headers[0]}"
     symbols=$(exported "$name")
-    if [ -z "$symbols" ]; then
-        pending+=("libglintwork-$name.so.1 exports nothing: no export marks in its headers yet")
-        return
-    fi
+    [ -n "$symbols" ] || fail "libglintwork-$name.so.1 exports nothing"
     stray=$(grep -Ev "$pattern" <<<"$symbols" || true)
     [ -z "$stray" ] || fail "libglintwork-$name.so.1 exports names outside $pattern: $(head -n 20 <<<"$stray")"
     while IFS= read -r symbol; do
@@ -218,7 +213,3 @@ plugin) plugin ;;
 kinds) kinds ;;
 *) fail "unknown mode $mode" ;;
 esac
-if [ ${#pending[@]} -gt 0 ]; then
-    printf 'skipped: %s\n' "${pending[@]}"
-    exit 77
-fi
