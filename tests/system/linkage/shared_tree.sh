@@ -65,10 +65,11 @@ exported() {
 }
 
 # check_exports NAME PATTERN HEADERS NAMES...: every defined dynamic symbol of the shared library
-# NAME (demangled) carries its prefix PATTERN and is declared in its installed headers, HEADERS (a
-# glob under include/glintwork): a function or datum by its name, a member by its class's. So
-# no internal name is exported, whatever its prefix. The public NAMES that follow must be among
-# the symbols.
+# NAME (demangled) carries its prefix PATTERN and is declared in an installed header, HEADERS (a
+# glob under include/glintwork: the binding's folder, or the C++ libraries' util/): a function or
+# datum by its name, a member by its class's. So no internal name is exported, whatever its
+# prefix: internal headers are not installed. The public NAMES that follow must be among the
+# symbols.
 check_exports() {
     local name=$1 pattern=$2 glob=$3 headers symbols stray symbol word wanted missing=() undeclared=()
     # shellcheck disable=SC2206 # the glob names the library's installed headers
@@ -98,10 +99,10 @@ check_exports() {
 exports() {
     check_exports glbind '^(GlBind|GLBIND_)' 'glbind/*.h' GlBindLoad GlBindLoadWith \
         GlBindEntryPoints GlBindVersion
-    check_exports trackball '^glintwork::' util/trackball.h 'glintwork::ComposeCount' \
+    check_exports trackball '^glintwork::' 'util/*.h' 'glintwork::ComposeCount' \
         'glintwork::TrackballSpin(glintwork::Quaternion&, float, float, float, float)'
-    check_exports sgiimage '^glintwork::' util/sgi_image.h 'glintwork::RawImageReadAll(char const*)'
-    check_exports readtex '^glintwork::' util/readtex.h 'glintwork::LoadRGBMipmaps2D(char const*, int)'
+    check_exports sgiimage '^glintwork::' 'util/*.h' 'glintwork::RawImageReadAll(char const*)'
+    check_exports readtex '^glintwork::' 'util/*.h' 'glintwork::LoadRGBMipmaps2D(char const*, int)'
 }
 
 # Runs program $1 and checks it says the line that follows.
