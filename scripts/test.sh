@@ -9,9 +9,10 @@
 #   2. builds build/sanitize with clang, AddressSanitizer, UndefinedBehaviorSanitizer
 #      and the libFuzzer targets, runs the unit tests there, then fuzzes every
 #      target for GLW_FUZZ_SECONDS (default 60) each.
-#   The ThreadSanitizer stage: builds only the thread tests (label threads) in
-#   build/tsan with clang and -DGLINTWORK_SANITIZE=thread, and runs them.
 # --quick runs step 1 only.
+# Between the sanitizer tests and the fuzzing, the ThreadSanitizer stage builds
+# only the thread tests (label threads) in build/tsan with clang and
+# -DGLINTWORK_SANITIZE=thread, and runs them.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
