@@ -45,7 +45,8 @@
 #
 # Every target these make is compiled with the same flags (glintwork_target_flags below), and
 # nothing is set for the whole folder tree, so a project that adds ours keeps its own flags. The
-# fuzz targets keep their assertions, which are what they check.
+# fuzz targets keep their assertions, which are what they check. glintwork_check_targets(), at the
+# end of the top-level list file, stops the configure at a target made without a helper.
 
 include_guard(GLOBAL)
 
@@ -67,6 +68,7 @@ endif()
 # compiled with.
 function(glintwork_target_flags target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "ASSERTS;NOT_INSTRUMENTED" "" "")
+  set_property(TARGET ${target} PROPERTY GLINTWORK_FLAGS ON)
   target_compile_options(${target} PRIVATE -Wall -Wextra
     # The arithmetic is defined step by step in single and double precision; fused multiply-adds
     # would change its results.
@@ -272,5 +274,25 @@ function(glintwork_add_script_test)
     if(arg_FIXTURES_${fixture})
       set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_${fixture} "${arg_FIXTURES_${fixture}}")
     endif()
+  endforeach()
+endfunction()
+
+# Stops the configure at a compiled target of the folder DIR or below that no helper made: it
+# would be built without the project's flags.
+function(glintwork_check_targets dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(flags ${target} GLINTWORK_FLAGS)
+    if(type MATCHES "EXECUTABLE|LIBRARY" AND NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT flags)
+      message(FATAL_ERROR "${target} (${type} in ${dir}) is not made by a helper of "
+                          "cmake/glintwork_targets.cmake (glintwork_add_program, "
+                          "glintwork_add_library, ...), so it lacks the project's compile "
+                          "flags.")
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder ${folders})
+    glintwork_check_targets(${folder})
   endforeach()
 endfunction()
