@@ -20,7 +20,6 @@ trap 'rm -rf "$work"' EXIT
 prefix=/usr
 root=$work/root
 staged=$root$prefix
-RATE='^[0-9]+ frames in +[0-9]+\.[0-9]{3} seconds = +[0-9]+\.[0-9]{3} FPS$'
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
@@ -61,18 +60,21 @@ check_layout() {
     local dirs
     dirs=$(grep -h 'INTERFACE_INCLUDE_DIRECTORIES' "$staged"/lib/cmake/glintwork/*-targets.cmake |
         sort -u)
+    # shellcheck disable=SC2016 # the line as CMake writes it, unexpanded
     [ "$dirs" = '  INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include/glintwork"' ] ||
         fail "exported include directories: $dirs"
-    local outside
-    outside=$(cd "$root" && find . -type f | grep -v "^.$prefix/" || true)
+    # A tree that cannot be listed fails the check rather than passing it unseen.
+    local installed outside
+    installed=$(cd "$root" && find . -type f) || fail "cannot list the staged tree $root"
+    outside=$(grep -v "^\.$prefix/" <<<"$installed" || true)
     [ -z "$outside" ] || fail "installed outside $prefix: $outside"
     echo "layout ok"
 }
 
 # The id of the program's window once it is mapped, or nothing after 20 s.
 demo_window() {
-    local i id
-    for i in $(seq 1 200); do
+    local _ id
+    for _ in $(seq 1 200); do
         id=$(xdotool search --onlyvisible --name '^OpenGL Engine Demo$' 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then
             echo "$id"
@@ -151,7 +153,8 @@ no_gl_glu_glut_needed() {
 
 # A pkg-config folder with every module of the system's but those named.
 pkgconfig_without() {
-    local dir=$work/pkgconfig-without-$(echo "$@" | tr ' ' '-') pc name
+    local dir pc name
+    dir=$work/pkgconfig-without-$(echo "$@" | tr ' ' '-')
     mkdir -p "$dir"
     for pc in /usr/lib/x86_64-linux-gnu/pkgconfig/*.pc /usr/lib/pkgconfig/*.pc \
         /usr/share/pkgconfig/*.pc; do
