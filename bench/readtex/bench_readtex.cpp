@@ -44,12 +44,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> seconds;
 };
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants --------------------------------------------------------------
 
 constexpr std::uint16_t Side = 4096;
 constexpr std::uint16_t Channels = 4;
 constexpr int Repetitions = 5;
 constexpr int PillowDecodesPerRun = 3;
+
+// ---- State ------------------------------------------------------------------
 
 std::filesystem::path WorkDir;
 std::map<std::string, std::string> Files; // "rle", "verbatim" -> path
