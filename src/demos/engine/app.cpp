@@ -35,7 +35,7 @@ struct RequiredCommand {
 
 } // namespace
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants --------------------------------------------------------------
 
 const StartUpServices SystemServices = {GlBindLoad, LoadRGBMipmaps2D, IsReadableFile,
                                         ExecutablePath};
