@@ -86,9 +86,10 @@ glw_stop_xvfb() {
 }
 
 # glw_start_xvfb_sized WIDTHxHEIGHT: starts a virtual X server of our own with
-# a screen of that size and exports DISPLAY; glw_stop_xvfb stops it. Servers that other sessions start at the same moment may pick
-# the same free number: the server's own lock file decides which one holds
-# it, and the other tries the next. Returns once the server takes connections.
+# a screen of that size and exports DISPLAY; glw_stop_xvfb stops it. Servers
+# that other sessions start at the same moment may pick the same free number:
+# the server's own lock file decides which one holds it, and the other tries
+# the next. Returns once the server takes connections.
 glw_start_xvfb_sized() {
     local size=$1 n=$((100 + $$ % 800)) _
     for _ in $(seq 1 20); do
