@@ -155,6 +155,6 @@ GLW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config freeglut3-dev libglu1-mesa-
 GLW_RUN_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick)
 # Packages that only the tests, benchmarks and checks need.
 # shellcheck disable=SC2034
-GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api python3 python3-pil
-    xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format clang-tidy libclang-rt-14-dev
-    shellcheck valgrind man-db groff-base desktop-file-utils)
+GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api libgles-dev python3
+    python3-pil xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format clang-tidy
+    libclang-rt-14-dev shellcheck valgrind man-db groff-base desktop-file-utils)
