@@ -40,6 +40,8 @@
 
 // ---- 1. Include-order check and the claimed guards -------------------------------------------
 
+// The guards are the other headers' own names, which the language reserves.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 #if defined(__gl_h_) || defined(__GL_H__) || defined(__gl_glext_h_) || defined(__glext_h_) ||      \
     defined(__gl_glcorearb_h_) || defined(__gl_glcompatibility_h_)
 #error "glbind/glbind.h must be included before any other OpenGL header"
@@ -64,6 +66,7 @@
 #define __gles2_gl3_h_ 1
 #define __gles2_gl31_h_ 1
 #define __gles2_gl32_h_ 1
+// NOLINTEND(bugprone-reserved-identifier)
 
 // ---- 2. Platform -----------------------------------------------------------------------------
 
