@@ -195,9 +195,12 @@ extern GLBIND_API const char* const GlBindEntryProviders[];
 // The entry at a place in the table, as an lvalue of its own type: a call through it is one
 // indirect call, and &glClear is &GlBindEntryPoints.glbind_glClear.
 #ifdef __cplusplus
+// A template argument such as reinterpret_cast's type cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define GLBIND_ENTRY(type, index)                                                                  \
     (*reinterpret_cast<type*>(reinterpret_cast<char*>(&GlBindEntryPoints) +                        \
                               (index) * sizeof(GlBindProc)))
+// NOLINTEND(bugprone-macro-parentheses)
 #else
 #define GLBIND_ENTRY(type, index)                                                                  \
     (*(type*)((char*)&GlBindEntryPoints + (index) * sizeof(GlBindProc)))
