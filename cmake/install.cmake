@@ -13,7 +13,7 @@ set(GLINTWORK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/glintwork)
 # The libraries in dependency order: each needs only those before it.
 set(GLINTWORK_COMPONENTS trackball sgiimage glbind readtex)
 set(glintwork_headers_trackball src/util/trackball.h)
-set(glintwork_headers_sgiimage src/util/sgi_image.h)
+set(glintwork_headers_sgiimage src/util/sgi_image.h src/util/sgi_codec.h src/util/export.h)
 # glbind.h includes the generated glbind_registry.h from its own folder, and glbind_debug.h when
 # GLBIND_DEBUG is defined.
 set(glintwork_headers_glbind src/glbind/glbind.h src/glbind/glbind_registry.h
