@@ -347,6 +347,19 @@ void InterleaveRow(const std::uint8_t* const* planes, std::uint8_t* out, std::ui
     constexpr std::uint32_t In = InBytes<M>, Out = OutBytes<M>;
     if constexpr (C == 1 && M == Mode::Byte) {
         std::memcpy(out, planes[0], width);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    } else if constexpr (C == 4 && M == Mode::Byte) {
+        // Whole pixels as words: compilers turn this into vector shuffles.
+        const std::uint8_t* __restrict r = planes[0];
+        const std::uint8_t* __restrict g = planes[1];
+        const std::uint8_t* __restrict b = planes[2];
+        const std::uint8_t* __restrict a = planes[3];
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t pixel = std::uint32_t{r[x]} | std::uint32_t{g[x]} << 8 |
+                                        std::uint32_t{b[x]} << 16 | std::uint32_t{a[x]} << 24;
+            std::memcpy(out + 4 * std::size_t{x}, &pixel, 4);
+        }
+#endif
     } else {
         const std::uint8_t* p[C];
         for (unsigned z = 0; z < C; ++z) {
@@ -510,11 +523,16 @@ SgiError Truncated(const Plan& plan, std::uint64_t index, std::uint64_t size) {
 
 // The staging bytes the decode needs for a positioned input (a window needs none).
 std::uint64_t StagingBytes(const Plan& plan, const Input& in) {
+    // RLE rows of several 8-bit channels are unpacked into a row per channel first.
+    const std::uint64_t channelRows =
+        plan.header.rle && plan.mode == Mode::Byte && plan.header.channels > 1
+            ? std::uint64_t{plan.header.width} * plan.header.channels
+            : 0;
     if (in.window) {
-        return 0;
+        return channelRows;
     }
     const std::uint64_t perBand = plan.header.rle ? plan.maxPacked : plan.inRow;
-    return perBand * plan.band * plan.header.channels;
+    return perBand * plan.band * plan.header.channels + channelRows;
 }
 
 // The rows a pipe holds are read into memory, which then serves as the window: [from, to)
@@ -670,63 +688,97 @@ SgiError BadRow(const Plan& plan, std::uint64_t index, UnpackResult result) {
     }
 }
 
-SgiError DecodeRle(Input& in, const Plan& plan, const std::uint32_t* offsets,
-                   const std::uint32_t* lengths, std::uint8_t* pixels) {
+// The packed rows of one band, all channels: pointers into the window, or into staging read
+// with one read per channel where its rows lie close together, else one read per row.
+SgiError FetchBand(Input& in, const Plan& plan, const std::uint32_t* offsets,
+                   const std::uint32_t* lengths, std::uint32_t y0, std::uint32_t rows,
+                   std::uint8_t* staging, const std::uint8_t** packed) {
     const Header& h = plan.header;
-    SgiPixels staging;
-    if (!in.window) {
-        staging.reset(Allocate(StagingBytes(plan, in)));
-        if (!staging) {
-            return Fail(SgiErrorCode::OutOfMemory, "out of memory for %s of staging",
-                        Bytes(StagingBytes(plan, in)).text);
-        }
-    }
-    const UnpackFn unpack = plan.mode == Mode::Byte   ? UnpackerFor<Mode::Byte>(h.channels)
-                            : plan.mode == Mode::Word ? UnpackerFor<Mode::Word>(h.channels)
-                                                      : UnpackerFor<Mode::WordHigh>(h.channels);
-    const std::uint32_t sampleSize = plan.info.sampleSize;
-    const bool topFirst = plan.info.rowOrder == SgiRowOrder::TopFirst;
-    const std::uint64_t stagingSize = plan.maxPacked * plan.band * h.channels;
-    for (std::uint32_t y0 = 0; y0 < h.height; y0 += plan.band) {
-        const std::uint32_t rows = std::min(plan.band, h.height - y0);
-        for (std::uint32_t z = 0; z < h.channels; ++z) {
-            const std::uint64_t first = std::uint64_t{z} * h.height + y0;
-            // One read for the band's rows of this channel when they lie close together.
-            std::uint64_t lo = Unknown, hi = 0;
-            for (std::uint64_t i = first; !in.window && i < first + rows; ++i) {
-                lo = std::min<std::uint64_t>(lo, offsets[i]);
-                hi = std::max<std::uint64_t>(
-                    hi, offsets[i] + std::min<std::uint64_t>(lengths[i], plan.maxPacked));
+    const std::uint64_t region = plan.maxPacked * plan.band;
+    for (std::uint32_t z = 0; z < h.channels; ++z) {
+        const std::uint64_t first = std::uint64_t{z} * h.height + y0;
+        const std::uint8_t** slots = packed + std::uint64_t{z} * plan.band;
+        if (in.window) {
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                slots[r] = in.window + (offsets[first + r] - in.windowStart);
             }
-            const bool spanRead = !in.window && hi - lo <= stagingSize;
-            if (spanRead && ReadAt(in, lo, hi - lo, staging.get()) < hi - lo) {
+            continue;
+        }
+        std::uint8_t* own = staging + z * region;
+        std::uint64_t lo = Unknown, hi = 0;
+        for (std::uint64_t i = first; i < first + rows; ++i) {
+            lo = std::min<std::uint64_t>(lo, offsets[i]);
+            hi = std::max<std::uint64_t>(
+                hi, offsets[i] + std::min<std::uint64_t>(lengths[i], plan.maxPacked));
+        }
+        const bool span = hi - lo <= region;
+        if (span && ReadAt(in, lo, hi - lo, own) < hi - lo) {
+            return in.readErrno
+                       ? ReadError(in, "the rows")
+                       : Fail(SgiErrorCode::Truncated, "truncated: the file shrank while read");
+        }
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint64_t i = first + r;
+            const std::uint64_t length = std::min<std::uint64_t>(lengths[i], plan.maxPacked);
+            if (span) {
+                slots[r] = own + (offsets[i] - lo);
+            } else if (ReadAt(in, offsets[i], length, own + r * plan.maxPacked) < length) {
                 return in.readErrno
                            ? ReadError(in, "the rows")
                            : Fail(SgiErrorCode::Truncated, "truncated: the file shrank while read");
+            } else {
+                slots[r] = own + r * plan.maxPacked;
             }
-            for (std::uint32_t r = 0; r < rows; ++r) {
-                const std::uint64_t i = first + r;
+        }
+    }
+    return {};
+}
+
+SgiError DecodeRle(Input& in, const Plan& plan, const std::uint32_t* offsets,
+                   const std::uint32_t* lengths, std::uint8_t* pixels) {
+    const Header& h = plan.header;
+    SgiPixels staging(Allocate(StagingBytes(plan, in)));
+    SgiPixels slots(Allocate(sizeof(const std::uint8_t*) * plan.band * h.channels));
+    auto** packed = reinterpret_cast<const std::uint8_t**>(slots.get());
+    if (!staging || !slots) {
+        return Fail(SgiErrorCode::OutOfMemory, "out of memory for %s of staging",
+                    Bytes(StagingBytes(plan, in)).text);
+    }
+    // 8-bit rows of several channels unpack contiguously, then interleave: faster than
+    // unpacking each channel into every C-th byte.
+    const bool contiguous = plan.mode == Mode::Byte && h.channels > 1;
+    const UnpackFn unpack = contiguous                ? UnpackRow<Mode::Byte, 1>
+                            : plan.mode == Mode::Byte ? UnpackerFor<Mode::Byte>(h.channels)
+                            : plan.mode == Mode::Word ? UnpackerFor<Mode::Word>(h.channels)
+                                                      : UnpackerFor<Mode::WordHigh>(h.channels);
+    const InterleaveFn interleave = InterleaverFor<Mode::Byte>(h.channels);
+    std::uint8_t* channelRows =
+        staging.get() + (in.window ? 0 : plan.maxPacked * plan.band * h.channels);
+    const std::uint32_t sampleSize = plan.info.sampleSize;
+    const bool topFirst = plan.info.rowOrder == SgiRowOrder::TopFirst;
+    for (std::uint32_t y0 = 0; y0 < h.height; y0 += plan.band) {
+        const std::uint32_t rows = std::min(plan.band, h.height - y0);
+        if (SgiError e = FetchBand(in, plan, offsets, lengths, y0, rows, staging.get(), packed)) {
+            return e;
+        }
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint64_t y = y0 + r;
+            std::uint8_t* out = pixels + (topFirst ? h.height - 1 - y : y) * plan.outRow;
+            const std::uint8_t* planes[4];
+            for (std::uint32_t z = 0; z < h.channels; ++z) {
+                const std::uint64_t i = std::uint64_t{z} * h.height + y;
                 const std::uint64_t length = std::min<std::uint64_t>(lengths[i], plan.maxPacked);
-                const std::uint8_t* packed;
-                if (in.window) {
-                    packed = in.window + (offsets[i] - in.windowStart);
-                } else if (spanRead) {
-                    packed = staging.get() + (offsets[i] - lo);
-                } else {
-                    if (ReadAt(in, offsets[i], length, staging.get()) < length) {
-                        return in.readErrno ? ReadError(in, "the rows")
-                                            : Fail(SgiErrorCode::Truncated,
-                                                   "truncated: the file shrank while read");
-                    }
-                    packed = staging.get();
-                }
-                const std::uint64_t y = y0 + r;
-                const std::uint64_t outY = topFirst ? h.height - 1 - y : y;
-                std::uint8_t* out = pixels + outY * plan.outRow + std::uint64_t{z} * sampleSize;
-                const UnpackResult result = unpack(packed, length, out, h.width);
+                std::uint8_t* to = contiguous ? channelRows + std::uint64_t{z} * h.width
+                                              : out + std::uint64_t{z} * sampleSize;
+                const UnpackResult result =
+                    unpack(packed[std::uint64_t{z} * plan.band + r], length, to, h.width);
                 if (result.status != Unpack::Ok) {
                     return BadRow(plan, i, result);
                 }
+                planes[z] = to;
+            }
+            if (contiguous) {
+                interleave(planes, out, h.width);
             }
         }
     }

@@ -181,6 +181,41 @@ TEST_F(SgiCodecTest, DescriptorsAreReadFromTheirCurrentPosition) {
     EXPECT_EQ(PixelsOf(d), pixels);
 }
 
+// Packed rows may lie anywhere, in any order, and share bytes: far apart they are read one by
+// one, close together in one read per channel.
+TEST_F(SgiCodecTest, RleRowsAnywhereInTheFileDecodeFromEverySource) {
+    const std::uint16_t w = 8, h = 3, c = 2;
+    Bytes file = Header(w, h, c, 1);
+    file.resize(512 + 8 * h * c);
+    Bytes want(std::size_t{w} * h * c);
+    for (std::uint32_t i = 0; i < h * c; ++i) {
+        const std::uint32_t entry = h * c - 1 - i; // the last row first
+        const std::uint32_t y = entry % h, z = entry / h;
+        const std::uint8_t value = static_cast<std::uint8_t>(16 * z + y + 1);
+        file.resize(file.size() + (i % 2 ? 4096 : 0), 0xee); // far apart, or side by side
+        Put32(file, 512 + 4 * entry, static_cast<std::uint32_t>(file.size()));
+        Put32(file, 512 + 4 * (h * c + entry), 3);
+        file.insert(file.end(), {0x08, value, 0x00});
+        for (std::uint32_t x = 0; x < w; ++x) {
+            want[((h - 1 - y) * w + x) * c + z] = value;
+        }
+    }
+    const std::string path = WriteFixture("scattered.sgi", file);
+    EXPECT_EQ(PixelsOf(DecodeBytes(file)), want);
+    const SgiDecoded fromPath = SgiDecode(SgiFromPath(path.c_str()));
+    ASSERT_FALSE(fromPath.error) << fromPath.error.text;
+    EXPECT_EQ(PixelsOf(fromPath), want);
+
+    // Every entry pointing at one row is a valid file too.
+    Bytes shared = RleFile(4, 2, 3, {{0x04, 9, 0}, {}, {}, {}, {}, {}});
+    for (std::uint32_t i = 1; i < 6; ++i) {
+        Put32(shared, 512 + 4 * i, 512 + 48);
+        Put32(shared, 512 + 24 + 4 * i, 3);
+    }
+    const std::string sharedPath = WriteFixture("shared.sgi", shared);
+    EXPECT_EQ(PixelsOf(SgiDecode(SgiFromPath(sharedPath.c_str()))), Bytes(4 * 2 * 3, 9));
+}
+
 TEST_F(SgiCodecTest, RowsComeTopFirstUnlessFileOrderIsAsked) {
     // Verbatim 1 x 3, one channel: the file stores the bottom row (10) first.
     Bytes file = Header(1, 3, 1, 0, 1, 2);
