@@ -4,6 +4,8 @@
 // checked against the input's size before a pixel is written.
 #include "util/sgi_codec.h"
 
+#include "util/file_replace.h" // ReplaceFile
+
 #include <fcntl.h>    // open, O_RDONLY, O_CLOEXEC, O_NOCTTY
 #include <sys/mman.h> // madvise, MADV_HUGEPAGE
 #include <sys/stat.h> // fstat, S_ISREG
@@ -1173,6 +1175,40 @@ SgiError SgiWriteStream(std::FILE* stream, const SgiImageView& image,
         return Fail(SgiErrorCode::WriteFailed, "write error: %s", std::strerror(errno));
     }
     return {};
+}
+
+SgiError SgiWriteFile(const char* path, const SgiImageView& image,
+                      const SgiEncodeOptions& options) noexcept {
+    EncodePlan plan;
+    Scratch scratch;
+    if (!path) {
+        return Fail(SgiErrorCode::WriteFailed, "no path given");
+    }
+    if (SgiError e = CheckImage(image, options, plan)) {
+        return e;
+    }
+    if (SgiError e = Prepare(plan, scratch)) {
+        return e;
+    }
+    SgiError error;
+    try {
+        const FileReplaceResult result = ReplaceFile(path, [&](std::FILE* stream) {
+            Sink sink;
+            sink.stream = stream;
+            error =
+                Emit(plan, options, sink, reinterpret_cast<std::uint32_t*>(scratch.lengths.get()),
+                     scratch.row.get(), scratch.packed.get());
+            errno = sink.error;
+            return !error;
+        });
+        if (!result && !error) {
+            error = Fail(SgiErrorCode::WriteFailed, "%s: %s while %s", path,
+                         std::strerror(result.error), result.step);
+        }
+    } catch (...) { // the temporary file's name could not be made
+        error = Fail(SgiErrorCode::OutOfMemory, "%s: out of memory", path);
+    }
+    return error;
 }
 
 } // namespace glintwork

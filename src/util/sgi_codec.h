@@ -199,6 +199,13 @@ GLINTWORK_SGIIMAGE_API SgiEncoded SgiEncode(const SgiImageView& image,
 GLINTWORK_SGIIMAGE_API SgiError SgiWriteStream(std::FILE* stream, const SgiImageView& image,
                                                const SgiEncodeOptions& options = {}) noexcept;
 
+// Encodes image to path. A regular file (or a new path) is written to a temporary file beside
+// it and renamed into place, so that a failure leaves an existing file whole and no new one; a
+// device or a FIFO is written in place and never removed. An image the encoder refuses touches
+// nothing.
+GLINTWORK_SGIIMAGE_API SgiError SgiWriteFile(const char* path, const SgiImageView& image,
+                                             const SgiEncodeOptions& options = {}) noexcept;
+
 } // namespace glintwork
 
 #endif // GLINTWORK_UTIL_SGI_CODEC_H

@@ -4,11 +4,8 @@
 //
 // Status 0 when converted, 1 when the input could not be read or the output not written (no
 // output file is left then), 2 for a wrong command line.
+#include "util/file_replace.h" // ReplaceFile
 #include "util/sgi_codec.h"
-
-#include <fcntl.h>    // open
-#include <sys/stat.h> // stat, S_ISREG, umask, fchmod
-#include <unistd.h>   // close, fsync, unlink, mkstemp
 
 #include <cerrno>   // errno
 #include <cstdint>  // std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t
@@ -375,55 +372,6 @@ std::string ReadImage(const char* input, Image& image) {
 
 // ---- Internal helpers: output -----------------------------------------------
 
-// A regular file or a new path is written to a temporary file beside it and renamed into
-// place, so that a failure leaves what was there; anything else is written in place. Gives 0 or
-// the errno of the first failure.
-template <class Write> int ReplaceFile(const std::string& path, Write&& write) {
-    struct stat target {};
-    const bool exists = stat(path.c_str(), &target) == 0;
-    if (exists && !S_ISREG(target.st_mode)) {
-        std::FILE* stream = std::fopen(path.c_str(), "wb");
-        if (!stream) {
-            return errno;
-        }
-        errno = 0;
-        const bool ok = write(stream);
-        const int error = errno ? errno : EIO;
-        return std::fclose(stream) == 0 && ok ? 0 : error;
-    }
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return errno;
-    }
-    mode_t mode = 0;
-    if (exists) {
-        mode = target.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::FILE* stream = fdopen(fd, "wb");
-    errno = 0;
-    bool ok = stream && write(stream);
-    int error = errno ? errno : EIO;
-    ok = ok && std::fflush(stream) == 0 && fsync(fd) == 0 && fchmod(fd, mode) == 0;
-    error = ok ? 0 : errno ? errno : error;
-    if ((stream ? std::fclose(stream) : close(fd)) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-    }
-    return ok ? 0 : error;
-}
-
 // Writes image as Netpbm to stream with samples of bpc bytes, keeping the channels in keep.
 bool WriteNetpbm(std::FILE* stream, const Image& image, Format format, std::uint32_t bpc) {
     const std::uint32_t in = image.channels;
@@ -511,34 +459,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::uint32_t bpc = options.bpc ? options.bpc : image.sampleSize;
-    std::string failure;
-    auto write = [&](std::FILE* stream) {
-        if (options.to != Format::Sgi) {
-            return WriteNetpbm(stream, image, options.to, bpc);
-        }
+    const bool toStdout = std::strcmp(options.output, "-") == 0;
+    const char* where = toStdout ? "standard output" : options.output;
+    if (options.to == Format::Sgi) {
         const SgiImageView view{image.pixels,   image.width,      image.height,
                                 image.channels, image.sampleSize, SgiRowOrder::TopFirst};
         SgiEncodeOptions encode;
         encode.rle = options.rle;
         encode.fileSampleSize = bpc;
-        const SgiError error = SgiWriteStream(stream, view, encode);
+        const SgiError error = toStdout ? SgiWriteStream(stdout, view, encode)
+                                        : SgiWriteFile(options.output, view, encode);
         if (error) {
-            failure = error.text;
-            errno = 0;
-        }
-        return !error;
-    };
-    if (std::strcmp(options.output, "-") == 0) {
-        if (!write(stdout)) {
-            std::fprintf(stderr, "sgiconv: standard output: %s\n",
-                         failure.empty() ? std::strerror(errno) : failure.c_str());
+            std::fprintf(stderr, "sgiconv: %s: %s\n", where, error.text);
             return 1;
         }
         return 0;
     }
-    if (const int error = ReplaceFile(options.output, write)) {
-        std::fprintf(stderr, "sgiconv: %s: %s\n", options.output,
-                     !failure.empty() ? failure.c_str() : std::strerror(error));
+    auto write = [&](std::FILE* stream) { return WriteNetpbm(stream, image, options.to, bpc); };
+    const FileReplaceResult result = toStdout
+                                         ? FileReplaceResult{write(stdout) ? 0 : errno, "writing"}
+                                         : ReplaceFile(options.output, write);
+    if (!result) {
+        std::fprintf(stderr, "sgiconv: %s: %s while %s\n", where, std::strerror(result.error),
+                     result.step);
         return 1;
     }
     return 0;

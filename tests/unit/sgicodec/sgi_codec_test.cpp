@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>  // open
-#include <unistd.h> // pipe, write, close, fork
+#include <fcntl.h>        // open
+#include <sys/resource.h> // setrlimit, RLIMIT_FSIZE
+#include <sys/wait.h>     // waitpid
+#include <unistd.h>       // pipe, write, close, fork
+
+#include <csignal>    // signal, SIGXFSZ
+#include <filesystem> // std::filesystem::directory_iterator
+#include <fstream>    // std::ifstream
+#include <iterator>   // std::istreambuf_iterator
 
 #include <cstdint> // std::uint8_t, std::uint16_t, std::uint32_t
 #include <cstdio>  // std::fopen, std::fmemopen
@@ -477,6 +484,36 @@ TEST_F(SgiCodecTest, PipesFailWithTheSameReasons) {
         EXPECT_EQ(d.error.code, c.code);
         EXPECT_STREQ(d.error.text, c.text);
     }
+}
+
+// A file is replaced only once the new one is whole: a refused image or a write cut short by
+// the file-size limit leaves the old file as it was and nothing beside it.
+TEST_F(SgiCodecTest, WritingAFileLeavesTheOldOneWholeOnFailure) {
+    const Bytes pixels = Pattern(64, 64, 3, 1);
+    SgiImageView view{pixels.data(), 64, 64, 3, 1, SgiRowOrder::TopFirst};
+    const std::string path = WriteFixture("out.sgi", {'o', 'l', 'd'});
+    ASSERT_FALSE(SgiWriteFile(path.c_str(), view));
+    EXPECT_EQ(PixelsOf(SgiDecode(SgiFromPath(path.c_str()))), pixels);
+
+    WriteFixture("out.sgi", {'o', 'l', 'd'});
+    SgiImageView bad = view;
+    bad.channels = 5;
+    EXPECT_EQ(SgiWriteFile(path.c_str(), bad).code, SgiErrorCode::BadImage);
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(SgiWriteFile(path.c_str(), view).code == SgiErrorCode::WriteFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's write must fail";
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(SgiCodecTest, MissingPathsAndBadArgumentsAreErrorsToo) {
