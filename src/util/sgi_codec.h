@@ -183,7 +183,7 @@ GLINTWORK_SGIIMAGE_API SgiDecoded SgiReadInfo(const SgiSource& source,
 GLINTWORK_SGIIMAGE_API SgiDecoded SgiDecode(const SgiSource& source,
                                             const SgiDecodeOptions& options = {}) noexcept;
 
-// Decodes into the caller's buffer of capacity bytes (aligned for the samples), allocating
+// Decodes into the caller's buffer of capacity bytes (of any alignment), allocating
 // only what the input needs (RLE tables, staging for file reads): a program decoding many
 // images allocates nothing for their pixels. A buffer smaller than info.ByteSize() gives
 // BufferTooSmall with info filled in, before any pixel is written.
