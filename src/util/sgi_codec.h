@@ -96,7 +96,7 @@ struct SgiDecodeOptions {
 };
 
 // Frees pixel memory that the decoder allocated.
-struct SgiPixelsFree {
+struct GLINTWORK_SGIIMAGE_API SgiPixelsFree {
     void operator()(std::uint8_t* pixels) const noexcept;
 };
 using SgiPixels = std::unique_ptr<std::uint8_t[], SgiPixelsFree>;
