@@ -24,6 +24,7 @@
 
 #include <algorithm>  // std::sort, std::max
 #include <chrono>     // std::chrono::steady_clock
+#include <cmath>      // std::lround
 #include <cstdint>    // std::uint8_t, std::uint64_t
 #include <cstdio>     // std::printf, popen, pclose
 #include <cstdlib>    // std::strtod, std::atoi
@@ -145,8 +146,8 @@ double Percentile(std::vector<double> values, double p) {
         return -1.0;
     }
     std::sort(values.begin(), values.end());
-    const std::size_t at =
-        static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    const auto at =
+        static_cast<std::size_t>(std::lround(p * static_cast<double>(values.size() - 1)));
     return values[at];
 }
 
@@ -340,7 +341,7 @@ void RepeatedDecodes(Case& c, Pillow& pillow) {
         names.push_back(name);
         entry(c); // warm the page cache and the allocator
     }
-    names.push_back("pillow");
+    names.emplace_back("pillow");
     pillow.Decode(c.path);
     for (int round = 0; round < c.rounds; ++round) {
         // A different entry leads each round, so that none always follows the same one.
