@@ -787,6 +787,47 @@ SgiError DecodeRle(Input& in, const Plan& plan, const std::uint32_t* offsets,
     return {};
 }
 
+// Reads the RLE tables into tables (offsets, then lengths) and checks them against the input's
+// size; a pipe's rows are read first (with a decode), since only its end tells that size.
+SgiError LoadTables(Input& in, const Plan& plan, const SgiDecodeOptions& options,
+                    std::uint64_t needed, bool decode, SgiPixels& tables) {
+    const std::uint64_t entries = std::uint64_t{plan.header.height} * plan.header.channels;
+    tables.reset(Allocate(8 * entries));
+    if (!tables) {
+        return Fail(SgiErrorCode::OutOfMemory, "out of memory for %s of RLE tables",
+                    Bytes(8 * entries).text);
+    }
+    auto* offsets = reinterpret_cast<std::uint32_t*>(tables.get());
+    std::uint32_t* lengths = offsets + entries;
+    if (SgiError e = ReadTables(in, plan, offsets, lengths)) {
+        return e;
+    }
+    if (in.sequential) {
+        std::uint64_t end = plan.tablesEnd;
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            if (offsets[i] >= plan.tablesEnd) {
+                end = std::max<std::uint64_t>(end, std::uint64_t{offsets[i]} + lengths[i]);
+            }
+        }
+        if (end == plan.tablesEnd) {
+            in.size = end;
+        }
+        if (!decode) {
+            return {};
+        }
+        const std::uint64_t budget = options.limit == 0       ? 0
+                                     : options.limit > needed ? options.limit - needed
+                                                              : 1;
+        if (end > plan.tablesEnd) {
+            if (SgiError e =
+                    ReadPipe(in, plan.tablesEnd, end, false, budget, plan, options, needed)) {
+                return e;
+            }
+        }
+    }
+    return CheckTables(plan, in.size, offsets, lengths);
+}
+
 // Header, checks and limit; then, with a destination, the pixels. own: the decode allocates
 // the pixel buffer (and counts it against the limit).
 SgiDecoded Run(const SgiSource& source, const SgiDecodeOptions& options, std::uint8_t* buffer,
@@ -826,44 +867,11 @@ SgiDecoded Run(const SgiSource& source, const SgiDecodeOptions& options, std::ui
         return result;
     }
     SgiPixels tables;
-    std::uint32_t* offsets = nullptr;
-    std::uint32_t* lengths = nullptr;
-    if (h.rle) {
-        tables.reset(Allocate(tableBytes));
-        if (!tables) {
-            result.error = Fail(SgiErrorCode::OutOfMemory, "out of memory for %s of RLE tables",
-                                Bytes(tableBytes).text);
-            return result;
-        }
-        offsets = reinterpret_cast<std::uint32_t*>(tables.get());
-        lengths = offsets + tableBytes / 8;
-        if ((result.error = ReadTables(in, plan, offsets, lengths))) {
-            return result;
-        }
-        if (in.sequential) {
-            std::uint64_t end = plan.tablesEnd;
-            for (std::uint64_t i = 0; i < tableBytes / 8; ++i) {
-                if (offsets[i] >= plan.tablesEnd) {
-                    end = std::max<std::uint64_t>(end, std::uint64_t{offsets[i]} + lengths[i]);
-                }
-            }
-            const std::uint64_t budget = options.limit == 0       ? 0
-                                         : options.limit > needed ? options.limit - needed
-                                                                  : 1;
-            if (end == plan.tablesEnd) {
-                in.size = end;
-            }
-            if (decode && end > plan.tablesEnd &&
-                (result.error =
-                     ReadPipe(in, plan.tablesEnd, end, false, budget, plan, options, needed))) {
-                return result;
-            }
-        }
-        if ((!in.sequential || decode) &&
-            (result.error = CheckTables(plan, in.size, offsets, lengths))) {
-            return result;
-        }
+    if (h.rle && (result.error = LoadTables(in, plan, options, needed, decode, tables))) {
+        return result;
     }
+    const auto* offsets = reinterpret_cast<const std::uint32_t*>(tables.get());
+    const std::uint32_t* lengths = offsets ? offsets + tableBytes / 8 : nullptr;
     if (!decode) {
         return result;
     }
