@@ -8,6 +8,7 @@ ImageMagick, each case judged by a reference that can judge it:
     8 bits, verbatim at 16): we read the pixels they started from;
   - 16-bit files that we write, verbatim and RLE: ImageMagick reads the full 16-bit samples;
     Pillow reads their high bytes, which our 8-bit result must equal;
+  - one-channel files of dimension 3, which Pillow refuses: ImageMagick reads them as we do;
   - 2-channel files (grey and alpha): Pillow refuses them and ImageMagick reads only their grey
     channel, which is checked; the alpha channel is covered by our own round trip alone.
 
@@ -157,6 +158,16 @@ def run(check):
             if channels > 1:  # Pillow gives one-channel 16-bit files as 16-bit samples
                 check.expect("Pillow reads ours as its high bytes: " + label,
                              check.pillow_raster(sgi), ours8)
+
+    data = pixels(w, h, 1, 1, 5)
+    check.ours(check.write("grey.pam", pam(w, h, 1, 255, data)), check.path("grey.sgi"))
+    with open(check.path("grey.sgi"), "rb") as f:
+        grey = bytearray(f.read())
+    grey[4:6] = b"\x00\x03"  # dimension 3, ZSIZE 1: the same image
+    dim3 = check.write("grey3.sgi", bytes(grey))
+    check.expect("ImageMagick reads a one-channel file of dimension 3 as we do",
+                 check.magick_raster(dim3, 1, 8), check.our_raster(dim3)[2])
+    check.expect("we read a one-channel file of dimension 3", check.our_raster(dim3), (1, 255, data))
 
     data = pixels(w, h, 2, 1, 2)
     source = check.write("in2.pam", pam(w, h, 2, 255, data))
