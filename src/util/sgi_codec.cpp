@@ -574,6 +574,22 @@ SgiError ReadPipe(Input& in, std::uint64_t from, std::uint64_t to, bool exact, s
     return {};
 }
 
+SgiError ReadWhole(Input& in) {
+    in.owned.reset(Allocate(in.size));
+    if (!in.owned) {
+        return Fail(SgiErrorCode::OutOfMemory, "out of memory for %s of input",
+                    Bytes(in.size).text);
+    }
+    const std::uint64_t got = ReadAt(in, 0, in.size, in.owned.get());
+    if (in.readErrno) {
+        return ReadError(in, "the file");
+    }
+    in.window = in.owned.get();
+    in.windowStart = 0;
+    in.windowSize = in.size = got;
+    return {};
+}
+
 SgiError DecodeVerbatim(Input& in, const Plan& plan, std::uint8_t* pixels) {
     const Header& h = plan.header;
     const std::uint64_t rowsEnd = HeaderSize + plan.inRow * h.height * h.channels;
@@ -864,6 +880,12 @@ SgiDecoded Run(const SgiSource& source, const SgiDecodeOptions& options, std::ui
     const std::uint64_t needed =
         pixelBytes + tableBytes + (decode ? StagingBytes(plan, in) : 0) + (decode ? pipeBytes : 0);
     if ((result.error = CheckLimit(plan, needed, options))) {
+        return result;
+    }
+    // A file no larger than the staging its reads would need is read whole, in one read, into
+    // a block no larger than that staging.
+    if (decode && !in.window && !in.sequential && in.size <= StagingBytes(plan, in) &&
+        (result.error = ReadWhole(in))) {
         return result;
     }
     SgiPixels tables;
