@@ -32,8 +32,8 @@ namespace glintwork {
 
 // ---- Types ------------------------------------------------------------------
 
-// The default of SgiDecodeOptions::limit: 1 GiB, a 16384 x 16384 8-bit RGBA image (or
-// 8192 x 8192 at 16 bits) with room for its tables.
+// The default of SgiDecodeOptions::limit: 1 GiB, four times what an 8192 x 8192 8-bit RGBA
+// image takes (twice at 16 bits), with room to spare for its tables and staging.
 inline constexpr std::uint64_t SgiDefaultLimit = std::uint64_t{1} << 30;
 
 enum class SgiRowOrder : std::uint8_t {
