@@ -13,7 +13,8 @@
 // Nothing here writes to standard output or error, throws or ends the process: every failure
 // is an SgiError value whose text names the cause. Before any large allocation the decoder
 // adds up what it will allocate (pixels, RLE tables, staging, a pipe's bytes) and refuses the
-// image when that passes SgiDecodeOptions::limit.
+// image when that passes SgiDecodeOptions::limit. The functions keep no state: several threads
+// may decode and encode at once, each with its own sources and buffers.
 //
 // The older reader of sgi_image.h (RawImageReadAll and the loaders of readtex.h) reads every
 // header value as it stands, reports on standard error and gives 8-bit RGB or RGBA: it is the
