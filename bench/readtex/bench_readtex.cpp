@@ -37,10 +37,7 @@
 #include <string>     // std::string
 #include <vector>     // std::vector
 
-using glintwork::SgiDecode;
-using glintwork::SgiDecodeInto;
-using glintwork::SgiFromMemory;
-using glintwork::SgiFromPath;
+using namespace glintwork; // the decoder's names
 
 namespace {
 
