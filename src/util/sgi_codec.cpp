@@ -5,6 +5,7 @@
 #include "util/sgi_codec.h"
 
 #include "util/file_replace.h" // ReplaceFile
+#include "util/sgi_image.h"    // GetImageLimits, WithinImageLimits
 
 #include <fcntl.h>    // open, O_RDONLY, O_CLOEXEC, O_NOCTTY
 #include <sys/mman.h> // madvise, MADV_HUGEPAGE
@@ -516,6 +517,16 @@ SgiError CheckLimit(const Plan& plan, std::uint64_t bytes, const SgiDecodeOption
                 i.fileChannels, Bytes(bytes).text, Bytes(options.limit).text);
 }
 
+SgiError CheckPixels(const Header& h, const SgiDecodeOptions& options) {
+    const std::uint64_t maxPixels =
+        options.maxPixels == SgiImageLimitsInForce ? GetImageLimits().maxPixels : options.maxPixels;
+    if (WithinImageLimits(h.width, h.height, ImageLimits{maxPixels})) {
+        return {};
+    }
+    return Fail(SgiErrorCode::OverLimit, "image of %u x %u has %llu pixels, over the limit of %llu",
+                h.width, h.height, Ull(std::uint64_t{h.width} * h.height), Ull(maxPixels));
+}
+
 SgiError Truncated(const Plan& plan, std::uint64_t index, std::uint64_t size) {
     const std::uint64_t h = plan.header.height;
     return Fail(SgiErrorCode::Truncated,
@@ -865,6 +876,9 @@ SgiDecoded Run(const SgiSource& source, const SgiDecodeOptions& options, std::ui
     }
     const Plan plan = MakePlan(h, options);
     result.info = plan.info;
+    if ((result.error = CheckPixels(h, options))) {
+        return result;
+    }
     if (in.size != Unknown && h.rle && in.size < plan.tablesEnd) {
         result.error =
             Fail(SgiErrorCode::Truncated, "truncated: the RLE tables end at byte %llu of %llu",

@@ -11,10 +11,17 @@
 // on request).
 //
 // Nothing here writes to standard output or error, throws or ends the process: every failure
-// is an SgiError value whose text names the cause. Before any large allocation the decoder
-// adds up what it will allocate (pixels, RLE tables, staging, a pipe's bytes) and refuses the
-// image when that passes SgiDecodeOptions::limit. The functions keep no state: several threads
-// may decode and encode at once, each with its own sources and buffers.
+// is an SgiError value whose text names the cause. The functions keep no state of their own:
+// several threads may decode and encode at once, each with its own sources and buffers.
+//
+// Two limits bound a decode, both checked from the header before any large allocation:
+//   - the pixel limit (SgiDecodeOptions::maxPixels) decides which images a program takes at
+//     all. By default it is the ImageLimits of sgi_image.h in force (8192 x 8192 pixels unless
+//     the program calls SetImageLimits): the same limit, read from the same place, as the
+//     loaders of readtex.h apply, so that one setting governs every decoder of the library;
+//   - the byte limit (SgiDecodeOptions::limit, this decoder's own) bounds what one decode
+//     allocates: the pixels at their sample size and channel count, the RLE tables, staging for
+//     file reads and a pipe's bytes, which a pixel count alone cannot tell.
 //
 // The older reader of sgi_image.h (RawImageReadAll and the loaders of readtex.h) reads every
 // header value as it stands, reports on standard error and gives 8-bit RGB or RGBA: it is the
@@ -36,6 +43,9 @@ namespace glintwork {
 // The default of SgiDecodeOptions::limit: 1 GiB, four times what an 8192 x 8192 8-bit RGBA
 // image takes (twice at 16 bits), with room to spare for its tables and staging.
 inline constexpr std::uint64_t SgiDefaultLimit = std::uint64_t{1} << 30;
+
+// The default of SgiDecodeOptions::maxPixels: the ImageLimits in force when a decode starts.
+inline constexpr std::uint64_t SgiImageLimitsInForce = ~std::uint64_t{0};
 
 enum class SgiRowOrder : std::uint8_t {
     TopFirst,  // row 0 of the result is the top of the picture (image libraries, Netpbm)
@@ -91,6 +101,8 @@ struct SgiImageInfo {
 struct SgiDecodeOptions {
     // Most bytes one decode may allocate (0: no limit), counted before allocating.
     std::uint64_t limit = SgiDefaultLimit;
+    // Most pixels (width x height) an image may have (0: no limit).
+    std::uint64_t maxPixels = SgiImageLimitsInForce;
     SgiRowOrder rowOrder = SgiRowOrder::TopFirst;
     // For 2-byte files, 8-bit samples: the high byte of each 16-bit sample.
     bool eightBit = false;

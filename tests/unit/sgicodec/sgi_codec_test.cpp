@@ -3,6 +3,7 @@
 // byte order pinned by hand-made files, the caller's buffer and the allocation limit, and a
 // table of crafted files that each must fail with their own reason, in silence.
 #include "util/sgi_codec.h"
+#include "util/sgi_image.h" // SetImageLimits
 
 #include "support/image_fixture.h" // TempDirTest, StderrCapture
 
@@ -330,11 +331,21 @@ TEST_F(SgiCodecTest, DecodesIntoTheCallersBufferAndRefusesOneTooSmall) {
     EXPECT_EQ(buffer.back(), 0x5a);
 }
 
-TEST_F(SgiCodecTest, LimitRefusesBeforeAllocatingAndZeroLiftsIt) {
-    const SgiDecoded big = DecodeBytes(Header(60000, 60000, 4));
+TEST_F(SgiCodecTest, LimitsRefuseBeforeAllocatingAndZeroLiftsThem) {
+    // The pixel limit is the library's ImageLimits unless the options give one.
+    const Bytes header = Header(60000, 60000, 4);
+    EXPECT_STREQ(DecodeBytes(header).error.text,
+                 "image of 60000 x 60000 has 3600000000 pixels, over the limit of 67108864");
+    SgiDecodeOptions noPixelLimit;
+    noPixelLimit.maxPixels = 0;
+    const SgiDecoded big = DecodeBytes(header, noPixelLimit);
     EXPECT_EQ(big.error.code, SgiErrorCode::OverLimit);
     EXPECT_STREQ(big.error.text,
                  "image of 60000 x 60000 x 4 would need 13.4 GiB, over the limit of 1 GiB");
+    const ImageLimits saved = SetImageLimits(ImageLimits{255});
+    const SgiDecoded small = DecodeBytes(Header(16, 16, 1));
+    SetImageLimits(saved);
+    EXPECT_STREQ(small.error.text, "image of 16 x 16 has 256 pixels, over the limit of 255");
 
     const Bytes pixels = Pattern(16, 16, 4, 1); // 1 KiB of pixels
     const Bytes file = Encode(pixels, 16, 16, 4, 1, false);
@@ -360,6 +371,7 @@ struct Crafted {
     Bytes file;
     SgiErrorCode code;
     const char* text;
+    std::uint64_t maxPixels = SgiImageLimitsInForce;
 };
 
 Bytes WithByte(Bytes b, std::size_t at, std::uint8_t v) {
@@ -438,27 +450,33 @@ std::vector<Crafted> CraftedFiles() {
         {"rle empty row", RleFile(2, 1, 1, {{}}), SgiErrorCode::BadRleRow,
          "RLE row 0 of channel 0 decodes to 0 of 2 samples"},
         {"largest verbatim", Header(65535, 65535, 65535), SgiErrorCode::OverLimit,
-         "image of 65535 x 65535 x 65535 would need 16.0 GiB, over the limit of 1 GiB"},
-        {"largest rle", Header(65535, 65535, 65535, 1, 2), SgiErrorCode::Truncated,
-         "truncated: the RLE tables end at byte 34358690312 of 512"},
+         "image of 65535 x 65535 has 4294836225 pixels, over the limit of 67108864"},
+        {"largest rle", Header(65535, 65535, 65535, 1, 2), SgiErrorCode::OverLimit,
+         "image of 65535 x 65535 has 4294836225 pixels, over the limit of 67108864"},
+        {"largest rle, no pixel limit", Header(65535, 65535, 65535, 1, 2), SgiErrorCode::Truncated,
+         "truncated: the RLE tables end at byte 34358690312 of 512", 0},
     };
 }
 
 TEST_F(SgiCodecTest, EachCraftedFileFailsWithItsOwnReasonAndWritesNothing) {
     for (const Crafted& c : CraftedFiles()) {
         SCOPED_TRACE(c.name);
+        SgiDecodeOptions options;
+        options.maxPixels = c.maxPixels;
         StderrCapture capture(PathOf("stderr"));
-        const SgiDecoded fromMemory = DecodeBytes(c.file);
+        const SgiDecoded fromMemory = DecodeBytes(c.file, options);
         const std::string path = WriteFixture("crafted.sgi", c.file);
-        const SgiDecoded fromPath = SgiDecode(SgiFromPath(path.c_str()));
-        const SgiDecoded info = SgiReadInfo(SgiFromMemory(c.file.data(), c.file.size()));
+        const SgiDecoded fromPath = SgiDecode(SgiFromPath(path.c_str()), options);
+        const SgiDecoded info = SgiReadInfo(SgiFromMemory(c.file.data(), c.file.size()), options);
         EXPECT_EQ(capture.Text(), "");
         EXPECT_EQ(fromMemory.error.code, c.code);
         EXPECT_STREQ(fromMemory.error.text, c.text);
         EXPECT_EQ(fromMemory.pixels, nullptr);
         EXPECT_EQ(fromPath.error.code, c.code);
         EXPECT_STREQ(fromPath.error.text, c.text);
-        if (c.code != SgiErrorCode::BadRleRow && c.code != SgiErrorCode::OverLimit &&
+        if (c.code != SgiErrorCode::BadRleRow &&
+            !(c.code == SgiErrorCode::OverLimit &&
+              std::string(c.text).find("GiB") != std::string::npos) &&
             !(c.code == SgiErrorCode::Truncated && c.file.size() >= 512 && c.file[2] == 0)) {
             EXPECT_EQ(info.error.code, c.code) << "the header and tables alone tell";
         }
@@ -471,7 +489,7 @@ TEST_F(SgiCodecTest, PipesFailWithTheSameReasons) {
         // Larger than a pipe's buffer, the writer would block; and where the file's size would
         // tell that a header's tables cannot be there, a pipe's tells only at its end.
         if (c.code == SgiErrorCode::OverLimit || c.file.size() > 65536 ||
-            std::string(c.name) == "largest rle") {
+            std::string(c.name) == "largest rle, no pixel limit") {
             continue;
         }
         SCOPED_TRACE(c.name);
