@@ -350,6 +350,16 @@ void InterleaveRow(const std::uint8_t* const* planes, std::uint8_t* out, std::ui
     constexpr std::uint32_t In = InBytes<M>, Out = OutBytes<M>;
     if constexpr (C == 1 && M == Mode::Byte) {
         std::memcpy(out, planes[0], width);
+    } else if constexpr (C == 3 && M == Mode::Byte) {
+        const std::uint8_t* __restrict r = planes[0];
+        const std::uint8_t* __restrict g = planes[1];
+        const std::uint8_t* __restrict b = planes[2];
+        std::uint8_t* __restrict to = out;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            to[3 * x] = r[x];
+            to[3 * x + 1] = g[x];
+            to[3 * x + 2] = b[x];
+        }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     } else if constexpr (C == 4 && M == Mode::Byte) {
         // Whole pixels as words: compilers turn this into vector shuffles.
