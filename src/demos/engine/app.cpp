@@ -37,7 +37,7 @@ struct RequiredCommand {
 
 } // namespace
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants --------------------------------------------------------------
 
 const StartUpServices SystemServices = {GlBindLoad, LoadRGBMipmaps2D, IsReadableFile,
                                         ExecutablePath};
@@ -85,7 +85,7 @@ std::string ChooseTexturePath(const StartUpServices& services) {
     if (services.IsReadableFile(ReflectTexturePath) || services.IsReadableFile(baseName)) {
         return ReflectTexturePath;
     }
-    const std::string installed = InstalledTexturePath(services.ExecutablePath());
+    std::string installed = InstalledTexturePath(services.ExecutablePath());
     if (!installed.empty() && services.IsReadableFile(installed.c_str())) {
         return installed;
     }

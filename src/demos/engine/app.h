@@ -18,10 +18,14 @@ struct StartUpServices {
     std::string (*ExecutablePath)();              // ExecutablePath (files.h)
 };
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants --------------------------------------------------------------
 
 // GlBindLoad, LoadRGBMipmaps2D, IsReadableFile and ExecutablePath.
 extern const StartUpServices SystemServices;
+
+// The first of the reflection texture's places (the order: docs/ARCHITECTURE.md,
+// "Where the texture is read from").
+inline constexpr const char* ReflectTexturePath = "/usr/local/share/glintwork/reflect.rgb";
 
 // ---- Public functions -------------------------------------------------------
 
@@ -35,7 +39,3 @@ void StartUp(int* argc, char** argv, const StartUpServices& services);
 
 // StartUp with SystemServices.
 void StartUp(int* argc, char** argv);
-
-// The first of the reflection texture's places (the order: docs/ARCHITECTURE.md,
-// "Where the texture is read from").
-inline constexpr const char* ReflectTexturePath = "/usr/local/share/glintwork/reflect.rgb";
