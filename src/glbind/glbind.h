@@ -123,6 +123,16 @@ GLBIND_API int GlBindLoadWith(GlBindResolveFn resolve);
 GLBIND_API int GlBindLoadES1With(GlBindResolveFn resolve);
 GLBIND_API int GlBindLoadES2With(GlBindResolveFn resolve);
 
+// Aliases, on request: after a load, fills null entries from loaded commands that the registry
+// names as the same command (glSpecializeShader from glSpecializeShaderARB, and a null suffixed
+// entry from its loaded canonical command). Where several forms are loaded, the core command
+// comes first, then ARB, then EXT, then the others in registry order. A command counts as
+// loaded when its entry holds an address and a flag of the last load's API that provides it is
+// set; an entry filled by the same call is no source, and no entry that holds an address is
+// written. Returns the number of entries filled. Without this call no entry is ever written
+// except by its own lookup.
+GLBIND_API int GlBindFillAliases(void);
+
 // The table every command name calls through: member glbind_X holds command X's address, null
 // until a load finds it (its members are in glbind/glbind_table.h). Beside it, section 4 declares
 // a flag per feature (GLBIND_GL_VERSION_3_0, ...), 1 when the context's version reaches it, and
