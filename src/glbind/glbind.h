@@ -154,9 +154,10 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 // leaves its results, and a thread that calls commands while another loads reads entries being
 // rewritten. A program with several contexts either keeps to one API and version for all of
 // them (then every load writes the same answers), or loads again after each switch of context
-// and calls nothing from other threads meanwhile. The flags and GlBindVersion are plain
-// variables: a program reads them after its own load has returned, never while another thread
-// loads.
+// and calls nothing from other threads meanwhile, or keeps a context record per context
+// ("glbind/glbind_context.h"), a whole binding of its own that no other load touches. The flags
+// and GlBindVersion are plain variables: a program reads them after its own load has returned,
+// never while another thread loads.
 
 // The diagnostic mode. Defined before this header is included, GLBIND_DEBUG maps every command
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on

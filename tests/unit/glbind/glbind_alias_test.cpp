@@ -241,10 +241,9 @@ TEST_F(Aliases, LoadedFormsStayAndStaleEntriesAreNoSource) {
     EXPECT_EQ(GlBindFillAliases(), 0);
 }
 
-// Mesa's 4.5 context has GL_ARB_gl_spirv, and its loader finds glSpecializeShaderARB.
-TEST(AliasesEgl, FillSetsSpecializeShaderOnMesa45) {
+void FillOnMesa45(EglKind kind) {
     std::string error;
-    EglContextPtr context = EglCreateContext(EglKind::Core, &error);
+    EglContextPtr context = EglCreateContext(kind, &error);
     ASSERT_NE(context, nullptr) << error;
     ASSERT_TRUE(EglMakeCurrent(context.get()));
     ResetBinding();
@@ -265,6 +264,15 @@ TEST(AliasesEgl, FillSetsSpecializeShaderOnMesa45) {
     }
     EglMakeCurrent(nullptr);
     ResetBinding();
+}
+
+// Mesa's 4.5 contexts, core and compatibility, have GL_ARB_gl_spirv, and its loader finds
+// glSpecializeShaderARB.
+TEST(AliasesEgl, FillSetsSpecializeShaderOnMesa45) {
+    for (const EglKind kind : {EglKind::Core, EglKind::Compatibility}) {
+        SCOPED_TRACE(EglKindName(kind));
+        FillOnMesa45(kind);
+    }
 }
 
 } // namespace
