@@ -162,10 +162,11 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 // The diagnostic mode. Defined before this header is included, GLBIND_DEBUG maps every command
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on
 // standard error when the entry is null ("glbind: glSpecializeShader is not loaded; it comes with
-// GL 4.6, GL_ARB_gl_spirv") and calls the pre-call and post-call callbacks around the entry,
-// except for glGetError, which the callbacks may use. The default post-call callback is
-// GlBindReportErrors. Without GLBIND_DEBUG none of this reaches the caller: names are direct
-// calls through the table.
+// GL 4.6, GL_ARB_gl_spirv": what provides it that the last load's API lacks, and any loaded
+// alias that GlBindFillAliases would copy into it) and calls the pre-call and post-call
+// callbacks around the entry, except for glGetError, which the callbacks may use. The default
+// post-call callback is GlBindReportErrors. Without GLBIND_DEBUG none of this reaches the
+// caller: names are direct calls through the table.
 //
 // In C++ a command name is then an object that, as a value, is null exactly when its entry is
 // (`if (glWindowPos2iARB != nullptr)` and `return glWindowPos2iARB;` keep working); in C it is
