@@ -2,9 +2,11 @@
 // Context records against the process-wide loads, on the fake context: a record's fill makes the
 // same lookups in the same order and ends with the same entries, flags, version and query major
 // as the matching load entry, without touching the process-wide state; its failures are the
-// load entries' failures; its alias option fills as GlBindFillAliases does.
+// load entries' failures; its alias option fills as GlBindFillAliases does. Then the same
+// agreement on Mesa's contexts of every kind, through EGL with no X server.
 #include "glbind/glbind_context.h"
 
+#include "egl_context.h"
 #include "glbind/glbind_internal.h"
 #include "support/fake_context.h"
 
@@ -25,6 +27,18 @@ int FillThroughFake(GlBindContext* record, GlBindApi api) {
         return GlBindContextLoadES1With(record, &FakeResolve);
     case GlBindApiES2:
         return GlBindContextLoadES2With(record, &FakeResolve);
+    }
+    return -1;
+}
+
+int FillThroughEgl(GlBindContext* record, GlBindApi api) {
+    switch (api) {
+    case GlBindApiGL:
+        return GlBindContextLoadWith(record, &EglResolve);
+    case GlBindApiES1:
+        return GlBindContextLoadES1With(record, &EglResolve);
+    case GlBindApiES2:
+        return GlBindContextLoadES2With(record, &EglResolve);
     }
     return -1;
 }
@@ -160,6 +174,40 @@ TEST_F(Records, AliasOptionFillsAfterEachFill) {
               record->Entries[GLBIND_INDEX_glSpecializeShaderARB]);
     EXPECT_EQ(record->Options, GLBIND_CONTEXT_FILL_ALIASES);
     EXPECT_EQ(GlBindEntryPoints.glbind_glSpecializeShaderARB, nullptr);
+}
+
+struct EglCase {
+    EglKind kind;
+    GlBindApi api;
+};
+
+TEST(RecordsEgl, FillAgreesWithTheLoadEntryOnEveryKindOfContext) {
+    const EglCase cases[] = {{EglKind::Compatibility, GlBindApiGL},
+                             {EglKind::Core, GlBindApiGL},
+                             {EglKind::ES1, GlBindApiES1},
+                             {EglKind::ES3, GlBindApiES2}};
+    for (const EglCase& c : cases) {
+        SCOPED_TRACE(EglKindName(c.kind));
+        std::string error;
+        EglContextPtr context = EglCreateContext(c.kind, &error);
+        ASSERT_NE(context, nullptr) << error;
+        ASSERT_TRUE(EglMakeCurrent(context.get()));
+        ResetBinding();
+        const std::vector<unsigned char> untouched = ProcessWide();
+        std::unique_ptr<GlBindContext> record{new GlBindContext()};
+        ASSERT_EQ(FillThroughEgl(record.get(), c.api), 1);
+        EXPECT_TRUE(ProcessWide() == untouched) << "the fill wrote process-wide state";
+        ASSERT_EQ(EglLoadBinding(c.api), 1);
+        EXPECT_EQ(std::memcmp(record->Entries, &GlBindEntryPoints, sizeof record->Entries), 0);
+        for (std::size_t i = 0; i < GlBindFlagCount; ++i) {
+            EXPECT_EQ(record->Flags[i], *GlBindFlagAddresses[i]) << "flag " << i;
+        }
+        EXPECT_EQ(record->Version.Major, GlBindVersion.Major);
+        EXPECT_EQ(record->Version.Minor, GlBindVersion.Minor);
+        EXPECT_EQ(record->QueryMajor, GlBindQueryMajor);
+        ResetBinding();
+        EglMakeCurrent(nullptr);
+    }
 }
 
 } // namespace
