@@ -4,7 +4,6 @@
 // record, draws a triangle into a framebuffer object through it in a colour of the round, and
 // reads the pixels back; the process-wide table stays all null throughout. Exits 0 when every
 // pixel was right. libEGL is opened at run time, so the program lists no GL library as NEEDED.
-#define _POSIX_C_SOURCE 200809L // pthread barriers under -std=c11
 #define EGL_NO_X11
 #define EGL_EGL_PROTOTYPES 0
 #include "glbind/glbind_context.h"
