@@ -141,3 +141,6 @@ GLW_RUN_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick)
 GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api python3 python3-pil
     xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format libclang-rt-14-dev valgrind
     man-db groff-base desktop-file-utils)
+# Packages that building and checking the Debian packages needs, beyond the lists above, which
+# hold debian/control's Build-Depends.
+GLW_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian)
