@@ -573,8 +573,35 @@ OUTPUTS = ((REGISTRY_HEADER, emit_registry_header), (SOURCE, emit_source),
 
 
 def _write(path: str, text: str) -> None:
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
+    """Writes text to path so that a failure destroys nothing. A regular file or a new name (a
+    symlink is followed to its target) is written to a temporary file beside it, synced, given the
+    old file's mode (a new file: 0666 less the umask) and renamed over it; on a failure only the
+    temporary file is removed. Anything else, such as a device or a FIFO, is written in place."""
+    data = text.encode("utf-8")
+    if os.path.exists(path) and not os.path.isfile(path):
+        with os.fdopen(os.open(path, os.O_WRONLY), "wb") as f:
+            f.write(data)
+        return
+    target = os.path.realpath(path)
+    if os.path.exists(target):
+        mode = os.stat(target).st_mode & 0o7777
+    else:
+        umask = os.umask(0o022)
+        os.umask(umask)
+        mode = 0o666 & ~umask
+    temp = os.path.join(os.path.dirname(target),
+                        ".%s.%s" % (os.path.basename(target), os.urandom(6).hex()))
+    fd = os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    try:
+        with os.fdopen(fd, "wb") as f:
+            os.fchmod(f.fileno(), mode)
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(temp, target)
+    except BaseException:
+        os.unlink(temp)
+        raise
 
 
 def main(argv: List[str]) -> int:

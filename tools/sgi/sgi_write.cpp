@@ -4,9 +4,12 @@
 // benchmarks.
 #include "sgi_write.h"
 
+#include "util/file_replace.h" // glintwork::ReplaceFile
+
 #include <cassert>   // assert
+#include <cerrno>    // errno
 #include <cstdint>   // UINT32_MAX
-#include <cstdio>    // std::fopen, std::fwrite, std::fclose, std::remove
+#include <cstdio>    // std::FILE, std::fwrite
 #include <cstring>   // std::memcpy
 #include <new>       // std::bad_alloc
 #include <stdexcept> // std::length_error
@@ -235,12 +238,11 @@ std::vector<std::uint8_t> EncodeSgi(const SgiImage& image, SgiLayout layout) {
 }
 
 bool WriteSgiFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    const glintwork::FileReplaceResult result = glintwork::ReplaceFile(path, [&](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    });
+    errno = result.error;
+    return static_cast<bool>(result);
 }
 
 SgiWriteStatus WriteSgiImage(const std::string& path, const SgiImage& image,
@@ -259,19 +261,18 @@ SgiWriteStatus WriteSgiImage(const std::string& path, const SgiImage& image,
     } catch (const std::bad_alloc&) {
         return SgiWriteStatus::OutOfMemory;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        return SgiWriteStatus::FileError;
-    }
-    bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
-    if (layout == SgiLayout::Rle) {
-        written = written && WriteRle(file, image, packed);
-    } else {
-        written = written && std::fwrite(image.planes.data(), 1, image.planes.size(), file) ==
-                                 image.planes.size();
-    }
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(path.c_str()); // no half-written file left behind
+    const glintwork::FileReplaceResult result = glintwork::ReplaceFile(path, [&](std::FILE* file) {
+        if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
+            return false;
+        }
+        if (layout == SgiLayout::Rle) {
+            return WriteRle(file, image, packed);
+        }
+        return std::fwrite(image.planes.data(), 1, image.planes.size(), file) ==
+               image.planes.size();
+    });
+    if (!result) {
+        errno = result.error;
         return SgiWriteStatus::FileError;
     }
     return SgiWriteStatus::Written;

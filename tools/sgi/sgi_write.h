@@ -30,7 +30,7 @@ enum class SgiWriteStatus {
     Written,
     OutOfMemory,       // nothing written
     OffsetsBeyond4GiB, // an RLE row would start past the 32-bit offsets' reach; nothing written
-    FileError,         // errno tells; no file left behind
+    FileError,         // errno tells; the file there before is left whole, a new one not made
 };
 
 // ---- Public functions -------------------------------------------------------
@@ -75,7 +75,9 @@ std::vector<std::uint8_t> EncodeSgiSharedRow(std::uint16_t width, std::uint16_t 
 // an RLE file whose offsets would pass 4 GiB, before allocating it.
 std::vector<std::uint8_t> EncodeSgi(const SgiImage& image, SgiLayout layout);
 
-// Writes bytes to path; false (with errno set by the C library) on failure.
+// Writes bytes to path; false (with errno set) on failure. Both writers go through
+// glintwork::ReplaceFile: a regular file is replaced by a rename only once the new one is whole,
+// a device or FIFO is written in place and never removed.
 bool WriteSgiFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Writes image to path in the given layout, the same bytes as EncodeSgi but a

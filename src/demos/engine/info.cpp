@@ -44,7 +44,6 @@ constexpr GridBatch GridBatches[] = {
     {{-3.0f, 0.0f, -4.0f}, {-3.0f, 0.0f, 4.0f}, 1, -1.0f, 3.0f},
     {{-3.0f, -1.0f, 0.0f}, {-3.0f, 3.0f, 0.0f}, 2, -4.0f, 4.0f},
 };
-static_assert(sizeof(GridBatches) / sizeof(GridBatches[0]) == 6, "three walls, two ways each");
 
 // The shaded walls sit 0.01 outside their grids so that no grid line is hidden.
 constexpr float WallCorners[12][3] = {

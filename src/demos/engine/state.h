@@ -18,7 +18,7 @@ struct AppState {
     int WindowHeight = 500; // size until the first report
 
     // Options (start-up assigns their start values again before the loop).
-    unsigned int RenderStyle = 0; // 0 solid, 1 wire, 2 reflective
+    unsigned int RenderStyle = 0; // row of RenderStyleTable (styles.h)
     bool Animating = false;       // OnIdle is registered while true
     bool UseDisplayLists = false; // the engines' display lists exist
     bool ShowBox = false;         // draw the reference box

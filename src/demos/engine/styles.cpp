@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Rendering styles and display lists: CycleRenderStyle resets the style state
-// and sets that of the next style; ToggleDisplayLists records or deletes the
-// four lists of every engine row.
+// Rendering styles and display lists: the style table, whose CycleRenderStyle
+// resets the style state and sets that of the next row; ToggleDisplayLists
+// records or deletes the four lists of every engine row.
 
 #include "glbind/glbind.h" // every OpenGL command, through the entry table
 
@@ -11,11 +11,9 @@
 #include "demos/engine/geometry.h"     // the drawing functions recorded into lists
 #include "demos/engine/state.h"        // App
 
-#include <cstddef> // std::size_t
-
-static_assert(RenderStyleSolid == 0 && RenderStyleWire == 1 && RenderStyleReflect == 2 &&
-                  RenderStyleCount == 3,
-              "styles are numbered in the order CycleRenderStyle steps through them");
+#include <cstddef>  // std::size_t
+#include <cstring>  // std::strcmp
+#include <iterator> // std::size
 
 // ---- Internal helpers -------------------------------------------------------
 
@@ -33,6 +31,10 @@ void ResetStyleState() {
     glDisable(GL_TEXTURE_GEN_T);
     const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+}
+
+void SetSolidState() {
+    glEnable(GL_LIGHTING);
 }
 
 void SetWireState() {
@@ -93,24 +95,30 @@ void DeleteLists(EngineModel* row) {
 
 } // namespace
 
+// ---- State ------------------------------------------------------------------
+
+extern constexpr RenderStyleEntry RenderStyleTable[] = {
+    {"solid", SetSolidState},     // lit solid surfaces
+    {"wire", SetWireState},       // unlit smoothed wire frame
+    {"reflect", SetReflectState}, // lit, sphere-mapped reflection texture
+};
+extern constexpr unsigned int RenderStyleCount = std::size(RenderStyleTable);
+
 // ---- Public functions -------------------------------------------------------
+
+unsigned int RenderStyleRow(const char* name) {
+    unsigned int row = 0;
+    while (row < RenderStyleCount && std::strcmp(RenderStyleTable[row].Name, name) != 0) {
+        ++row;
+    }
+    return row;
+}
 
 void CycleRenderStyle() {
     const unsigned int next = App.RenderStyle + 1;
-    App.RenderStyle = next < RenderStyleCount ? next : RenderStyleSolid;
-
+    App.RenderStyle = next < RenderStyleCount ? next : 0;
     ResetStyleState();
-    switch (App.RenderStyle) {
-    case RenderStyleSolid:
-        glEnable(GL_LIGHTING);
-        break;
-    case RenderStyleWire:
-        SetWireState();
-        break;
-    case RenderStyleReflect:
-        SetReflectState();
-        break;
-    }
+    RenderStyleTable[App.RenderStyle].SetState();
 }
 
 void ToggleDisplayLists() {

@@ -6,18 +6,28 @@
 
 // ---- Types ------------------------------------------------------------------
 
-// Values of App.RenderStyle, in the order CycleRenderStyle steps through them.
-inline constexpr unsigned int RenderStyleSolid = 0;   // lit solid surfaces
-inline constexpr unsigned int RenderStyleWire = 1;    // unlit smoothed wire frame
-inline constexpr unsigned int RenderStyleReflect = 2; // lit, sphere-mapped reflection texture
-inline constexpr unsigned int RenderStyleCount = 3;
+// One rendering style: its name, and the function that sets its state over
+// the state every style starts from (ResetStyleState in styles.cpp).
+struct RenderStyleEntry {
+    const char* Name;
+    void (*SetState)();
+};
+
+// ---- State ------------------------------------------------------------------
+
+// Every style, in the order CycleRenderStyle steps through them. App.RenderStyle
+// is a row index; row 0 is the style start-up leaves.
+extern const RenderStyleEntry RenderStyleTable[];
+extern const unsigned int RenderStyleCount;
 
 // ---- Public functions -------------------------------------------------------
 
-// Steps App.RenderStyle to the next style (after the last, the first), resets
-// the style state (lighting, texturing, blending, line smoothing, polygon mode,
-// texture generation, ambient light) and sets that of the new style. The line
-// width is not reset: it keeps the wire style's 1.5 until something sets it.
+// The row of the style named name, or RenderStyleCount when none is.
+unsigned int RenderStyleRow(const char* name);
+
+// Steps App.RenderStyle to the next row (after the last, the first), resets
+// the style state and sets that of the new style. The line width is not
+// reset: it keeps the wire style's 1.5 until something sets it.
 void CycleRenderStyle();
 
 // Flips App.UseDisplayLists. On: records the crankshaft, rod, piston and block

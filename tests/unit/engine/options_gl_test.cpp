@@ -80,8 +80,14 @@ void ExpectState(const StyleState& want, const StyleState& got) {
     EXPECT_EQ(want.Normalize, got.Normalize);
 }
 
+// The styles' rows, found by name.
+const unsigned int Solid = RenderStyleRow("solid");
+const unsigned int Wire = RenderStyleRow("wire");
+const unsigned int Reflect = RenderStyleRow("reflect");
+
 // Cycles until the given style is current.
 void SelectStyle(unsigned int style) {
+    ASSERT_LT(style, RenderStyleCount) << "no style has this row";
     while (App.RenderStyle != style) {
         CycleRenderStyle();
     }
@@ -144,7 +150,7 @@ TEST_F(OptionsGl, StartUpLeavesTheSolidStyle) {
 }
 
 TEST_F(OptionsGl, EachStyleSetsItsStateAndTheCycleReturnsToTheStart) {
-    SelectStyle(RenderStyleSolid);
+    SelectStyle(Solid);
     StyleState wire = StartState;
     wire.Lighting = false;
     wire.Blend = wire.LineSmooth = true;
@@ -162,8 +168,8 @@ TEST_F(OptionsGl, EachStyleSetsItsStateAndTheCycleReturnsToTheStart) {
         const StyleState* Want;
     };
     const Step steps[] = {
-        {RenderStyleWire, &wire}, {RenderStyleReflect, &reflect}, {RenderStyleSolid, &solidAgain},
-        {RenderStyleWire, &wire}, {RenderStyleReflect, &reflect}, {RenderStyleSolid, &solidAgain},
+        {Wire, &wire}, {Reflect, &reflect}, {Solid, &solidAgain},
+        {Wire, &wire}, {Reflect, &reflect}, {Solid, &solidAgain},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << "style " << step.Style);
@@ -212,7 +218,7 @@ TEST_F(OptionsGl, FramesFromListsMatchImmediateFrames) {
     App.ShowBox = true;
     App.ShowBlock = true;
     App.CrankAngle = 37.0f;
-    const unsigned int styles[] = {RenderStyleSolid, RenderStyleWire, RenderStyleReflect};
+    const unsigned int styles[] = {Solid, Wire, Reflect};
     for (unsigned int style : styles) {
         for (unsigned int engine = 0; engine < EngineCount; ++engine) {
             SCOPED_TRACE(testing::Message() << "style " << style << ", engine " << engine);

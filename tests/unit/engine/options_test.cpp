@@ -12,7 +12,7 @@
 #include "demos/engine/geometry.h"     // the drawing each list must hold
 #include "demos/engine/options.h"      // what is under test
 #include "demos/engine/state.h"        // App
-#include "demos/engine/styles.h"       // RenderStyleWire
+#include "demos/engine/styles.h"       // RenderStyleRow
 #include "support/fake_glut.h"         // FakeGlut
 
 #include <gtest/gtest.h>
@@ -125,7 +125,7 @@ const std::vector<OptionCase>& Cases() {
              s.Idle = nullptr;
          }},
         {'e', 1, [](Snapshot& s) { s.EngineIndex = 1; }},
-        {'m', 2, [](Snapshot& s) { s.RenderStyle = RenderStyleWire; }},
+        {'m', 2, [](Snapshot& s) { s.RenderStyle = RenderStyleRow("wire"); }},
         {'d', 3, [](Snapshot& s) { s.UseDisplayLists = true; }},
         {'b', 4, [](Snapshot& s) { s.ShowBlock = true; }},
         {'i', 5, [](Snapshot& s) { s.ShowInfo = false; }},
