@@ -43,7 +43,9 @@ fi
 glw_ensure_packages "${GLW_PACKAGE_PACKAGES[@]}"
 glw_stage "building, checking and installing the Debian packages in the background"
 package_log=$(mktemp)
-bash "$GLW_ROOT/tests/system/package/package_test.sh" "$GLW_ROOT" >"$package_log" 2>&1 &
+# At most 15 minutes (it takes about two); stopped, it still purges what it installed.
+timeout --kill-after=60 900 bash "$GLW_ROOT/tests/system/package/package_test.sh" "$GLW_ROOT" \
+    >"$package_log" 2>&1 &
 package_pid=$!
 # Even when a later stage fails, the packages' test ends (and purges what it installed) first.
 glw_wait_package() {
