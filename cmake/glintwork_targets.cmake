@@ -2,10 +2,24 @@
 # One function per kind of target, so that each folder's list file says only what is particular
 # to its targets: names, sources, dependencies.
 #
-#   glintwork_add_library(NAME SOURCES ... [PUBLIC ...] [PRIVATE ...] [TEST_ONLY] [SHARED])
-#       A library built from the listed sources, reachable as glintwork::NAME. TEST_ONLY marks
-#       support code of the tests: it is never installed and sees the tests/ folder, so its
-#       headers are included as "support/NAME.h".
+#   glintwork_add_public_library(NAME SOURCES ... HEADERS ... SHARED_BUILD_DEFINITION DEF
+#                                [PUBLIC ...] [PRIVATE ...] [INCLUDES ...] [C_INTERFACE])
+#       One of the installed libraries. Always its static archive, libglintwork-NAME.a, target
+#       glintwork_NAME, reachable as glintwork::NAME and glintwork::NAME-static; with
+#       GLINTWORK_SHARED also its shared library, libglintwork-NAME.so.MAJOR, target
+#       glintwork_NAME_shared, reachable as glintwork::NAME-shared. Both kinds compile with hidden
+#       visibility, so only what the headers' export macro marks is exported, and only by the
+#       shared library, which alone is compiled with DEF defined. The archive is
+#       position-independent, so that it links into a shared object. Dependencies named
+#       glintwork::OTHER in PUBLIC and PRIVATE are OTHER's archive for the archive and OTHER's
+#       shared library for the shared library. HEADERS are installed under include/glintwork
+#       with their path from src/ (see install.cmake); INCLUDES are further public include
+#       folders of the build tree. C_INTERFACE: the headers are C, so the C++ standard the
+#       sources need is not imposed on the library's users.
+#   glintwork_add_library(NAME SOURCES ... [PUBLIC ...] [PRIVATE ...] [TEST_ONLY])
+#       A static library of the project's own programs, never installed, reachable as
+#       glintwork::NAME. TEST_ONLY marks support code of the tests: it sees the tests/ folder, so
+#       its headers are included as "support/NAME.h".
 #   glintwork_add_gtest(NAME SOURCES ... [LIBRARIES ...] [PREFIX p] [LABELS ...]
 #                       [DEFINITIONS ...] [WORKING_DIRECTORY dir] [NO_MAIN])
 #       A GoogleTest program whose tests CTest lists one by one as PREFIX.Suite.Test.
@@ -14,21 +28,85 @@
 #       runs saved inputs once. The sources of every INSTRUMENT library are compiled into it, so
 #       that they carry the fuzzer's coverage. Either way CTest runs the folders corpus/ and
 #       regressions/ next to the list file as fuzz.NAME.corpus and fuzz.NAME.regressions.
-#   glintwork_add_script_test(NAME COMMAND ... [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...])
-#       A CTest test run by a script; exit status 77 means skipped.
+#   glintwork_add_script_test(NAME COMMAND ... [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...]
+#                             [FIXTURES_SETUP name] [FIXTURES_REQUIRED name ...])
+#       A CTest test run by a script; exit status 77 means skipped. FIXTURES_SETUP makes it the
+#       test that prepares what the tests naming it in FIXTURES_REQUIRED use.
 
 include_guard(GLOBAL)
 
-function(glintwork_add_library)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "TEST_ONLY;SHARED" "NAME" "SOURCES;PUBLIC;PRIVATE")
-  set(kind STATIC)
-  if(arg_SHARED)
-    set(kind SHARED)
+# The libraries' shared builds: their SONAME's number is the project's major version. The
+# binding's table (GlBindEntryPointTable, and the flags) is data that programs copy-relocate, so
+# its layout is part of the ABI: a regeneration that adds, removes or reorders an entry changes
+# the major version, and with it this number.
+set(GLINTWORK_SOVERSION ${PROJECT_VERSION_MAJOR})
+
+function(glintwork_add_public_library)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "C_INTERFACE" "NAME;SHARED_BUILD_DEFINITION"
+                        "SOURCES;HEADERS;PUBLIC;PRIVATE;INCLUDES")
+  if(NOT arg_SHARED_BUILD_DEFINITION OR NOT arg_HEADERS)
+    message(FATAL_ERROR "glintwork_add_public_library(${arg_NAME}): SHARED_BUILD_DEFINITION and "
+                        "HEADERS are required")
   endif()
+  set(kinds static)
+  if(GLINTWORK_SHARED)
+    list(APPEND kinds shared)
+  endif()
+  set(standard_scope PUBLIC)
+  if(arg_C_INTERFACE)
+    set(standard_scope PRIVATE)
+  endif()
+  foreach(kind ${kinds})
+    if(kind STREQUAL "static")
+      set(target glintwork_${arg_NAME})
+      add_library(${target} STATIC ${arg_SOURCES})
+      add_library(glintwork::${arg_NAME} ALIAS ${target})
+      add_library(glintwork::${arg_NAME}-static ALIAS ${target})
+      set_target_properties(${target} PROPERTIES EXPORT_NAME ${arg_NAME}-static
+                            POSITION_INDEPENDENT_CODE ON)
+    else()
+      set(target glintwork_${arg_NAME}_shared)
+      add_library(${target} SHARED ${arg_SOURCES})
+      add_library(glintwork::${arg_NAME}-shared ALIAS ${target})
+      set_target_properties(${target} PROPERTIES EXPORT_NAME ${arg_NAME}
+                            VERSION ${PROJECT_VERSION} SOVERSION ${GLINTWORK_SOVERSION})
+      target_compile_definitions(${target} PRIVATE ${arg_SHARED_BUILD_DEFINITION})
+    endif()
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME glintwork-${arg_NAME}
+      C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_features(${target} ${standard_scope} cxx_std_17)
+    target_include_directories(${target} PUBLIC
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+      $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/glintwork>)
+    foreach(folder ${arg_INCLUDES})
+      target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${folder}>)
+    endforeach()
+    foreach(scope PUBLIC PRIVATE)
+      set(libraries)
+      foreach(library ${arg_${scope}})
+        if(library MATCHES "^glintwork::([a-z]+)$")
+          set(library glintwork::${CMAKE_MATCH_1}-${kind})
+        endif()
+        list(APPEND libraries ${library})
+      endforeach()
+      target_link_libraries(${target} ${scope} ${libraries})
+    endforeach()
+  endforeach()
+  set(headers)
+  foreach(header ${arg_HEADERS})
+    list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+  endforeach()
+  set_target_properties(glintwork_${arg_NAME} PROPERTIES GLINTWORK_HEADERS "${headers}")
+  set_property(GLOBAL APPEND PROPERTY GLINTWORK_PUBLIC_LIBRARIES ${arg_NAME})
+endfunction()
+
+function(glintwork_add_library)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "TEST_ONLY" "NAME" "SOURCES;PUBLIC;PRIVATE")
   set(target glintwork_${arg_NAME})
-  add_library(${target} ${kind} ${arg_SOURCES})
+  add_library(${target} STATIC ${arg_SOURCES})
   add_library(glintwork::${arg_NAME} ALIAS ${target})
-  set_target_properties(${target} PROPERTIES EXPORT_NAME ${arg_NAME} OUTPUT_NAME glintwork-${arg_NAME})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME glintwork-${arg_NAME})
   target_compile_features(${target} PUBLIC cxx_std_17)
   if(arg_TEST_ONLY)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/tests)
@@ -87,8 +165,8 @@ function(glintwork_add_fuzz_target)
 endfunction()
 
 function(glintwork_add_script_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;WORKING_DIRECTORY"
-                        "COMMAND;LABELS;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;WORKING_DIRECTORY;FIXTURES_SETUP"
+                        "COMMAND;LABELS;ENVIRONMENT;FIXTURES_REQUIRED")
   set(directory)
   if(arg_WORKING_DIRECTORY)
     set(directory WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
@@ -104,4 +182,9 @@ function(glintwork_add_script_test)
   if(arg_ENVIRONMENT)
     set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()
+  foreach(fixture SETUP REQUIRED)
+    if(arg_FIXTURES_${fixture})
+      set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_${fixture} "${arg_FIXTURES_${fixture}}")
+    endif()
+  endforeach()
 endfunction()

@@ -1,9 +1,18 @@
 # SPDX-License-Identifier: MIT
 # Install rules of the libraries and their packages. Each library is a component of the CMake
 # package (find_package(glintwork COMPONENTS ...)) with an export set of its own, so that a
-# consumer of one library finds only that library's dependencies, and each has a pkg-config file
-# (glintwork-NAME.pc). Headers go under include/glintwork and keep their in-tree include names
-# ("glbind/glbind.h", "util/sgi_image.h", "util/readtex.h", "util/trackball.h").
+# consumer of one library finds only that library's dependencies. Headers go under
+# include/glintwork and keep their in-tree include names ("glbind/glbind.h", "util/trackball.h",
+# ...), next to glintwork_version.h.
+#
+# Both kinds of each library are installed when GLINTWORK_SHARED is on: the shared library
+# libglintwork-NAME.so.MAJOR with its libglintwork-NAME.so link, and the static archive
+# libglintwork-NAME.a. A consumer chooses between them by name:
+#   CMake       glintwork::NAME is the shared library (the archive when none is installed),
+#               glintwork::NAME-static always the archive;
+#   pkg-config  glintwork-NAME links -lglintwork-NAME, which the linker resolves to the shared
+#               library when there is one (--static only adds the private dependencies),
+#               glintwork-NAME-static names the archive itself, with its dependencies.
 include(CMakePackageConfigHelpers)
 
 set(GLINTWORK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/glintwork)
@@ -11,42 +20,68 @@ set(GLINTWORK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(GLINTWORK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/glintwork)
 
 # The libraries in dependency order: each needs only those before it.
-set(GLINTWORK_COMPONENTS trackball sgiimage glbind readtex)
-set(glintwork_headers_trackball src/util/trackball.h)
-set(glintwork_headers_sgiimage src/util/sgi_image.h)
-# glbind.h includes the generated glbind_registry.h from its own folder, and glbind_debug.h when
-# GLBIND_DEBUG is defined.
-set(glintwork_headers_glbind src/glbind/glbind.h src/glbind/glbind_registry.h
-    src/glbind/glbind_debug.h)
-set(glintwork_headers_readtex src/util/readtex.h)
+set(GLINTWORK_COMPONENTS)
+foreach(component trackball sgiimage glbind readtex)
+  if(TARGET glintwork_${component})
+    list(APPEND GLINTWORK_COMPONENTS ${component})
+  endif()
+endforeach()
+
+# What a static link of each library adds, for its pkg-config files.
+set(glintwork_pc_private_trackball -lm)
+set(glintwork_pc_private_sgiimage)
+set(glintwork_pc_private_glbind)
+foreach(library ${CMAKE_DL_LIBS})
+  list(APPEND glintwork_pc_private_glbind -l${library})
+endforeach()
+set(glintwork_pc_private_readtex)
 
 # pkg-config files find the prefix from their own place, so a relocated or DESTDIR-staged tree
 # and `cmake --install --prefix` work alike.
 file(RELATIVE_PATH GLINTWORK_PC_PREFIX /${GLINTWORK_PKGCONFIG_DIR} /)
 string(REGEX REPLACE "/$" "" GLINTWORK_PC_PREFIX "${GLINTWORK_PC_PREFIX}")
-set(GLINTWORK_PC_DL)
-foreach(library ${CMAKE_DL_LIBS})
-  string(APPEND GLINTWORK_PC_DL " -l${library}")
-endforeach()
 
 foreach(component ${GLINTWORK_COMPONENTS})
-  install(TARGETS glintwork_${component}
+  set(targets glintwork_${component})
+  if(TARGET glintwork_${component}_shared)
+    list(APPEND targets glintwork_${component}_shared)
+  endif()
+  install(TARGETS ${targets}
     EXPORT glintwork-${component}-targets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(EXPORT glintwork-${component}-targets
     NAMESPACE glintwork::
     DESTINATION ${GLINTWORK_CMAKE_DIR})
-  foreach(header ${glintwork_headers_${component}})
-    get_filename_component(folder ${header} DIRECTORY)
-    get_filename_component(folder ${folder} NAME)
-    install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${GLINTWORK_INCLUDE_DIR}/${folder})
+  get_target_property(headers glintwork_${component} GLINTWORK_HEADERS)
+  foreach(header ${headers})
+    file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR}/src ${header})
+    get_filename_component(folder ${name} DIRECTORY)
+    install(FILES ${header} DESTINATION ${GLINTWORK_INCLUDE_DIR}/${folder})
   endforeach()
 
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/pkgconfig/glintwork-${component}.pc.in
-    ${PROJECT_BINARY_DIR}/pkgconfig/glintwork-${component}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/glintwork-${component}.pc
-    DESTINATION ${GLINTWORK_PKGCONFIG_DIR})
+  # glintwork-NAME.pc and glintwork-NAME-static.pc from the one template.
+  string(REPLACE ";" " " private "${glintwork_pc_private_${component}}")
+  foreach(kind shared static)
+    if(kind STREQUAL "shared")
+      set(GLINTWORK_PC_NAME glintwork-${component})
+      set(GLINTWORK_PC_SUFFIX)
+      set(GLINTWORK_PC_LIBS "-L\${libdir} -lglintwork-${component}")
+      set(GLINTWORK_PC_LIBS_PRIVATE "${private}")
+    else()
+      set(GLINTWORK_PC_NAME glintwork-${component}-static)
+      set(GLINTWORK_PC_SUFFIX -static)
+      string(STRIP "\${libdir}/libglintwork-${component}.a ${private}" GLINTWORK_PC_LIBS)
+      set(GLINTWORK_PC_LIBS_PRIVATE)
+    endif()
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/pkgconfig/glintwork-${component}.pc.in
+      ${PROJECT_BINARY_DIR}/pkgconfig/${GLINTWORK_PC_NAME}.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${GLINTWORK_PC_NAME}.pc
+      DESTINATION ${GLINTWORK_PKGCONFIG_DIR})
+  endforeach()
 endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/include/glintwork_version.h
+  DESTINATION ${GLINTWORK_INCLUDE_DIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/glintworkConfig.cmake.in
   ${PROJECT_BINARY_DIR}/glintworkConfig.cmake

@@ -5,6 +5,8 @@
 
 #include <cmath> // std::sqrt, std::asin, std::sin, std::cos
 
+namespace glintwork {
+
 // ---- State ------------------------------------------------------------------
 
 int ComposeCount = 0;
@@ -121,3 +123,5 @@ void QuatToMatrix(float m[16], const Quaternion& q) {
     m[14] = 0.0f;
     m[15] = 1.0f;
 }
+
+} // namespace glintwork

@@ -10,6 +10,10 @@
 // exact mix fixes the results bit for bit. Nothing here depends on OpenGL.
 #pragma once
 
+#include "util/export.h" // GLINTWORK_TRACKBALL_API
+
+namespace glintwork {
+
 // ---- Types ------------------------------------------------------------------
 
 // A rotation by angle phi about the unit axis u is (u * sin(phi/2), cos(phi/2));
@@ -25,25 +29,29 @@ inline constexpr float TrackballRadius = 0.8f;
 
 // QuatCompose calls since the last renormalisation; one counter for the whole
 // program, shared by every chain of compositions.
-extern int ComposeCount;
+extern GLINTWORK_TRACKBALL_API int ComposeCount;
 
 // ---- Public functions -------------------------------------------------------
 
 // Height of the trackball surface of radius r over the point (x, y): the
 // sphere inside r/sqrt(2) of the centre, the sheet (r*r/2)/d from there on.
-float ProjectToSphere(float r, float x, float y);
+GLINTWORK_TRACKBALL_API float ProjectToSphere(float r, float x, float y);
 
 // The rotation that a drag step from (p1x, p1y) to (p2x, p2y) describes; the
 // identity when the two points are equal. One step turns at most half a turn.
-void TrackballSpin(Quaternion& result, float p1x, float p1y, float p2x, float p2y);
+GLINTWORK_TRACKBALL_API void TrackballSpin(Quaternion& result, float p1x, float p1y, float p2x,
+                                           float p2y);
 
 // The rotation by phi radians about axis (any non-zero length).
-void QuatFromAxisAngle(const float axis[3], float phi, Quaternion& result);
+GLINTWORK_TRACKBALL_API void QuatFromAxisAngle(const float axis[3], float phi, Quaternion& result);
 
 // result = q2 * q1 (Hamilton product: as rotations, q1 first, then q2). result
 // may be q1 or q2. Every 98th call renormalises the result to unit length.
-void QuatCompose(const Quaternion& q1, const Quaternion& q2, Quaternion& result);
+GLINTWORK_TRACKBALL_API void QuatCompose(const Quaternion& q1, const Quaternion& q2,
+                                         Quaternion& result);
 
 // The rotation matrix of q in glMultMatrixf order (column after column). As
 // OpenGL applies it, it is the transpose of q's usual rotation matrix.
-void QuatToMatrix(float m[16], const Quaternion& q);
+GLINTWORK_TRACKBALL_API void QuatToMatrix(float m[16], const Quaternion& q);
+
+} // namespace glintwork

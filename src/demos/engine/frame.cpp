@@ -15,6 +15,8 @@
 #include "demos/engine/state.h"        // App
 #include "util/trackball.h"            // QuatToMatrix
 
+using glintwork::QuatToMatrix;
+
 // ---- Internal helpers -------------------------------------------------------
 
 namespace {

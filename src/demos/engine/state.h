@@ -6,6 +6,8 @@
 
 #include "util/trackball.h" // Quaternion, the view rotation
 
+using glintwork::Quaternion;
+
 // GLU's quadric type, declared here so that this header needs no GL headers.
 struct GLUquadric;
 

@@ -10,6 +10,9 @@
 #include "demos/engine/state.h" // App
 #include "util/trackball.h"     // TrackballSpin, QuatCompose
 
+using glintwork::QuatCompose;
+using glintwork::TrackballSpin;
+
 // ---- Internal helpers -------------------------------------------------------
 
 namespace {

@@ -7,9 +7,10 @@
 #                                                    consumers/ against the installed packages,
 #                                                    through pkg-config, and against the source
 #                                                    tree (add_subdirectory, FetchContent)
-#   install_test.sh BUILD_DIR configure SOURCE_DIR   configure the source tree with freeglut out
-#                                                    of reach: the demo stops the configure
-#                                                    naming the package, the libraries do not
+#   install_test.sh BUILD_DIR configure SOURCE_DIR   configure the source tree with freeglut, then
+#                                                    GLU, out of reach: the demo, then the texture
+#                                                    loaders, stop the configure naming the
+#                                                    package, the other libraries do not
 # Exit status 0 pass, 1 fail, 77 skipped (no display for the program).
 set -euo pipefail
 build=$1
@@ -20,7 +21,6 @@ trap 'rm -rf "$work"' EXIT
 prefix=/usr
 root=$work/root
 staged=$root$prefix
-RATE='^[0-9]+ frames in +[0-9]+\.[0-9]{3} seconds = +[0-9]+\.[0-9]{3} FPS$'
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
@@ -47,11 +47,14 @@ check_layout() {
     for f in bin/engine-demo bin/glbind-info share/glintwork/reflect.rgb \
         include/glintwork/glbind/glbind.h include/glintwork/glbind/glbind_registry.h \
         include/glintwork/util/sgi_image.h include/glintwork/util/readtex.h \
-        include/glintwork/util/trackball.h \
+        include/glintwork/util/trackball.h include/glintwork/util/export.h \
+        include/glintwork/glintwork_version.h \
         lib/libglintwork-glbind.a lib/libglintwork-sgiimage.a lib/libglintwork-readtex.a \
         lib/libglintwork-trackball.a \
         lib/pkgconfig/glintwork-glbind.pc lib/pkgconfig/glintwork-sgiimage.pc \
         lib/pkgconfig/glintwork-readtex.pc lib/pkgconfig/glintwork-trackball.pc \
+        lib/pkgconfig/glintwork-glbind-static.pc lib/pkgconfig/glintwork-sgiimage-static.pc \
+        lib/pkgconfig/glintwork-readtex-static.pc lib/pkgconfig/glintwork-trackball-static.pc \
         lib/cmake/glintwork/glintworkConfig.cmake \
         lib/cmake/glintwork/glintworkConfigVersion.cmake \
         share/doc/glintwork/LICENSE; do
@@ -61,18 +64,37 @@ check_layout() {
     local dirs
     dirs=$(grep -h 'INTERFACE_INCLUDE_DIRECTORIES' "$staged"/lib/cmake/glintwork/*-targets.cmake |
         sort -u)
+    # shellcheck disable=SC2016 # the exported file's own ${_IMPORT_PREFIX}, unexpanded
     [ "$dirs" = '  INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include/glintwork"' ] ||
         fail "exported include directories: $dirs"
     local outside
-    outside=$(cd "$root" && find . -type f | grep -v "^.$prefix/" || true)
+    outside=$(cd "$root" && { find . -type f | grep -v "^.$prefix/" || true; })
     [ -z "$outside" ] || fail "installed outside $prefix: $outside"
     echo "layout ok"
 }
 
+# An X server of this test's own when Xvfb is there: other tests open windows of the same title
+# on the shared display, and the window is found by its title.
+private_display() {
+    command -v Xvfb >/dev/null 2>&1 || return 0
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+    for _ in $(seq 1 100); do
+        if [ -s "$work/display" ]; then
+            DISPLAY=:$(head -n 1 "$work/display")
+            export DISPLAY
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "Xvfb gave no display number"
+}
+
 # The id of the program's window once it is mapped, or nothing after 20 s.
 demo_window() {
-    local i id
-    for i in $(seq 1 200); do
+    local id
+    for _ in $(seq 1 200); do
         id=$(xdotool search --onlyvisible --name '^OpenGL Engine Demo$' 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then
             echo "$id"
@@ -86,6 +108,7 @@ demo_window() {
 # its texture: it must find the one of its own installation), checks that the engine turns,
 # then ends it with Escape.
 run_from_root() {
+    private_display
     if [ -z "${DISPLAY:-}" ]; then
         echo "skipped: no DISPLAY (install xvfb or run through scripts/test.sh)"
         exit 77
@@ -151,7 +174,8 @@ no_gl_glu_glut_needed() {
 
 # A pkg-config folder with every module of the system's but those named.
 pkgconfig_without() {
-    local dir=$work/pkgconfig-without-$(echo "$@" | tr ' ' '-') pc name
+    local dir pc name
+    dir=$work/pkgconfig-without-$(echo "$@" | tr ' ' '-')
     mkdir -p "$dir"
     for pc in /usr/lib/x86_64-linux-gnu/pkgconfig/*.pc /usr/lib/pkgconfig/*.pc \
         /usr/share/pkgconfig/*.pc; do
@@ -201,6 +225,21 @@ consumers() {
     fi
     echo "find_package COMPONENTS glbind: ok"
 
+    # One version: glintwork_version.h's numbers and string, the CMake package's and every
+    # pkg-config file's.
+    build_consumer "$here/consumers/version" "$work/c-version" -DCMAKE_PREFIX_PATH="$staged"
+    local versions version pcfile
+    read -r -a versions <<<"$("$work/c-version/version")"
+    [ "${#versions[@]}" -eq 3 ] || fail "version consumer printed: ${versions[*]}"
+    for pcfile in "$staged"/lib/pkgconfig/glintwork-*.pc; do
+        versions+=("$(PKG_CONFIG_PATH=$staged/lib/pkgconfig pkg-config --modversion "$(basename "$pcfile" .pc)")")
+    done
+    for version in "${versions[@]}"; do
+        [ "$version" = "${versions[0]}" ] || fail "versions differ: ${versions[*]}"
+    done
+    [ "${#versions[@]}" -eq 11 ] || fail "expected 8 pkg-config files: ${versions[*]}"
+    echo "version ${versions[0]} in the header, the CMake package and the pkg-config files: ok"
+
     # pkg-config alone, with a plain compiler command.
     local pc=$staged/lib/pkgconfig
     # shellcheck disable=SC2046
@@ -222,19 +261,27 @@ consumers() {
     no_gl_glu_glut_needed "$work/pc-rgbpeek"
     echo "pkg-config: ok"
 
-    # The source tree as a subproject, with GTest and freeglut out of reach. The copy must come
-    # out of the consumer's configure and build exactly as it went in.
+    # The source tree as a subproject, with GTest and freeglut out of reach, and GLU too for the
+    # subproject that leaves the texture loaders off. The copy must come out of the consumer's
+    # configure and build exactly as it went in.
     local copy=$work/source
     mkdir -p "$copy"
     tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
     touch "$work/before-build"
     local hidden
-    hidden=$(pkgconfig_without glut freeglut)
     for kind in subproject fetch; do
+        if [ "$kind" = subproject ]; then
+            hidden=$(pkgconfig_without glut freeglut glu)
+        else
+            hidden=$(pkgconfig_without glut freeglut)
+        fi
         PKG_CONFIG_LIBDIR=$hidden build_consumer "$here/consumers/$kind" "$work/c-$kind" \
             -DGLINTWORK_SOURCE_DIR="$copy" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
         [ "$("$work/c-$kind/spin")" = "$spin_expected" ] || fail "$kind trackball consumer"
-        "$work/c-$kind/rgbsize" "$texture" | grep -q '^256 x 256 RGB' || fail "$kind readtex consumer"
+        if [ "$kind" = fetch ]; then
+            "$work/c-$kind/rgbsize" "$texture" | grep -q '^256 x 256 RGB' ||
+                fail "$kind readtex consumer"
+        fi
         "$work/c-$kind/rgbpeek" "$texture" | grep -q "^$peek_expected" || fail "$kind sgiimage consumer"
         no_gl_glu_glut_needed "$work/c-$kind/rgbpeek"
         [ -z "$(find "$work/c-$kind" -name 'engine-demo' -o -name '*_test' -o -name 'glbind-info')" ] ||
@@ -264,6 +311,20 @@ configure_without_glut() {
     PKG_CONFIG_LIBDIR=$hidden quietly cmake -S "$source" -B "$work/libraries" "${generator[@]}" \
         "${parts[@]}" -DGLINTWORK_BUILD_DEMO=OFF
     echo "configure without freeglut: ok"
+
+    # Without GLU, the texture loaders stop the configure naming the package; switched off, the
+    # other libraries configure without pkg-config's help at all.
+    hidden=$(pkgconfig_without glut freeglut glu)
+    if PKG_CONFIG_LIBDIR=$hidden cmake -S "$source" -B "$work/with-readtex" "${generator[@]}" \
+        "${parts[@]}" -DGLINTWORK_BUILD_DEMO=OFF >"$log" 2>&1; then
+        fail "the texture loaders configured without GLU"
+    fi
+    tr -s ' \n' ' ' <"$log" | grep -q "texture loaders need GLU: install the Debian package libglu1-mesa-dev" ||
+        fail "no message naming libglu1-mesa-dev: $(cat "$log")"
+    PKG_CONFIG_LIBDIR=$hidden quietly cmake -S "$source" -B "$work/no-readtex" "${generator[@]}" \
+        "${parts[@]}" -DGLINTWORK_BUILD_DEMO=OFF -DGLINTWORK_BUILD_READTEX=OFF
+    grep -q "readtex loaders OFF" "$work/command.log" || fail "no word on the loaders being off"
+    echo "configure without GLU: ok"
 }
 
 case $mode in

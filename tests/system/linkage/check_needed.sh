@@ -16,7 +16,7 @@ while IFS= read -r -d '' f; do
     for lib in $needed; do
         case "$lib" in
             libGL.so* | libOpenGL.so* | libGLX.so* | libEGL.so*)
-                echo "FAIL: ${f#$build/} needs $lib"
+                echo "FAIL: ${f#"$build"/} needs $lib"
                 bad=1
                 ;;
         esac

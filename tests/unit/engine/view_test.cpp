@@ -15,6 +15,8 @@
 #include <climits> // INT_MAX, INT_MIN
 #include <cmath>   // std::isfinite
 
+using glintwork::ComposeCount;
+
 namespace {
 
 class ViewTest : public ::testing::Test {

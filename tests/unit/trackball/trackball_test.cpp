@@ -10,6 +10,8 @@
 #include <cstdlib> // std::strtod
 #include <string>
 
+using namespace glintwork;
+
 namespace {
 
 // Significant digits written in a decimal such as "0.33119124" or "-4.371139e-8".
