@@ -138,8 +138,8 @@ GLW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config freeglut3-dev libglu1-mesa-
 # server, xdotool to find the window, xwd and ImageMagick for its picture.
 GLW_RUN_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick)
 # Packages that only the tests, benchmarks and checks need.
-GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api python3 python3-pil
-    xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format libclang-rt-14-dev valgrind
+GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api libgles-dev python3
+    python3-pil xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format libclang-rt-14-dev valgrind
     man-db groff-base desktop-file-utils)
 # Packages that building and checking the Debian packages needs, beyond the lists above, which
 # hold debian/control's Build-Depends.

@@ -9,8 +9,9 @@
 // each command up at run time.
 //
 // Include order: include this header before any other GL header. It claims the include guards
-// of the system's own GL headers (GL/gl.h, GL/glext.h and the like), so that GLU and GLUT
-// headers included afterwards see these declarations and none of the system's prototypes. A GL
+// of the system's own GL and GL ES headers (GL/gl.h, GL/glext.h, GLES2/gl2.h, GLES3/gl32.h and
+// the like), so that GLU and GLUT headers included afterwards see these declarations and none of
+// the system's prototypes, and an ES header included afterwards adds nothing. A GL or GL ES
 // header included earlier is an error here.
 //
 //     #include "glbind/glbind.h"
@@ -49,6 +50,20 @@
 #define __glext_h_ 1
 #define __gl_glcorearb_h_ 1
 #define __gl_glcompatibility_h_ 1
+// The same for OpenGL ES: GLES/gl.h and GLES/glext.h (ES 1), GLES2/gl2.h and GLES2/gl2ext.h,
+// GLES3/gl3.h, gl31.h and gl32.h. Their platform headers declare no command and stay open.
+#if defined(__gles1_gl_h_) || defined(__gles1_glext_h_) || defined(__gles2_gl2_h_) ||              \
+    defined(__gles2_gl2ext_h_) || defined(__gles2_gl3_h_) || defined(__gles2_gl31_h_) ||           \
+    defined(__gles2_gl32_h_)
+#error "glbind/glbind.h must be included before any OpenGL ES header"
+#endif
+#define __gles1_gl_h_ 1
+#define __gles1_glext_h_ 1
+#define __gles2_gl2_h_ 1
+#define __gles2_gl2ext_h_ 1
+#define __gles2_gl3_h_ 1
+#define __gles2_gl31_h_ 1
+#define __gles2_gl32_h_ 1
 
 // ---- 2. Platform -----------------------------------------------------------------------------
 
@@ -180,7 +195,10 @@ extern char** GlBindExtensionList;
 // leaves its results, and a thread that calls commands while another loads reads entries being
 // rewritten. A program with several contexts either keeps to one API and version for all of
 // them (then every load writes the same answers), or loads again after each switch of context
-// and calls nothing from other threads meanwhile.
+// and calls nothing from other threads meanwhile. The flags, GlBindVersion and GlBindQueryMajor
+// are plain variables: a program reads them after its own load has returned, never while
+// another thread loads. GlBindHasExtension takes the load lock, so it may be called from any
+// thread at any time.
 
 // Opens the system OpenGL library, detects version and extensions and fills the table for the
 // gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
@@ -234,13 +252,14 @@ typedef struct GlBindEnumName {
 } GlBindEnumName;
 
 // Set which callback runs before, and which after, every command; null runs none. Before the
-// first call: no pre-call callback, GlBindReportErrors after.
+// first call: no pre-call callback, GlBindReportErrors after. A callback may call any command:
+// what it calls on its own thread goes straight to the entry, with no callbacks around it.
 void GlBindSetPreCallback(GlBindCallbackFn callback);
 void GlBindSetPostCallback(GlBindCallbackFn callback);
 // Reports each pending error after a command ("glbind: GL_INVALID_ENUM after glTexParameteri"),
 // at most 16 per call so that a lost context cannot hold the program, and returns. Between
 // glBegin and glEnd, where asking for errors is itself an error, it asks nothing and reports
-// after glEnd; it follows that pair through the names it is called with, per thread.
+// after glEnd. The wrappers follow that pair per thread, whatever callback is set meanwhile.
 void GlBindReportErrors(const char* name, GlBindProc entry);
 
 // What the wrappers call. A null entry is reported and the process aborts.

@@ -149,6 +149,74 @@ TEST_F(Debug, CallbacksRunAroundEveryCommandButTheErrorQuery) {
     EXPECT_EQ(fake.errorQueries, 1);
 }
 
+// Callbacks that call commands: those calls go straight to their entries, without callbacks of
+// their own, instead of re-entering the wrappers until the stack runs out.
+void QueryingPre(const char* name, GlBindProc) {
+    GLint count = -1;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    Log.push_back(std::string("pre ") + name + " sees " + std::to_string(count));
+}
+
+void ClearingPost(const char* name, GlBindProc) {
+    Log.push_back(std::string("post ") + name);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+TEST_F(Debug, CommandsCalledInsideACallbackRunNoCallbacks) {
+    LoadWithFakes();
+    GlBindSetPreCallback(&QueryingPre);
+    GlBindSetPostCallback(&ClearingPost);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_STENCIL_BUFFER_BIT); // the guard is down again between commands
+    const std::vector<std::string> expected = {
+        "pre glClear sees 1", "call glClear 16384", "post glClear", "call glClear 256",
+        "pre glClear sees 1", "call glClear 1024",  "post glClear", "call glClear 256",
+    };
+    EXPECT_EQ(Log, expected);
+}
+
+void GLBIND_APIENTRY FakeBegin(GLenum) {}
+void GLBIND_APIENTRY FakeEnd() {}
+void GLBIND_APIENTRY FakeVertex2f(GLfloat, GLfloat) {}
+
+// The error check follows glBegin/glEnd whatever post-call callback saw them: one replaced in
+// between neither leaves it waiting for a glEnd that it never sees nor lets it ask inside.
+TEST_F(Debug, BeginEndIsFollowedWhateverCallbackIsSet) {
+    LoadWithFakes();
+    GlBindEntryPoints.glbind_glBegin = &FakeBegin;
+    GlBindEntryPoints.glbind_glEnd = &FakeEnd;
+    GlBindEntryPoints.glbind_glVertex2f = &FakeVertex2f;
+    const GlBindCallbackFn report = &GlBindReportErrors;
+    struct Case {
+        const char* what;
+        GlBindCallbackFn atBegin, inside, atEnd;
+    } const cases[] = {
+        {"replaced after glBegin", report, &RecordPost, &RecordPost},
+        {"set after glBegin", &RecordPost, report, report},
+        {"none at glBegin", nullptr, report, &RecordPost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.errorQueries = 0;
+        GlBindSetPostCallback(c.atBegin);
+        glBegin(GL_TRIANGLES);
+        GlBindSetPostCallback(c.inside);
+        fake.errors = {GL_INVALID_OPERATION};
+        glVertex2f(0.0f, 0.0f);
+        EXPECT_EQ(fake.errorQueries, 0) << "asked for errors between glBegin and glEnd";
+        GlBindSetPostCallback(c.atEnd);
+        glEnd();
+        // After the pair the default check asks again at once.
+        GlBindSetPostCallback(report);
+        fake.errorQueries = 0;
+        fake.errors = {GL_INVALID_VALUE};
+        ::testing::internal::CaptureStderr();
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "glbind: GL_INVALID_VALUE after glClear\n");
+    }
+}
+
 TEST_F(Debug, NamesAsValuesAreNullExactlyWhenTheirEntriesAre) {
     EXPECT_TRUE(glClear == nullptr);
     EXPECT_TRUE(nullptr == glClear);

@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: MIT
+// Run-time OpenGL binding: opens the system OpenGL library, reads the context's version, decides
+// which features and extensions it offers and fills the entry-point table (the tables themselves
+// are generated into glbind_generated.cpp). Nothing here prints; every entry answers 1 or 0.
+// One process-wide lock serialises the loads and the extension query: the table, the flags and
+// the extension list are shared by every thread, and two discoveries at once would free each
+// other's list. The context queries go through the table by their entries, never by the command
+// names, so that the loader is the same whether or not GLBIND_DEBUG maps the names onto
+// wrappers. Plain C with a POSIX mutex, so that the library needs no C++ run-time.
+#include "glbind/glbind.h"
+
+#include <dlfcn.h>   // dlopen, dlsym, dlclose, RTLD_NOW, RTLD_GLOBAL
+#include <errno.h>   // errno, ERANGE
+#include <limits.h>  // INT_MAX, INT_MIN
+#include <pthread.h> // pthread_mutex_t, pthread_mutex_lock, pthread_mutex_unlock
+#include <stdlib.h>  // malloc, free, strtol, qsort
+#include <string.h>  // strlen, memcpy, strstr, strcmp, strncmp
+
+// ---- State ------------------------------------------------------------------------------------
+
+GlBindVersionInfo GlBindVersion;
+int GlBindQueryMajor;
+void* GlBindLibrary;
+GlBindLibraryResolverFn GlBindResolver;
+const GLubyte* GlBindExtensionString;
+int GlBindExtensionCount;
+char** GlBindExtensionList;
+
+// ---- Internal helpers -------------------------------------------------------------------------
+
+// Held for the whole of one load, by every load entry, and by GlBindHasExtension. Not recursive:
+// what runs under it calls only the unlocked helpers.
+static pthread_mutex_t LoadLock = PTHREAD_MUTEX_INITIALIZER;
+
+enum { DlopenFlags = RTLD_NOW | RTLD_GLOBAL };
+_Static_assert(DlopenFlags == 0x102, "the library is opened resolving everything, globally");
+
+// Version prefixes of OpenGL ES contexts, tested in this order; at most one is skipped.
+static const char* const VersionPrefixes[] = {"OpenGL ES-CM ", "OpenGL ES-CL ", "OpenGL ES "};
+
+// One decimal integer as "%d" reads it (leading white space, optional sign, digits), but held to
+// the range of int instead of overflowing. Returns 0, leaving *value alone, when no digits.
+static int ScanInt(const char* text, const char** end, int* value) {
+    char* stop = NULL;
+    errno = 0;
+    const long parsed = strtol(text, &stop, 10);
+    if (stop == text) {
+        return 0;
+    }
+    *end = stop;
+    if (parsed > INT_MAX || (errno == ERANGE && parsed > 0)) {
+        *value = INT_MAX;
+    } else if (parsed < INT_MIN || (errno == ERANGE && parsed < 0)) {
+        *value = INT_MIN;
+    } else {
+        *value = (int)parsed;
+    }
+    return 1;
+}
+
+// "%d.%d" into major and minor. Whatever is not read stays 0: no digits give 0.0, a lone major
+// number gives a minor of 0.
+static void ScanVersion(const char* text, int* major, int* minor) {
+    *major = 0;
+    *minor = 0;
+    const char* rest = text;
+    if (!ScanInt(text, &rest, major) || *rest != '.') {
+        return;
+    }
+    ScanInt(rest + 1, &rest, minor);
+}
+
+static const char* SkipVersionPrefix(const char* text) {
+    for (size_t i = 0; i < sizeof VersionPrefixes / sizeof VersionPrefixes[0]; ++i) {
+        const size_t length = strlen(VersionPrefixes[i]);
+        if (strncmp(text, VersionPrefixes[i], length) == 0) {
+            return text + length;
+        }
+    }
+    return text;
+}
+
+static int Reaches(int major, int minor, int featureMajor, int featureMinor) {
+    return major > featureMajor || (major == featureMajor && minor >= featureMinor);
+}
+
+// The string form of the extension test: a whole, space-separated word of the string.
+static int StringHasExtension(const char* extensions, const char* name) {
+    const size_t length = strlen(name);
+    const char* start = extensions;
+    const char* hit;
+    while ((hit = strstr(start, name)) != NULL) {
+        const int startsWord = hit == start || hit[-1] == ' ';
+        const int endsWord = hit[length] == '\0' || hit[length] == ' ';
+        if (startsWord && endsWord) {
+            return 1;
+        }
+        start = hit + length;
+    }
+    return 0;
+}
+
+static int ListHasExtension(const char* name) {
+    for (int i = 0; i < GlBindExtensionCount; ++i) {
+        if (GlBindExtensionList[i] != NULL && strcmp(GlBindExtensionList[i], name) == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A NUL-terminated copy of name, or null when it cannot be allocated; a failed copy is recorded
+// as a null entry of the list.
+static char* CopyName(const char* name) {
+    const size_t size = strlen(name) + 1;
+    char* copy = malloc(size);
+    if (copy != NULL) {
+        memcpy(copy, name, size);
+    }
+    return copy;
+}
+
+// GlBindHasExtension without the lock, for the discovery, which holds it already.
+static int HasExtension(const char* name) {
+    if (name == NULL) {
+        return 0;
+    }
+    if (GlBindQueryMajor <= 2) {
+        // An empty name is no word of the string, and a search for it would never move on.
+        if (GlBindExtensionString == NULL || name[0] == '\0') {
+            return 0;
+        }
+        return StringHasExtension((const char*)GlBindExtensionString, name);
+    }
+    if (GlBindExtensionList == NULL || GlBindExtensionCount <= 0) {
+        return 0;
+    }
+    return ListHasExtension(name);
+}
+
+// The indexed form of GlBindGetExtensions: the count, then a copy of every name.
+static int GetIndexedExtensions(void) {
+    // A list left by an earlier call that was never released would otherwise be lost.
+    GlBindReleaseExtensions();
+    GlBindExtensionCount = 0;
+    // Without the two queries there is no list to build; calling through a null entry would
+    // crash, so this fails like a count of 0.
+    const GLBINDPROC_glGetIntegerv getIntegerv = GlBindEntryPoints.glbind_glGetIntegerv;
+    const GLBINDPROC_glGetStringi getStringi = GlBindEntryPoints.glbind_glGetStringi;
+    if (getIntegerv == NULL || getStringi == NULL) {
+        return 0;
+    }
+    getIntegerv(GL_NUM_EXTENSIONS, &GlBindExtensionCount);
+    if (GlBindExtensionCount <= 0) {
+        return 0;
+    }
+    const size_t count = (size_t)GlBindExtensionCount;
+    GlBindExtensionList = malloc(count * sizeof(char*));
+    if (GlBindExtensionList == NULL) {
+        return 0;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const GLubyte* name = getStringi(GL_EXTENSIONS, (GLuint)i);
+        // A null answer is kept as a null entry: that extension counts as absent.
+        GlBindExtensionList[i] = name != NULL ? CopyName((const char*)name) : NULL;
+    }
+    return 1;
+}
+
+// Orders the copies by their bytes, nulls first; qsort's form.
+static int CompareNames(const void* left, const void* right) {
+    const char* a = *(const char* const*)left;
+    const char* b = *(const char* const*)right;
+    if (a == NULL || b == NULL) {
+        return (b == NULL) - (a == NULL);
+    }
+    return strcmp(a, b);
+}
+
+// The list form of the flag step in one pass: the API's names ascend by their bytes, so with
+// the copies sorted the same way both lists are walked together. The flags are those of
+// GlBindHasExtension, without its scan of the whole list for each of several hundred names.
+static void SetFlagsFromList(const GlBindApiInfo* info) {
+    char** const end = GlBindExtensionList + GlBindExtensionCount;
+    qsort(GlBindExtensionList, (size_t)GlBindExtensionCount, sizeof(char*), CompareNames);
+    char** next = GlBindExtensionList;
+    while (next != end && *next == NULL) {
+        ++next;
+    }
+    for (size_t i = 0; i < info->ExtensionCount; ++i) {
+        const char* name = info->Extensions[i].Name;
+        while (next != end && strcmp(*next, name) < 0) {
+            ++next;
+        }
+        *info->Extensions[i].Flag = next != end && strcmp(*next, name) == 0 ? 1 : 0;
+    }
+}
+
+static int FindExtensions(GlBindApi api) {
+    if (!GlBindGetExtensions()) {
+        return 0;
+    }
+    const GlBindApiInfo* info = &GlBindApis[api];
+    if (GlBindQueryMajor >= 3) {
+        SetFlagsFromList(info);
+    } else {
+        for (size_t i = 0; i < info->ExtensionCount; ++i) {
+            *info->Extensions[i].Flag = HasExtension(info->Extensions[i].Name);
+        }
+    }
+    GlBindReleaseExtensions();
+    return 1;
+}
+
+// Steps shared by every entry once it has its lookup: version, features, extensions.
+static int LoadApi(GlBindApi api, GlBindResolveFn resolve) {
+    GlBindVersion.Major = 0;
+    GlBindVersion.Minor = 0;
+    // A null resolver finds nothing, like one that answers null for glGetString.
+    if (resolve == NULL) {
+        return 0;
+    }
+    const GLBINDPROC_glGetString getString = (GLBINDPROC_glGetString)resolve("glGetString");
+    GlBindEntryPoints.glbind_glGetString = getString;
+    if (getString == NULL || getString(GL_VERSION) == NULL) {
+        return 0;
+    }
+    GlBindParseVersion(api);
+
+    const GlBindApiInfo* info = &GlBindApis[api];
+    for (size_t i = 0; i < info->FeatureCount; ++i) {
+        if (*info->Features[i].Flag) {
+            info->Features[i].Load(resolve);
+        }
+    }
+    if (!FindExtensions(api)) {
+        return 0;
+    }
+    for (size_t i = 0; i < info->ExtensionCount; ++i) {
+        if (info->Extensions[i].Load != NULL) {
+            info->Extensions[i].Load(resolve);
+        }
+    }
+    return GlBindVersion.Major != 0 || GlBindVersion.Minor != 0;
+}
+
+// GlBindLoad's steps, under the lock.
+static int LoadSystemLibrary(void) {
+    if (!GlBindOpenLibrary()) {
+        return 0;
+    }
+    // POSIX's dlsym answers data pointers; a function's address converts back unchanged.
+    GlBindResolver = (GlBindLibraryResolverFn)dlsym(GlBindLibrary, "glXGetProcAddressARB");
+    if (GlBindResolver == NULL) {
+        return 0;
+    }
+    const int result = LoadApi(GlBindApiGL, &GlBindDefaultLookup);
+    GlBindCloseLibrary();
+    return result;
+}
+
+static int LoadLocked(GlBindApi api, GlBindResolveFn resolve) {
+    pthread_mutex_lock(&LoadLock);
+    const int result = LoadApi(api, resolve);
+    pthread_mutex_unlock(&LoadLock);
+    return result;
+}
+
+// ---- Public functions -------------------------------------------------------------------------
+
+int GlBindOpenLibrary(void) {
+    void* handle = dlopen("libGL.so.1", DlopenFlags);
+    if (handle == NULL) {
+        handle = dlopen("libGL.so", DlopenFlags);
+    }
+    if (handle == NULL) {
+        return 0;
+    }
+    GlBindLibrary = handle;
+    return 1;
+}
+
+void GlBindCloseLibrary(void) {
+    if (GlBindLibrary != NULL) {
+        dlclose(GlBindLibrary);
+    }
+    GlBindLibrary = NULL;
+}
+
+void* GlBindDefaultLookup(const char* name) {
+    if (GlBindLibrary == NULL) {
+        return NULL;
+    }
+    if (GlBindResolver != NULL) {
+        const GlBindProc proc = GlBindResolver((const GLubyte*)name);
+        if (proc != NULL) {
+            return (void*)proc;
+        }
+    }
+    return dlsym(GlBindLibrary, name);
+}
+
+void GlBindParseVersion(GlBindApi api) {
+    // The caller has checked the first read; the entry is tested again so that a direct call
+    // never goes through null.
+    const GLBINDPROC_glGetString getString = GlBindEntryPoints.glbind_glGetString;
+    const GLubyte* version = getString != NULL ? getString(GL_VERSION) : NULL;
+    if (version == NULL) {
+        return;
+    }
+    int major = 0;
+    int minor = 0;
+    ScanVersion(SkipVersionPrefix((const char*)version), &major, &minor);
+
+    const GlBindApiInfo* info = &GlBindApis[api];
+    for (size_t i = 0; i < info->FeatureCount; ++i) {
+        const GlBindFeatureInfo* feature = &info->Features[i];
+        *feature->Flag = Reaches(major, minor, feature->Major, feature->Minor) ? 1 : 0;
+    }
+    GlBindVersion.Major = major;
+    GlBindVersion.Minor = minor;
+    GlBindQueryMajor =
+        Reaches(major, minor, info->CapMajor, info->CapMinor) ? info->CapMajor : major;
+}
+
+int GlBindGetExtensions(void) {
+    if (GlBindQueryMajor >= 3) {
+        return GetIndexedExtensions();
+    }
+    const GLBINDPROC_glGetString getString = GlBindEntryPoints.glbind_glGetString;
+    GlBindExtensionString = getString != NULL ? getString(GL_EXTENSIONS) : NULL;
+    return 1;
+}
+
+int GlBindHasExtension(const char* name) {
+    // A discovery on another thread builds and frees what this reads.
+    pthread_mutex_lock(&LoadLock);
+    const int result = HasExtension(name);
+    pthread_mutex_unlock(&LoadLock);
+    return result;
+}
+
+void GlBindReleaseExtensions(void) {
+    if (GlBindExtensionList == NULL) {
+        return;
+    }
+    for (int i = 0; i < GlBindExtensionCount; ++i) {
+        free(GlBindExtensionList[i]);
+    }
+    free(GlBindExtensionList);
+    GlBindExtensionList = NULL;
+}
+
+int GlBindFindExtensionsGL(void) {
+    return FindExtensions(GlBindApiGL);
+}
+int GlBindFindExtensionsES1(void) {
+    return FindExtensions(GlBindApiES1);
+}
+int GlBindFindExtensionsES2(void) {
+    return FindExtensions(GlBindApiES2);
+}
+
+int GlBindLoad(void) {
+    pthread_mutex_lock(&LoadLock);
+    const int result = LoadSystemLibrary();
+    pthread_mutex_unlock(&LoadLock);
+    return result;
+}
+
+int GlBindLoadWith(GlBindResolveFn resolve) {
+    return LoadLocked(GlBindApiGL, resolve);
+}
+int GlBindLoadES1With(GlBindResolveFn resolve) {
+    return LoadLocked(GlBindApiES1, resolve);
+}
+int GlBindLoadES2With(GlBindResolveFn resolve) {
+    return LoadLocked(GlBindApiES2, resolve);
+}
