@@ -19,6 +19,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 consumers=$source/tests/system/install/consumers
 work=$(mktemp -d "${TMPDIR:-/tmp}/glw-package.XXXXXX")
 installed_by_us=()
+# The SGI converter is packaged once the tree has it.
+has_sgiconv=0
+[ ! -e "$source/tools/sgi/sgiconv.cpp" ] || has_sgiconv=1
 
 fail() {
     echo "FAIL: $*"
@@ -151,7 +154,7 @@ check_contents() {
         '/usr/share/man/man6/engine-demo\.6\.gz' '/usr/share/man/man1/glbind-info\.1\.gz' \
         /usr/share/glintwork/reflect.rgb /usr/share/applications/engine-demo.desktop \
         '/usr/share/icons/hicolor/(64x64|128x128)/apps/engine-demo\.png'
-    if [ -e "$source/tools/sgi/sgiconv.cpp" ]; then
+    if [ "$has_sgiconv" -eq 1 ]; then
         holds glintwork-demo /usr/bin/sgiconv '/usr/share/man/man1/sgiconv\.1\.gz'
     fi
     echo "package contents: ok"
@@ -227,12 +230,21 @@ check_installed() {
     local texture=/usr/share/glintwork/reflect.rgb built=$work/consumers windows=()
     mkdir -p "$built"
     # The manual pages as man finds them.
-    local page err
-    for page in engine-demo glbind-info; do
+    local page err pages=(engine-demo glbind-info)
+    [ "$has_sgiconv" -eq 0 ] || pages+=(sgiconv)
+    for page in "${pages[@]}"; do
         err=$(MANWIDTH=80 man --warnings "$page" 2>&1 >/dev/null) ||
             fail "man $page: $err"
         [ -z "$err" ] || fail "man $page warns: $err"
     done
+
+    # The converter turns the packaged texture into a PPM of its size.
+    if [ "$has_sgiconv" -eq 1 ]; then
+        sgiconv "$texture" "$built/reflect.ppm" || fail "sgiconv $texture: status $?"
+        [ "$(head -c 15 "$built/reflect.ppm" | tr '\n' ' ')" = "P6 256 256 255 " ] ||
+            fail "sgiconv wrote no 256 x 256 PPM: $(head -c 15 "$built/reflect.ppm" | od -c | head -2)"
+        echo "sgiconv: ok"
+    fi
 
     # C++ through CMake (every component, and the binding alone) and through pkg-config.
     if ready readtex sgiimage glbind; then
