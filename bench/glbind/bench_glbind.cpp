@@ -2,7 +2,7 @@
 // Benchmark: GlBindLoad on a real context against the bare cost of the same lookups made
 // directly through the library's resolver, in the same run; prints the ratio (goal: 1.2 or
 // less). Needs a display: run it under the DISPLAY of a desktop or of Xvfb.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include <GL/freeglut.h> // the window whose context the load runs on
 

@@ -1,28 +1,35 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""Compile time of the binding's header, against the header of an earlier revision.
+"""Compile time of the binding's headers, against the system's own GL headers.
 
-Compiles two small translation units, one that only includes "glbind/glbind.h"
-and one that includes it and calls a few commands, three ways each:
+Compiles two small translation units, one that only includes a header and one
+that includes it and calls twelve commands, with the C++ compiler and with the
+C compiler, each of these ways:
 
-  base   the header as an earlier revision had it (git show REV:src/glbind/...)
-  plain  the working tree's header, as every program without GLBIND_DEBUG reads it
-  debug  the working tree's header with -DGLBIND_DEBUG (the diagnostic mode)
+  system  <GL/gl.h> and <GL/glext.h>, the baseline: what a file costs that
+          calls OpenGL through the system's prototypes
+  plain   "glbind/glbind.h", as every program without GLBIND_DEBUG reads it
+  debug   "glbind/glbind.h" with -DGLBIND_DEBUG (the diagnostic mode)
+  table   "glbind/glbind_table.h", the table's members, which code that reads
+          entries by name includes
+  base    (with --base REV) glbind.h as revision REV had it
 
-The compilations alternate (base, plain, debug, base, ...) so that a change of
-load on the machine falls on all three alike. Each time is the compiler's CPU
-time (user plus system, from the child's resource usage); the wall time is
-printed beside it. Prints the median, minimum and maximum of the runs, each
-median's ratio to the base's, and the size of the preprocessed unit (bytes and
-lines, which no load on the machine changes).
+The compilations alternate (system, plain, debug, table, ..., then the next
+unit and compiler) so that a change of load on the machine falls on all alike.
+Each time is the CPU time of the whole compiler run, driver, compiler proper
+and assembler (user plus system, from the child's resource usage, which counts
+its waited-for children); the wall time is printed beside it. Prints the median,
+minimum and maximum of the runs, each median's ratio to the system headers'
+median, whether plain keeps within 1.25 times and debug within 3 times of it,
+and the size of the preprocessed unit (bytes and lines, which no load on the
+machine changes).
 
-Usage: header_compile_time.py [--base REV] [--runs N] [--cxx COMPILER] [FLAGS...]
-  --base  revision whose header is the baseline (default 83bf9e2, the last one
-          before the diagnostic mode)
-  --runs  compilations of every unit and variant (default 15)
-  --cxx   the C++ compiler (default c++)
-  FLAGS   compiler flags (default: those of the Release build,
-          -std=c++17 -O3 -Wall -Wextra -ffp-contract=off)
+Usage: header_compile_time.py [--runs N] [--cxx C++] [--cc C] [--base REV] [FLAGS...]
+  --runs  compilations of every unit, compiler and variant (default 41)
+  --cxx   the C++ compiler (default g++), given -std=c++17 as the build does
+  --cc    the C compiler (default gcc)
+  --base  also measure glbind.h (and the registry header) as revision REV had it
+  FLAGS   compiler flags for both (default -O2)
 """
 
 import argparse
@@ -36,13 +43,20 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-HEADERS = ("glbind.h", "glbind_registry.h")
-DEFAULT_FLAGS = ["-std=c++17", "-O3", "-Wall", "-Wextra", "-ffp-contract=off"]
+BASE_HEADERS = ("glbind.h", "glbind_registry.h")
+DEFAULT_FLAGS = ["-O2"]
+# The most each variant may cost, as a multiple of the system headers' median.
+BOUNDS = {"plain": 1.25, "debug": 3.0}
 
-UNITS = {
-    "include only": '#include "glbind/glbind.h"\n',
-    "include and calls": """#include "glbind/glbind.h"
-
+SYSTEM_INCLUDES = "#include <GL/gl.h>\n#include <GL/glext.h>\n"
+INCLUDES = {
+    "system": SYSTEM_INCLUDES,
+    "plain": '#include "glbind/glbind.h"\n',
+    "debug": '#include "glbind/glbind.h"\n',
+    "table": '#include "glbind/glbind_table.h"\n',
+    "base": '#include "glbind/glbind.h"\n',
+}
+CALLS = """
 void Draw(GLuint texture) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -57,8 +71,8 @@ void Draw(GLuint texture) {
         glFinish();
     }
 }
-""",
-}
+"""
+UNITS = {"include only": "", "include and calls": CALLS}
 
 
 def compile_once(argv):
@@ -76,69 +90,85 @@ def compile_once(argv):
     return usage.ru_utime + usage.ru_stime, wall
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--base", default="83bf9e2")
-    parser.add_argument("--runs", type=int, default=15)
-    parser.add_argument("--cxx", default="c++")
-    parser.add_argument("flags", nargs="*")
-    args = parser.parse_args()
-    flags = args.flags or DEFAULT_FLAGS
+def copy_base(rev, work):
+    """The base revision's headers in a folder of their own; its include flags."""
+    base_dir = os.path.join(work, "base")
+    os.makedirs(os.path.join(base_dir, "glbind"))
+    for name in BASE_HEADERS:
+        text = subprocess.run(["git", "-C", ROOT, "show", f"{rev}:src/glbind/{name}"],
+                              check=True, capture_output=True).stdout
+        with open(os.path.join(base_dir, "glbind", name), "wb") as f:
+            f.write(text)
+    return ["-I", base_dir]
 
-    work = tempfile.mkdtemp(prefix="header_compile_time.")
-    try:
-        base_dir = os.path.join(work, "base")
-        os.makedirs(os.path.join(base_dir, "glbind"))
-        for name in HEADERS:
-            text = subprocess.run(["git", "-C", ROOT, "show", f"{args.base}:src/glbind/{name}"],
-                                  check=True, capture_output=True).stdout
-            with open(os.path.join(base_dir, "glbind", name), "wb") as f:
-                f.write(text)
-        variants = {
-            "base": ["-I", base_dir],
-            "plain": ["-I", os.path.join(ROOT, "src")],
-            "debug": ["-I", os.path.join(ROOT, "src"), "-DGLBIND_DEBUG"],
-        }
-        sources = {}
-        for unit, text in UNITS.items():
-            sources[unit] = os.path.join(work, unit.replace(" ", "_") + ".cpp")
-            with open(sources[unit], "w") as f:
-                f.write(text)
 
-        # The preprocessed size: what the compiler reads, independent of the machine's load.
-        sizes = {}
-        for unit, source in sources.items():
-            for variant, extra in variants.items():
-                text = subprocess.run([args.cxx, *flags, *extra, "-E", "-P", source], check=True,
-                                      capture_output=True).stdout
-                sizes[(unit, variant)] = (len(text), text.count(b"\n"))
-        times = {(u, v): [] for u in UNITS for v in variants}
-        for unit, source in sources.items():
-            for variant, extra in variants.items():  # one unmeasured pass warms the caches
-                compile_once([args.cxx, *flags, *extra, "-c", source, "-o", os.devnull])
-        for _ in range(args.runs):
-            for unit, source in sources.items():
-                for variant, extra in variants.items():
-                    times[(unit, variant)].append(
-                        compile_once([args.cxx, *flags, *extra, "-c", source, "-o", os.devnull]))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-    version = subprocess.run([args.cxx, "--version"], capture_output=True,
+def report(compiler, flags, runs, times, sizes, variants):
+    version = subprocess.run([compiler[0], "--version"], capture_output=True,
                              text=True).stdout.splitlines()[0]
-    print(f"{version}; {' '.join(flags)}; base {args.base}; {args.runs} runs, alternated")
-    print(f"{'unit':<18} {'variant':<6} {'CPU median':>10} {'min':>7} {'max':>7} "
-          f"{'wall median':>11} {'ratio to base':>14} {'preprocessed':>21}")
+    print(f"\n{version}; {' '.join(compiler[1:] + flags)}; {runs} runs, alternated")
+    print(f"{'unit':<18} {'variant':<7} {'CPU median':>10} {'min':>7} {'max':>7} "
+          f"{'wall median':>11} {'/ system':>9} {'bound':>9} {'preprocessed':>21}")
     for unit in UNITS:
-        base = statistics.median(cpu for cpu, _ in times[(unit, "base")])
+        system = statistics.median(cpu for cpu, _ in times[(unit, "system")])
         for variant in variants:
             cpus = [cpu for cpu, _ in times[(unit, variant)]]
             walls = [wall for _, wall in times[(unit, variant)]]
             median = statistics.median(cpus)
-            print(f"{unit:<18} {variant:<6} {median:9.3f}s {min(cpus):6.3f}s {max(cpus):6.3f}s "
-                  f"{statistics.median(walls):10.3f}s {median / base:14.3f} "
-                  f"{sizes[(unit, variant)][0]:>9} B {sizes[(unit, variant)][1]:>7} l")
+            ratio = median / system
+            bound = BOUNDS.get(variant)
+            verdict = "" if bound is None else ("ok" if ratio <= bound else "OVER") + f" {bound}"
+            size, lines = sizes[(unit, variant)]
+            print(f"{unit:<18} {variant:<7} {median:9.3f}s {min(cpus):6.3f}s {max(cpus):6.3f}s "
+                  f"{statistics.median(walls):10.3f}s {ratio:9.3f} {verdict:>9} "
+                  f"{size:>9} B {lines:>7} l")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=41)
+    parser.add_argument("--cxx", default="g++")
+    parser.add_argument("--cc", default="gcc")
+    parser.add_argument("--base")
+    parser.add_argument("flags", nargs="*")
+    args = parser.parse_args()
+    flags = args.flags or DEFAULT_FLAGS
+    compilers = {"c++": [args.cxx, "-std=c++17"], "c": [args.cc]}
+
+    work = tempfile.mkdtemp(prefix="header_compile_time.")
+    try:
+        src = ["-I", os.path.join(ROOT, "src")]
+        variants = {"system": [], "plain": src, "debug": src + ["-DGLBIND_DEBUG"], "table": src}
+        if args.base:
+            variants["base"] = copy_base(args.base, work)
+        jobs = []  # (language, unit, variant, argv): one compilation of one round
+        sizes = {}
+        for language, compiler in compilers.items():
+            for unit, body in UNITS.items():
+                for variant, extra in variants.items():
+                    source = os.path.join(work, f"{unit.replace(' ', '_')}_{variant}."
+                                          + ("cpp" if language == "c++" else "c"))
+                    with open(source, "w") as f:
+                        f.write(INCLUDES[variant] + body)
+                    argv = [*compiler, *flags, *extra]
+                    # The preprocessed size: what the compiler reads, whatever the machine's load.
+                    text = subprocess.run(argv + ["-E", "-P", source], check=True,
+                                          capture_output=True).stdout
+                    sizes[(language, unit, variant)] = (len(text), text.count(b"\n"))
+                    jobs.append((language, unit, variant, argv + ["-c", source, "-o", os.devnull]))
+        for *_, argv in jobs:  # one unmeasured pass warms the caches
+            compile_once(argv)
+        times = {job[:3]: [] for job in jobs}
+        for _ in range(args.runs):
+            for language, unit, variant, argv in jobs:
+                times[(language, unit, variant)].append(compile_once(argv))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    for language, compiler in compilers.items():
+        report(compiler, flags, args.runs,
+               {k[1:]: v for k, v in times.items() if k[0] == language},
+               {k[1:]: v for k, v in sizes.items() if k[0] == language}, variants)
     return 0
 
 

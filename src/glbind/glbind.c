@@ -7,7 +7,7 @@
 // other's list. The context queries go through the table by their entries, never by the command
 // names, so that the loader is the same whether or not GLBIND_DEBUG maps the names onto
 // wrappers. Plain C with a POSIX mutex, so that the library needs no C++ run-time.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include <dlfcn.h>   // dlopen, dlsym, dlclose, RTLD_NOW, RTLD_GLOBAL
 #include <errno.h>   // errno, ERANGE

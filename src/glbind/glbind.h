@@ -20,21 +20,21 @@
 //     if (!GlBindLoad()) { /* the binding could not be loaded */ }
 //     if (GLBIND_GL_VERSION_3_0) { glGenerateMipmap(GL_TEXTURE_2D); }
 //
-// This header is written by hand. The registry's part, section 4, is generated from gl.xml by
+// The table's members (GlBindEntryPoints.glbind_glClear and so on) are declared by
+// "glbind/glbind_table.h", which includes this header; only code that reads or sets entries by
+// member name needs it. This header leaves the table incomplete, so that a file that only calls
+// commands does not pay for reading thousands of members.
+//
+// This header is written by hand. Section 4 is generated from gl.xml by
 // tools/glbind/glbind_gen.py into glbind/glbind_registry.h, which only this header includes.
 //
 // Sections, in this order (each uses only what comes before it):
 //   1. Include-order check and the claimed guards
-//   2. Platform: <stddef.h>, <KHR/khrplatform.h>, the calling convention
-//   3. The lookup type, which the registry's extension loaders take
-//   4. The registry (generated): types, enumerants, a GLBINDPROC_ type per command, the table
-//      struct GlBindEntryPointTable, the GLBIND_ feature and extension flags, the
-//      GlBindLoadExtension_ loaders and the command-name macros
-//   5. Interface types, some made of registry types
-//   6. State
-//   7. Entries
-//   8. The diagnostic mode's interface, and with GLBIND_DEBUG its wrappers (generated into
-//      glbind/glbind_debug.h, which nothing reads without GLBIND_DEBUG)
+//   2. Platform: <stddef.h>, <KHR/khrplatform.h>, the calling convention, GLBIND_API
+//   3. The interface: the load entries, the table, GlBindVersion, the diagnostic mode
+//   4. The registry (generated): types, enumerants, a GLBINDPROC_ type per command, the
+//      GLBIND_ feature and extension flags and the command-name macros
+//   5. What the command names expand to, plainly and with GLBIND_DEBUG
 #ifndef GLBIND_GLBIND_H
 #define GLBIND_GLBIND_H
 
@@ -94,100 +94,49 @@
 #endif
 // clang-format on
 
+// Marks what the library exports. Its shared build defines GLBIND_SHARED_BUILD and compiles with
+// hidden visibility, so that it exports these names and nothing else; everywhere else (the static
+// archive, and every program that includes this header) the macro is empty.
+#if defined(GLBIND_SHARED_BUILD)
+#define GLBIND_API __attribute__((visibility("default")))
+#else
+#define GLBIND_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// ---- 3. The lookup type ----------------------------------------------------------------------
+// ---- 3. The interface ------------------------------------------------------------------------
 
-// The form of every lookup: a command name in, its address (or null) out.
+// A lookup: a command name in, its address (or null) out.
 typedef void* (*GlBindResolveFn)(const char* name);
-
-// ---- 4. The registry (generated) -------------------------------------------------------------
-
-#include "glbind/glbind_registry.h"
-
-// ---- 5. Interface types ----------------------------------------------------------------------
-
-// The shape of the OpenGL library's own resolver, glXGetProcAddressARB.
+// Any command's address, untyped.
 typedef void (*GlBindProc)(void);
-typedef GlBindProc (*GlBindLibraryResolverFn)(const GLubyte* name);
 
-// The APIs the binding knows, as indices of GlBindApis.
-typedef enum GlBindApi { GlBindApiGL = 0, GlBindApiES1 = 1, GlBindApiES2 = 2 } GlBindApi;
+// Opens the system OpenGL library, detects version and extensions and fills the table for the
+// gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
+GLBIND_API int GlBindLoad(void);
+// As GlBindLoad for gl, but every command is found through resolve; a null resolve fails.
+GLBIND_API int GlBindLoadWith(GlBindResolveFn resolve);
+// The same for OpenGL ES 1.0 (gles1) and OpenGL ES 2.0 to 3.2 (gles2).
+GLBIND_API int GlBindLoadES1With(GlBindResolveFn resolve);
+GLBIND_API int GlBindLoadES2With(GlBindResolveFn resolve);
+
+// The table every command name calls through: member glbind_X holds command X's address, null
+// until a load finds it (its members are in glbind/glbind_table.h). Beside it, section 4 declares
+// a flag per feature (GLBIND_GL_VERSION_3_0, ...), 1 when the context's version reaches it, and
+// per extension (GLBIND_GL_ARB_window_pos, ...), 1 when the context advertises it.
+struct GlBindEntryPointTable;
+extern GLBIND_API struct GlBindEntryPointTable GlBindEntryPoints;
 
 // The detected context version; (0, 0) when no version was read.
 typedef struct GlBindVersionInfo {
     int Major;
     int Minor;
 } GlBindVersionInfo;
-
-// One table entry: the command's name and where its address lives in GlBindEntryPoints.
-typedef struct GlBindEntryInfo {
-    const char* Name;
-    size_t Offset;
-} GlBindEntryInfo;
-
-// One feature (core version) of an API: its flag and the loader of its commands.
-typedef struct GlBindFeatureInfo {
-    const char* Name;
-    int Major;
-    int Minor;
-    int* Flag;
-    void (*Load)(GlBindResolveFn resolve);
-    int Lookups;
-} GlBindFeatureInfo;
-
-// One extension of an API: its flag and, when it has commands, their loader (else null).
-typedef struct GlBindExtensionInfo {
-    const char* Name;
-    int* Flag;
-    void (*Load)(GlBindResolveFn resolve);
-    int Lookups;
-} GlBindExtensionInfo;
-
-// Everything an entry needs to know about its API. Features ascend by version, extensions by
-// the byte order of their names.
-typedef struct GlBindApiInfo {
-    const char* Name;
-    const GlBindFeatureInfo* Features;
-    size_t FeatureCount;
-    const GlBindExtensionInfo* Extensions;
-    size_t ExtensionCount;
-    int CapMajor; // version of the highest feature, at which the query major is capped
-    int CapMinor;
-} GlBindApiInfo;
-
-// ---- 6. State --------------------------------------------------------------------------------
-
-// The table every command name calls through; an entry is null until a load finds it.
-extern struct GlBindEntryPointTable GlBindEntryPoints;
-// Every table entry once, in table order (ascending by name).
-extern const GlBindEntryInfo GlBindEntryInfos[];
-extern const size_t GlBindEntryInfoCount;
-// The APIs' descriptions, indexed by GlBindApi.
-extern const GlBindApiInfo GlBindApis[3];
-// Every extension flag once, ascending by name (an extension of several APIs has one flag).
-extern const GlBindExtensionInfo GlBindAllExtensions[];
-extern const size_t GlBindAllExtensionCount;
-
 // The version the last load read.
-extern GlBindVersionInfo GlBindVersion;
-// Detected major, capped per API; 2 or less selects the extension string, else the list.
-extern int GlBindQueryMajor;
-// The opened OpenGL library; non-null only while GlBindLoad runs (or after it found no
-// resolver in the library).
-extern void* GlBindLibrary;
-// The library's glXGetProcAddressARB; kept after the library is closed.
-extern GlBindLibraryResolverFn GlBindResolver;
-// The context's extension string, owned by OpenGL.
-extern const GLubyte* GlBindExtensionString;
-// Number of extensions the indexed query reported.
-extern int GlBindExtensionCount;
-// The binding's copies of the indexed extension names; exists only during a discovery.
-extern char** GlBindExtensionList;
-
-// ---- 7. Entries ------------------------------------------------------------------------------
+extern GLBIND_API GlBindVersionInfo GlBindVersion;
 
 // Threads and contexts: any number of threads may call the four load entries at once; one
 // process-wide lock makes each load run whole, one after another. The table, the flags and
@@ -195,109 +144,90 @@ extern char** GlBindExtensionList;
 // leaves its results, and a thread that calls commands while another loads reads entries being
 // rewritten. A program with several contexts either keeps to one API and version for all of
 // them (then every load writes the same answers), or loads again after each switch of context
-// and calls nothing from other threads meanwhile. The flags, GlBindVersion and GlBindQueryMajor
-// are plain variables: a program reads them after its own load has returned, never while
-// another thread loads. GlBindHasExtension takes the load lock, so it may be called from any
-// thread at any time.
+// and calls nothing from other threads meanwhile. The flags and GlBindVersion are plain
+// variables: a program reads them after its own load has returned, never while another thread
+// loads.
 
-// Opens the system OpenGL library, detects version and extensions and fills the table for the
-// gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
-int GlBindLoad(void);
-// As GlBindLoad for gl, but every command is found through resolve; a null resolve fails.
-int GlBindLoadWith(GlBindResolveFn resolve);
-// The same for OpenGL ES 1.0 (gles1) and OpenGL ES 2.0 to 3.2 (gles2).
-int GlBindLoadES1With(GlBindResolveFn resolve);
-int GlBindLoadES2With(GlBindResolveFn resolve);
-
-// The lookup GlBindLoad uses: the library's resolver, then the library's own symbol.
-void* GlBindDefaultLookup(const char* name);
-// Reads the version text a second time and sets the API's feature flags, GlBindVersion and
-// GlBindQueryMajor from it.
-void GlBindParseVersion(GlBindApi api);
-// Discovery per API: sets the API's extension flags; 0 when the source could not be built.
-int GlBindFindExtensionsGL(void);
-int GlBindFindExtensionsES1(void);
-int GlBindFindExtensionsES2(void);
-// The three steps of every discovery. GlBindHasExtension is meant for the discovery itself;
-// after a load, ask the flags. In the list form (query major 3 or more) it then answers 0 for
-// every name, since each load releases its list; with the extension string it still searches
-// the string OpenGL returned.
-int GlBindGetExtensions(void);
-int GlBindHasExtension(const char* name);
-void GlBindReleaseExtensions(void);
-// Library handling of GlBindLoad.
-int GlBindOpenLibrary(void);
-void GlBindCloseLibrary(void);
-
-// ---- 8. Diagnostic mode ----------------------------------------------------------------------
-
-// Defined before this header is included, GLBIND_DEBUG maps every command name onto a wrapper
-// instead of its bare entry. The wrapper stops the program with a report on standard error when
-// the entry is null ("glbind: glSpecializeShader is not loaded; it comes with GL 4.6,
-// GL_ARB_gl_spirv") and calls the pre-call and post-call callbacks around the entry, except for
-// glGetError, which the callbacks may use. The default post-call callback is GlBindReportErrors.
-// Without GLBIND_DEBUG none of this reaches the caller: names are direct calls through the table.
+// The diagnostic mode. Defined before this header is included, GLBIND_DEBUG maps every command
+// name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on
+// standard error when the entry is null ("glbind: glSpecializeShader is not loaded; it comes with
+// GL 4.6, GL_ARB_gl_spirv") and calls the pre-call and post-call callbacks around the entry,
+// except for glGetError, which the callbacks may use. The default post-call callback is
+// GlBindReportErrors. Without GLBIND_DEBUG none of this reaches the caller: names are direct
+// calls through the table.
 //
 // In C++ a command name is then an object that, as a value, is null exactly when its entry is
 // (`if (glWindowPos2iARB != nullptr)` and `return glWindowPos2iARB;` keep working); in C it is
-// the wrapper function, so a C caller tests GlBindEntryPoints.glbind_glFoo, or the flags,
-// instead of the name.
+// the wrapper function, so a C caller tests the flags, or GlBindEntryPoints.glbind_glFoo (from
+// glbind/glbind_table.h), instead of the name.
 
 // A callback: the command's name and its entry.
 typedef void (*GlBindCallbackFn)(const char* name, GlBindProc entry);
-// A value's name, as the registry gives it.
-typedef struct GlBindEnumName {
-    unsigned Value;
-    const char* Name;
-} GlBindEnumName;
-
 // Set which callback runs before, and which after, every command; null runs none. Before the
 // first call: no pre-call callback, GlBindReportErrors after. A callback may call any command:
 // what it calls on its own thread goes straight to the entry, with no callbacks around it.
-void GlBindSetPreCallback(GlBindCallbackFn callback);
-void GlBindSetPostCallback(GlBindCallbackFn callback);
+GLBIND_API void GlBindSetPreCallback(GlBindCallbackFn callback);
+GLBIND_API void GlBindSetPostCallback(GlBindCallbackFn callback);
 // Reports each pending error after a command ("glbind: GL_INVALID_ENUM after glTexParameteri"),
 // at most 16 per call so that a lost context cannot hold the program, and returns. Between
 // glBegin and glEnd, where asking for errors is itself an error, it asks nothing and reports
 // after glEnd. The wrappers follow that pair per thread, whatever callback is set meanwhile.
-void GlBindReportErrors(const char* name, GlBindProc entry);
+GLBIND_API void GlBindReportErrors(const char* name, GlBindProc entry);
 
-// What the wrappers call. A null entry is reported and the process aborts.
-void GlBindDebugRequire(const char* name, GlBindProc entry);
-void GlBindDebugBefore(const char* name, GlBindProc entry);
-void GlBindDebugAfter(const char* name, GlBindProc entry);
+// What the wrappers call around the entry: GlBindDebugRequire reports a null entry and aborts the
+// process; GlBindDebugBefore requires the entry, then runs the pre-call callback; GlBindDebugAfter
+// runs the post-call callback.
+GLBIND_API void GlBindDebugRequire(const char* name, GlBindProc entry);
+GLBIND_API void GlBindDebugBefore(const char* name, GlBindProc entry);
+GLBIND_API void GlBindDebugAfter(const char* name, GlBindProc entry);
+// What provides each table entry, in table order ("GL 4.6, GL_ARB_gl_spirv").
+extern GLBIND_API const char* const GlBindEntryProviders[];
 
-// What provides each table entry, parallel to GlBindEntryInfos ("GL 4.6, GL_ARB_gl_spirv"), and
-// the names of the values glGetError answers, ascending by value.
-extern const char* const GlBindEntryProviders[];
-extern const GlBindEnumName GlBindErrorNames[];
-extern const size_t GlBindErrorNameCount;
+// ---- 4. The registry (generated) -------------------------------------------------------------
+
+#include "glbind/glbind_registry.h"
+
+// ---- 5. What the command names expand to ------------------------------------------------------
+
+// The entry at a place in the table, as an lvalue of its own type: a call through it is one
+// indirect call, and &glClear is &GlBindEntryPoints.glbind_glClear.
+#ifdef __cplusplus
+#define GLBIND_ENTRY(type, index)                                                                  \
+    (*reinterpret_cast<type*>(reinterpret_cast<char*>(&GlBindEntryPoints) +                        \
+                              (index) * sizeof(GlBindProc)))
+#else
+#define GLBIND_ENTRY(type, index)                                                                  \
+    (*(type*)((char*)&GlBindEntryPoints + (index) * sizeof(GlBindProc)))
+#endif
+
+#ifndef GLBIND_DEBUG
+#define GLBIND_COMMAND(name, index) GLBIND_ENTRY(GLBINDPROC_##name, index)
+#else
+// The wrappers, GlBindDebug_X for command X, are the library's.
+#include "glbind/glbind_debug.h"
+#ifdef __cplusplus
+#define GLBIND_COMMAND(name, index)                                                                \
+    (GlBindDebugCommand<GLBINDPROC_##name, &GlBindDebug_##name, index>{})
+#else
+#define GLBIND_COMMAND(name, index) GlBindDebug_##name
+#endif
+#endif
 
 #ifdef __cplusplus
 }
 #endif
 
-#ifdef GLBIND_DEBUG
-#ifdef __cplusplus
+#if defined(GLBIND_DEBUG) && defined(__cplusplus)
 // A command name in C++: calls the wrapper with the command's own parameter types (so that a
 // literal 0 still converts to a pointer). As a value it is the wrapper while the entry is
 // loaded and null while it is not, so that tests and copies of the name behave as the entry's.
-template <typename Proc, Proc Wrapper, Proc GlBindEntryPointTable::*Entry>
-struct GlBindDebugCommand;
-template <typename R, typename... A, R(GLBIND_APIENTRY* Wrapper)(A...),
-          R (GLBIND_APIENTRY* GlBindEntryPointTable::*Entry)(A...)>
-struct GlBindDebugCommand<R(GLBIND_APIENTRY*)(A...), Wrapper, Entry> {
+template <typename Proc, Proc Wrapper, size_t Index> struct GlBindDebugCommand;
+template <typename R, typename... A, R(GLBIND_APIENTRY* Wrapper)(A...), size_t Index>
+struct GlBindDebugCommand<R(GLBIND_APIENTRY*)(A...), Wrapper, Index> {
     typedef R(GLBIND_APIENTRY* Proc)(A...);
     R operator()(A... args) const { return Wrapper(args...); }
-    operator Proc() const { return GlBindEntryPoints.*Entry != nullptr ? Wrapper : nullptr; }
+    operator Proc() const { return GLBIND_ENTRY(Proc, Index) != nullptr ? Wrapper : nullptr; }
 };
-#define GLBIND_DEBUG_NAME(name)                                                                    \
-    (GlBindDebugCommand<GLBINDPROC_##name, &GlBindDebug_##name,                                    \
-                        &GlBindEntryPointTable::glbind_##name>{})
-#else
-#define GLBIND_DEBUG_NAME(name) GlBindDebug_##name
-#endif
-#include "glbind/glbind_debug.h"
 #endif
 
 #endif // GLBIND_GLBIND_H

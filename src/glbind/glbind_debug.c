@@ -2,7 +2,7 @@
 // The diagnostic mode's run-time part: what the wrappers of glbind_debug.h call around every
 // command. Only programs built with GLBIND_DEBUG call into it, so only they link this object and
 // the provider lists of glbind_debug_generated.cpp.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include <stdatomic.h> // _Atomic, atomic_load_explicit, atomic_store
 #include <stdio.h>     // fprintf, fflush

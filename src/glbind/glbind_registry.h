@@ -2,9 +2,9 @@
  * Change the generator and regenerate instead.
  *
  * The registry's part of the run-time OpenGL binding: its types and enumerants, a GLBINDPROC_
- * type and a table entry per command, the feature and extension flags, the extension loaders and
- * the command names. Only glbind/glbind.h includes it, inside its extern "C" block, after the
- * calling convention and GlBindResolveFn it relies on.
+ * type per command, the feature and extension flags and the command names. Only glbind/glbind.h
+ * includes it, inside its extern "C" block, after the calling convention and GLBIND_API it relies
+ * on; GLBIND_COMMAND, which the names expand to, is glbind.h's too.
  *
  * The registry's notice, as gl.xml gives it:
  *
@@ -9309,7856 +9309,4167 @@ typedef void (GLBIND_APIENTRY *GLBINDPROC_glWindowPos4svMESA)(const GLshort *v);
 typedef void (GLBIND_APIENTRY *GLBINDPROC_glWindowRectanglesEXT)(GLenum mode, GLsizei count, const GLint *box);
 typedef void (GLBIND_APIENTRY *GLBINDPROC_glWriteMaskEXT)(GLuint res, GLuint in, GLenum outX, GLenum outY, GLenum outZ, GLenum outW);
 
-/* ---- The entry-point table: one entry per command ---- */
-
-struct GlBindEntryPointTable {
-    GLBINDPROC_glAccum glbind_glAccum;
-    GLBINDPROC_glAccumxOES glbind_glAccumxOES;
-    GLBINDPROC_glAcquireKeyedMutexWin32EXT glbind_glAcquireKeyedMutexWin32EXT;
-    GLBINDPROC_glActiveProgramEXT glbind_glActiveProgramEXT;
-    GLBINDPROC_glActiveShaderProgram glbind_glActiveShaderProgram;
-    GLBINDPROC_glActiveShaderProgramEXT glbind_glActiveShaderProgramEXT;
-    GLBINDPROC_glActiveStencilFaceEXT glbind_glActiveStencilFaceEXT;
-    GLBINDPROC_glActiveTexture glbind_glActiveTexture;
-    GLBINDPROC_glActiveTextureARB glbind_glActiveTextureARB;
-    GLBINDPROC_glActiveVaryingNV glbind_glActiveVaryingNV;
-    GLBINDPROC_glAlphaFragmentOp1ATI glbind_glAlphaFragmentOp1ATI;
-    GLBINDPROC_glAlphaFragmentOp2ATI glbind_glAlphaFragmentOp2ATI;
-    GLBINDPROC_glAlphaFragmentOp3ATI glbind_glAlphaFragmentOp3ATI;
-    GLBINDPROC_glAlphaFunc glbind_glAlphaFunc;
-    GLBINDPROC_glAlphaFuncQCOM glbind_glAlphaFuncQCOM;
-    GLBINDPROC_glAlphaFuncx glbind_glAlphaFuncx;
-    GLBINDPROC_glAlphaFuncxOES glbind_glAlphaFuncxOES;
-    GLBINDPROC_glAlphaToCoverageDitherControlNV glbind_glAlphaToCoverageDitherControlNV;
-    GLBINDPROC_glApplyFramebufferAttachmentCMAAINTEL glbind_glApplyFramebufferAttachmentCMAAINTEL;
-    GLBINDPROC_glApplyTextureEXT glbind_glApplyTextureEXT;
-    GLBINDPROC_glAreProgramsResidentNV glbind_glAreProgramsResidentNV;
-    GLBINDPROC_glAreTexturesResident glbind_glAreTexturesResident;
-    GLBINDPROC_glAreTexturesResidentEXT glbind_glAreTexturesResidentEXT;
-    GLBINDPROC_glArrayElement glbind_glArrayElement;
-    GLBINDPROC_glArrayElementEXT glbind_glArrayElementEXT;
-    GLBINDPROC_glArrayObjectATI glbind_glArrayObjectATI;
-    GLBINDPROC_glAsyncCopyBufferSubDataNVX glbind_glAsyncCopyBufferSubDataNVX;
-    GLBINDPROC_glAsyncCopyImageSubDataNVX glbind_glAsyncCopyImageSubDataNVX;
-    GLBINDPROC_glAsyncMarkerSGIX glbind_glAsyncMarkerSGIX;
-    GLBINDPROC_glAttachObjectARB glbind_glAttachObjectARB;
-    GLBINDPROC_glAttachShader glbind_glAttachShader;
-    GLBINDPROC_glBegin glbind_glBegin;
-    GLBINDPROC_glBeginConditionalRender glbind_glBeginConditionalRender;
-    GLBINDPROC_glBeginConditionalRenderNV glbind_glBeginConditionalRenderNV;
-    GLBINDPROC_glBeginConditionalRenderNVX glbind_glBeginConditionalRenderNVX;
-    GLBINDPROC_glBeginFragmentShaderATI glbind_glBeginFragmentShaderATI;
-    GLBINDPROC_glBeginOcclusionQueryNV glbind_glBeginOcclusionQueryNV;
-    GLBINDPROC_glBeginPerfMonitorAMD glbind_glBeginPerfMonitorAMD;
-    GLBINDPROC_glBeginPerfQueryINTEL glbind_glBeginPerfQueryINTEL;
-    GLBINDPROC_glBeginQuery glbind_glBeginQuery;
-    GLBINDPROC_glBeginQueryARB glbind_glBeginQueryARB;
-    GLBINDPROC_glBeginQueryEXT glbind_glBeginQueryEXT;
-    GLBINDPROC_glBeginQueryIndexed glbind_glBeginQueryIndexed;
-    GLBINDPROC_glBeginTransformFeedback glbind_glBeginTransformFeedback;
-    GLBINDPROC_glBeginTransformFeedbackEXT glbind_glBeginTransformFeedbackEXT;
-    GLBINDPROC_glBeginTransformFeedbackNV glbind_glBeginTransformFeedbackNV;
-    GLBINDPROC_glBeginVertexShaderEXT glbind_glBeginVertexShaderEXT;
-    GLBINDPROC_glBeginVideoCaptureNV glbind_glBeginVideoCaptureNV;
-    GLBINDPROC_glBindAttribLocation glbind_glBindAttribLocation;
-    GLBINDPROC_glBindAttribLocationARB glbind_glBindAttribLocationARB;
-    GLBINDPROC_glBindBuffer glbind_glBindBuffer;
-    GLBINDPROC_glBindBufferARB glbind_glBindBufferARB;
-    GLBINDPROC_glBindBufferBase glbind_glBindBufferBase;
-    GLBINDPROC_glBindBufferBaseEXT glbind_glBindBufferBaseEXT;
-    GLBINDPROC_glBindBufferBaseNV glbind_glBindBufferBaseNV;
-    GLBINDPROC_glBindBufferOffsetEXT glbind_glBindBufferOffsetEXT;
-    GLBINDPROC_glBindBufferOffsetNV glbind_glBindBufferOffsetNV;
-    GLBINDPROC_glBindBufferRange glbind_glBindBufferRange;
-    GLBINDPROC_glBindBufferRangeEXT glbind_glBindBufferRangeEXT;
-    GLBINDPROC_glBindBufferRangeNV glbind_glBindBufferRangeNV;
-    GLBINDPROC_glBindBuffersBase glbind_glBindBuffersBase;
-    GLBINDPROC_glBindBuffersRange glbind_glBindBuffersRange;
-    GLBINDPROC_glBindFragDataLocation glbind_glBindFragDataLocation;
-    GLBINDPROC_glBindFragDataLocationEXT glbind_glBindFragDataLocationEXT;
-    GLBINDPROC_glBindFragDataLocationIndexed glbind_glBindFragDataLocationIndexed;
-    GLBINDPROC_glBindFragDataLocationIndexedEXT glbind_glBindFragDataLocationIndexedEXT;
-    GLBINDPROC_glBindFragmentShaderATI glbind_glBindFragmentShaderATI;
-    GLBINDPROC_glBindFramebuffer glbind_glBindFramebuffer;
-    GLBINDPROC_glBindFramebufferEXT glbind_glBindFramebufferEXT;
-    GLBINDPROC_glBindFramebufferOES glbind_glBindFramebufferOES;
-    GLBINDPROC_glBindImageTexture glbind_glBindImageTexture;
-    GLBINDPROC_glBindImageTextureEXT glbind_glBindImageTextureEXT;
-    GLBINDPROC_glBindImageTextures glbind_glBindImageTextures;
-    GLBINDPROC_glBindLightParameterEXT glbind_glBindLightParameterEXT;
-    GLBINDPROC_glBindMaterialParameterEXT glbind_glBindMaterialParameterEXT;
-    GLBINDPROC_glBindMultiTextureEXT glbind_glBindMultiTextureEXT;
-    GLBINDPROC_glBindParameterEXT glbind_glBindParameterEXT;
-    GLBINDPROC_glBindProgramARB glbind_glBindProgramARB;
-    GLBINDPROC_glBindProgramNV glbind_glBindProgramNV;
-    GLBINDPROC_glBindProgramPipeline glbind_glBindProgramPipeline;
-    GLBINDPROC_glBindProgramPipelineEXT glbind_glBindProgramPipelineEXT;
-    GLBINDPROC_glBindRenderbuffer glbind_glBindRenderbuffer;
-    GLBINDPROC_glBindRenderbufferEXT glbind_glBindRenderbufferEXT;
-    GLBINDPROC_glBindRenderbufferOES glbind_glBindRenderbufferOES;
-    GLBINDPROC_glBindSampler glbind_glBindSampler;
-    GLBINDPROC_glBindSamplers glbind_glBindSamplers;
-    GLBINDPROC_glBindShadingRateImageNV glbind_glBindShadingRateImageNV;
-    GLBINDPROC_glBindTexGenParameterEXT glbind_glBindTexGenParameterEXT;
-    GLBINDPROC_glBindTexture glbind_glBindTexture;
-    GLBINDPROC_glBindTextureEXT glbind_glBindTextureEXT;
-    GLBINDPROC_glBindTextureUnit glbind_glBindTextureUnit;
-    GLBINDPROC_glBindTextureUnitParameterEXT glbind_glBindTextureUnitParameterEXT;
-    GLBINDPROC_glBindTextures glbind_glBindTextures;
-    GLBINDPROC_glBindTransformFeedback glbind_glBindTransformFeedback;
-    GLBINDPROC_glBindTransformFeedbackNV glbind_glBindTransformFeedbackNV;
-    GLBINDPROC_glBindVertexArray glbind_glBindVertexArray;
-    GLBINDPROC_glBindVertexArrayAPPLE glbind_glBindVertexArrayAPPLE;
-    GLBINDPROC_glBindVertexArrayOES glbind_glBindVertexArrayOES;
-    GLBINDPROC_glBindVertexBuffer glbind_glBindVertexBuffer;
-    GLBINDPROC_glBindVertexBuffers glbind_glBindVertexBuffers;
-    GLBINDPROC_glBindVertexShaderEXT glbind_glBindVertexShaderEXT;
-    GLBINDPROC_glBindVideoCaptureStreamBufferNV glbind_glBindVideoCaptureStreamBufferNV;
-    GLBINDPROC_glBindVideoCaptureStreamTextureNV glbind_glBindVideoCaptureStreamTextureNV;
-    GLBINDPROC_glBinormal3bEXT glbind_glBinormal3bEXT;
-    GLBINDPROC_glBinormal3bvEXT glbind_glBinormal3bvEXT;
-    GLBINDPROC_glBinormal3dEXT glbind_glBinormal3dEXT;
-    GLBINDPROC_glBinormal3dvEXT glbind_glBinormal3dvEXT;
-    GLBINDPROC_glBinormal3fEXT glbind_glBinormal3fEXT;
-    GLBINDPROC_glBinormal3fvEXT glbind_glBinormal3fvEXT;
-    GLBINDPROC_glBinormal3iEXT glbind_glBinormal3iEXT;
-    GLBINDPROC_glBinormal3ivEXT glbind_glBinormal3ivEXT;
-    GLBINDPROC_glBinormal3sEXT glbind_glBinormal3sEXT;
-    GLBINDPROC_glBinormal3svEXT glbind_glBinormal3svEXT;
-    GLBINDPROC_glBinormalPointerEXT glbind_glBinormalPointerEXT;
-    GLBINDPROC_glBitmap glbind_glBitmap;
-    GLBINDPROC_glBitmapxOES glbind_glBitmapxOES;
-    GLBINDPROC_glBlendBarrier glbind_glBlendBarrier;
-    GLBINDPROC_glBlendBarrierKHR glbind_glBlendBarrierKHR;
-    GLBINDPROC_glBlendBarrierNV glbind_glBlendBarrierNV;
-    GLBINDPROC_glBlendColor glbind_glBlendColor;
-    GLBINDPROC_glBlendColorEXT glbind_glBlendColorEXT;
-    GLBINDPROC_glBlendColorxOES glbind_glBlendColorxOES;
-    GLBINDPROC_glBlendEquation glbind_glBlendEquation;
-    GLBINDPROC_glBlendEquationEXT glbind_glBlendEquationEXT;
-    GLBINDPROC_glBlendEquationIndexedAMD glbind_glBlendEquationIndexedAMD;
-    GLBINDPROC_glBlendEquationOES glbind_glBlendEquationOES;
-    GLBINDPROC_glBlendEquationSeparate glbind_glBlendEquationSeparate;
-    GLBINDPROC_glBlendEquationSeparateEXT glbind_glBlendEquationSeparateEXT;
-    GLBINDPROC_glBlendEquationSeparateIndexedAMD glbind_glBlendEquationSeparateIndexedAMD;
-    GLBINDPROC_glBlendEquationSeparateOES glbind_glBlendEquationSeparateOES;
-    GLBINDPROC_glBlendEquationSeparatei glbind_glBlendEquationSeparatei;
-    GLBINDPROC_glBlendEquationSeparateiARB glbind_glBlendEquationSeparateiARB;
-    GLBINDPROC_glBlendEquationSeparateiEXT glbind_glBlendEquationSeparateiEXT;
-    GLBINDPROC_glBlendEquationSeparateiOES glbind_glBlendEquationSeparateiOES;
-    GLBINDPROC_glBlendEquationi glbind_glBlendEquationi;
-    GLBINDPROC_glBlendEquationiARB glbind_glBlendEquationiARB;
-    GLBINDPROC_glBlendEquationiEXT glbind_glBlendEquationiEXT;
-    GLBINDPROC_glBlendEquationiOES glbind_glBlendEquationiOES;
-    GLBINDPROC_glBlendFunc glbind_glBlendFunc;
-    GLBINDPROC_glBlendFuncIndexedAMD glbind_glBlendFuncIndexedAMD;
-    GLBINDPROC_glBlendFuncSeparate glbind_glBlendFuncSeparate;
-    GLBINDPROC_glBlendFuncSeparateEXT glbind_glBlendFuncSeparateEXT;
-    GLBINDPROC_glBlendFuncSeparateINGR glbind_glBlendFuncSeparateINGR;
-    GLBINDPROC_glBlendFuncSeparateIndexedAMD glbind_glBlendFuncSeparateIndexedAMD;
-    GLBINDPROC_glBlendFuncSeparateOES glbind_glBlendFuncSeparateOES;
-    GLBINDPROC_glBlendFuncSeparatei glbind_glBlendFuncSeparatei;
-    GLBINDPROC_glBlendFuncSeparateiARB glbind_glBlendFuncSeparateiARB;
-    GLBINDPROC_glBlendFuncSeparateiEXT glbind_glBlendFuncSeparateiEXT;
-    GLBINDPROC_glBlendFuncSeparateiOES glbind_glBlendFuncSeparateiOES;
-    GLBINDPROC_glBlendFunci glbind_glBlendFunci;
-    GLBINDPROC_glBlendFunciARB glbind_glBlendFunciARB;
-    GLBINDPROC_glBlendFunciEXT glbind_glBlendFunciEXT;
-    GLBINDPROC_glBlendFunciOES glbind_glBlendFunciOES;
-    GLBINDPROC_glBlendParameteriNV glbind_glBlendParameteriNV;
-    GLBINDPROC_glBlitFramebuffer glbind_glBlitFramebuffer;
-    GLBINDPROC_glBlitFramebufferANGLE glbind_glBlitFramebufferANGLE;
-    GLBINDPROC_glBlitFramebufferEXT glbind_glBlitFramebufferEXT;
-    GLBINDPROC_glBlitFramebufferNV glbind_glBlitFramebufferNV;
-    GLBINDPROC_glBlitNamedFramebuffer glbind_glBlitNamedFramebuffer;
-    GLBINDPROC_glBufferAddressRangeNV glbind_glBufferAddressRangeNV;
-    GLBINDPROC_glBufferAttachMemoryNV glbind_glBufferAttachMemoryNV;
-    GLBINDPROC_glBufferData glbind_glBufferData;
-    GLBINDPROC_glBufferDataARB glbind_glBufferDataARB;
-    GLBINDPROC_glBufferPageCommitmentARB glbind_glBufferPageCommitmentARB;
-    GLBINDPROC_glBufferPageCommitmentMemNV glbind_glBufferPageCommitmentMemNV;
-    GLBINDPROC_glBufferParameteriAPPLE glbind_glBufferParameteriAPPLE;
-    GLBINDPROC_glBufferStorage glbind_glBufferStorage;
-    GLBINDPROC_glBufferStorageEXT glbind_glBufferStorageEXT;
-    GLBINDPROC_glBufferStorageExternalEXT glbind_glBufferStorageExternalEXT;
-    GLBINDPROC_glBufferStorageMemEXT glbind_glBufferStorageMemEXT;
-    GLBINDPROC_glBufferSubData glbind_glBufferSubData;
-    GLBINDPROC_glBufferSubDataARB glbind_glBufferSubDataARB;
-    GLBINDPROC_glCallCommandListNV glbind_glCallCommandListNV;
-    GLBINDPROC_glCallList glbind_glCallList;
-    GLBINDPROC_glCallLists glbind_glCallLists;
-    GLBINDPROC_glCheckFramebufferStatus glbind_glCheckFramebufferStatus;
-    GLBINDPROC_glCheckFramebufferStatusEXT glbind_glCheckFramebufferStatusEXT;
-    GLBINDPROC_glCheckFramebufferStatusOES glbind_glCheckFramebufferStatusOES;
-    GLBINDPROC_glCheckNamedFramebufferStatus glbind_glCheckNamedFramebufferStatus;
-    GLBINDPROC_glCheckNamedFramebufferStatusEXT glbind_glCheckNamedFramebufferStatusEXT;
-    GLBINDPROC_glClampColor glbind_glClampColor;
-    GLBINDPROC_glClampColorARB glbind_glClampColorARB;
-    GLBINDPROC_glClear glbind_glClear;
-    GLBINDPROC_glClearAccum glbind_glClearAccum;
-    GLBINDPROC_glClearAccumxOES glbind_glClearAccumxOES;
-    GLBINDPROC_glClearBufferData glbind_glClearBufferData;
-    GLBINDPROC_glClearBufferSubData glbind_glClearBufferSubData;
-    GLBINDPROC_glClearBufferfi glbind_glClearBufferfi;
-    GLBINDPROC_glClearBufferfv glbind_glClearBufferfv;
-    GLBINDPROC_glClearBufferiv glbind_glClearBufferiv;
-    GLBINDPROC_glClearBufferuiv glbind_glClearBufferuiv;
-    GLBINDPROC_glClearColor glbind_glClearColor;
-    GLBINDPROC_glClearColorIiEXT glbind_glClearColorIiEXT;
-    GLBINDPROC_glClearColorIuiEXT glbind_glClearColorIuiEXT;
-    GLBINDPROC_glClearColorx glbind_glClearColorx;
-    GLBINDPROC_glClearColorxOES glbind_glClearColorxOES;
-    GLBINDPROC_glClearDepth glbind_glClearDepth;
-    GLBINDPROC_glClearDepthdNV glbind_glClearDepthdNV;
-    GLBINDPROC_glClearDepthf glbind_glClearDepthf;
-    GLBINDPROC_glClearDepthfOES glbind_glClearDepthfOES;
-    GLBINDPROC_glClearDepthx glbind_glClearDepthx;
-    GLBINDPROC_glClearDepthxOES glbind_glClearDepthxOES;
-    GLBINDPROC_glClearIndex glbind_glClearIndex;
-    GLBINDPROC_glClearNamedBufferData glbind_glClearNamedBufferData;
-    GLBINDPROC_glClearNamedBufferDataEXT glbind_glClearNamedBufferDataEXT;
-    GLBINDPROC_glClearNamedBufferSubData glbind_glClearNamedBufferSubData;
-    GLBINDPROC_glClearNamedBufferSubDataEXT glbind_glClearNamedBufferSubDataEXT;
-    GLBINDPROC_glClearNamedFramebufferfi glbind_glClearNamedFramebufferfi;
-    GLBINDPROC_glClearNamedFramebufferfv glbind_glClearNamedFramebufferfv;
-    GLBINDPROC_glClearNamedFramebufferiv glbind_glClearNamedFramebufferiv;
-    GLBINDPROC_glClearNamedFramebufferuiv glbind_glClearNamedFramebufferuiv;
-    GLBINDPROC_glClearPixelLocalStorageuiEXT glbind_glClearPixelLocalStorageuiEXT;
-    GLBINDPROC_glClearStencil glbind_glClearStencil;
-    GLBINDPROC_glClearTexImage glbind_glClearTexImage;
-    GLBINDPROC_glClearTexImageEXT glbind_glClearTexImageEXT;
-    GLBINDPROC_glClearTexSubImage glbind_glClearTexSubImage;
-    GLBINDPROC_glClearTexSubImageEXT glbind_glClearTexSubImageEXT;
-    GLBINDPROC_glClientActiveTexture glbind_glClientActiveTexture;
-    GLBINDPROC_glClientActiveTextureARB glbind_glClientActiveTextureARB;
-    GLBINDPROC_glClientActiveVertexStreamATI glbind_glClientActiveVertexStreamATI;
-    GLBINDPROC_glClientAttribDefaultEXT glbind_glClientAttribDefaultEXT;
-    GLBINDPROC_glClientWaitSemaphoreui64NVX glbind_glClientWaitSemaphoreui64NVX;
-    GLBINDPROC_glClientWaitSync glbind_glClientWaitSync;
-    GLBINDPROC_glClientWaitSyncAPPLE glbind_glClientWaitSyncAPPLE;
-    GLBINDPROC_glClipControl glbind_glClipControl;
-    GLBINDPROC_glClipControlEXT glbind_glClipControlEXT;
-    GLBINDPROC_glClipPlane glbind_glClipPlane;
-    GLBINDPROC_glClipPlanef glbind_glClipPlanef;
-    GLBINDPROC_glClipPlanefIMG glbind_glClipPlanefIMG;
-    GLBINDPROC_glClipPlanefOES glbind_glClipPlanefOES;
-    GLBINDPROC_glClipPlanex glbind_glClipPlanex;
-    GLBINDPROC_glClipPlanexIMG glbind_glClipPlanexIMG;
-    GLBINDPROC_glClipPlanexOES glbind_glClipPlanexOES;
-    GLBINDPROC_glColor3b glbind_glColor3b;
-    GLBINDPROC_glColor3bv glbind_glColor3bv;
-    GLBINDPROC_glColor3d glbind_glColor3d;
-    GLBINDPROC_glColor3dv glbind_glColor3dv;
-    GLBINDPROC_glColor3f glbind_glColor3f;
-    GLBINDPROC_glColor3fVertex3fSUN glbind_glColor3fVertex3fSUN;
-    GLBINDPROC_glColor3fVertex3fvSUN glbind_glColor3fVertex3fvSUN;
-    GLBINDPROC_glColor3fv glbind_glColor3fv;
-    GLBINDPROC_glColor3hNV glbind_glColor3hNV;
-    GLBINDPROC_glColor3hvNV glbind_glColor3hvNV;
-    GLBINDPROC_glColor3i glbind_glColor3i;
-    GLBINDPROC_glColor3iv glbind_glColor3iv;
-    GLBINDPROC_glColor3s glbind_glColor3s;
-    GLBINDPROC_glColor3sv glbind_glColor3sv;
-    GLBINDPROC_glColor3ub glbind_glColor3ub;
-    GLBINDPROC_glColor3ubv glbind_glColor3ubv;
-    GLBINDPROC_glColor3ui glbind_glColor3ui;
-    GLBINDPROC_glColor3uiv glbind_glColor3uiv;
-    GLBINDPROC_glColor3us glbind_glColor3us;
-    GLBINDPROC_glColor3usv glbind_glColor3usv;
-    GLBINDPROC_glColor3xOES glbind_glColor3xOES;
-    GLBINDPROC_glColor3xvOES glbind_glColor3xvOES;
-    GLBINDPROC_glColor4b glbind_glColor4b;
-    GLBINDPROC_glColor4bv glbind_glColor4bv;
-    GLBINDPROC_glColor4d glbind_glColor4d;
-    GLBINDPROC_glColor4dv glbind_glColor4dv;
-    GLBINDPROC_glColor4f glbind_glColor4f;
-    GLBINDPROC_glColor4fNormal3fVertex3fSUN glbind_glColor4fNormal3fVertex3fSUN;
-    GLBINDPROC_glColor4fNormal3fVertex3fvSUN glbind_glColor4fNormal3fVertex3fvSUN;
-    GLBINDPROC_glColor4fv glbind_glColor4fv;
-    GLBINDPROC_glColor4hNV glbind_glColor4hNV;
-    GLBINDPROC_glColor4hvNV glbind_glColor4hvNV;
-    GLBINDPROC_glColor4i glbind_glColor4i;
-    GLBINDPROC_glColor4iv glbind_glColor4iv;
-    GLBINDPROC_glColor4s glbind_glColor4s;
-    GLBINDPROC_glColor4sv glbind_glColor4sv;
-    GLBINDPROC_glColor4ub glbind_glColor4ub;
-    GLBINDPROC_glColor4ubVertex2fSUN glbind_glColor4ubVertex2fSUN;
-    GLBINDPROC_glColor4ubVertex2fvSUN glbind_glColor4ubVertex2fvSUN;
-    GLBINDPROC_glColor4ubVertex3fSUN glbind_glColor4ubVertex3fSUN;
-    GLBINDPROC_glColor4ubVertex3fvSUN glbind_glColor4ubVertex3fvSUN;
-    GLBINDPROC_glColor4ubv glbind_glColor4ubv;
-    GLBINDPROC_glColor4ui glbind_glColor4ui;
-    GLBINDPROC_glColor4uiv glbind_glColor4uiv;
-    GLBINDPROC_glColor4us glbind_glColor4us;
-    GLBINDPROC_glColor4usv glbind_glColor4usv;
-    GLBINDPROC_glColor4x glbind_glColor4x;
-    GLBINDPROC_glColor4xOES glbind_glColor4xOES;
-    GLBINDPROC_glColor4xvOES glbind_glColor4xvOES;
-    GLBINDPROC_glColorFormatNV glbind_glColorFormatNV;
-    GLBINDPROC_glColorFragmentOp1ATI glbind_glColorFragmentOp1ATI;
-    GLBINDPROC_glColorFragmentOp2ATI glbind_glColorFragmentOp2ATI;
-    GLBINDPROC_glColorFragmentOp3ATI glbind_glColorFragmentOp3ATI;
-    GLBINDPROC_glColorMask glbind_glColorMask;
-    GLBINDPROC_glColorMaskIndexedEXT glbind_glColorMaskIndexedEXT;
-    GLBINDPROC_glColorMaski glbind_glColorMaski;
-    GLBINDPROC_glColorMaskiEXT glbind_glColorMaskiEXT;
-    GLBINDPROC_glColorMaskiOES glbind_glColorMaskiOES;
-    GLBINDPROC_glColorMaterial glbind_glColorMaterial;
-    GLBINDPROC_glColorP3ui glbind_glColorP3ui;
-    GLBINDPROC_glColorP3uiv glbind_glColorP3uiv;
-    GLBINDPROC_glColorP4ui glbind_glColorP4ui;
-    GLBINDPROC_glColorP4uiv glbind_glColorP4uiv;
-    GLBINDPROC_glColorPointer glbind_glColorPointer;
-    GLBINDPROC_glColorPointerEXT glbind_glColorPointerEXT;
-    GLBINDPROC_glColorPointerListIBM glbind_glColorPointerListIBM;
-    GLBINDPROC_glColorPointervINTEL glbind_glColorPointervINTEL;
-    GLBINDPROC_glColorSubTable glbind_glColorSubTable;
-    GLBINDPROC_glColorSubTableEXT glbind_glColorSubTableEXT;
-    GLBINDPROC_glColorTable glbind_glColorTable;
-    GLBINDPROC_glColorTableEXT glbind_glColorTableEXT;
-    GLBINDPROC_glColorTableParameterfv glbind_glColorTableParameterfv;
-    GLBINDPROC_glColorTableParameterfvSGI glbind_glColorTableParameterfvSGI;
-    GLBINDPROC_glColorTableParameteriv glbind_glColorTableParameteriv;
-    GLBINDPROC_glColorTableParameterivSGI glbind_glColorTableParameterivSGI;
-    GLBINDPROC_glColorTableSGI glbind_glColorTableSGI;
-    GLBINDPROC_glCombinerInputNV glbind_glCombinerInputNV;
-    GLBINDPROC_glCombinerOutputNV glbind_glCombinerOutputNV;
-    GLBINDPROC_glCombinerParameterfNV glbind_glCombinerParameterfNV;
-    GLBINDPROC_glCombinerParameterfvNV glbind_glCombinerParameterfvNV;
-    GLBINDPROC_glCombinerParameteriNV glbind_glCombinerParameteriNV;
-    GLBINDPROC_glCombinerParameterivNV glbind_glCombinerParameterivNV;
-    GLBINDPROC_glCombinerStageParameterfvNV glbind_glCombinerStageParameterfvNV;
-    GLBINDPROC_glCommandListSegmentsNV glbind_glCommandListSegmentsNV;
-    GLBINDPROC_glCompileCommandListNV glbind_glCompileCommandListNV;
-    GLBINDPROC_glCompileShader glbind_glCompileShader;
-    GLBINDPROC_glCompileShaderARB glbind_glCompileShaderARB;
-    GLBINDPROC_glCompileShaderIncludeARB glbind_glCompileShaderIncludeARB;
-    GLBINDPROC_glCompressedMultiTexImage1DEXT glbind_glCompressedMultiTexImage1DEXT;
-    GLBINDPROC_glCompressedMultiTexImage2DEXT glbind_glCompressedMultiTexImage2DEXT;
-    GLBINDPROC_glCompressedMultiTexImage3DEXT glbind_glCompressedMultiTexImage3DEXT;
-    GLBINDPROC_glCompressedMultiTexSubImage1DEXT glbind_glCompressedMultiTexSubImage1DEXT;
-    GLBINDPROC_glCompressedMultiTexSubImage2DEXT glbind_glCompressedMultiTexSubImage2DEXT;
-    GLBINDPROC_glCompressedMultiTexSubImage3DEXT glbind_glCompressedMultiTexSubImage3DEXT;
-    GLBINDPROC_glCompressedTexImage1D glbind_glCompressedTexImage1D;
-    GLBINDPROC_glCompressedTexImage1DARB glbind_glCompressedTexImage1DARB;
-    GLBINDPROC_glCompressedTexImage2D glbind_glCompressedTexImage2D;
-    GLBINDPROC_glCompressedTexImage2DARB glbind_glCompressedTexImage2DARB;
-    GLBINDPROC_glCompressedTexImage3D glbind_glCompressedTexImage3D;
-    GLBINDPROC_glCompressedTexImage3DARB glbind_glCompressedTexImage3DARB;
-    GLBINDPROC_glCompressedTexImage3DOES glbind_glCompressedTexImage3DOES;
-    GLBINDPROC_glCompressedTexSubImage1D glbind_glCompressedTexSubImage1D;
-    GLBINDPROC_glCompressedTexSubImage1DARB glbind_glCompressedTexSubImage1DARB;
-    GLBINDPROC_glCompressedTexSubImage2D glbind_glCompressedTexSubImage2D;
-    GLBINDPROC_glCompressedTexSubImage2DARB glbind_glCompressedTexSubImage2DARB;
-    GLBINDPROC_glCompressedTexSubImage3D glbind_glCompressedTexSubImage3D;
-    GLBINDPROC_glCompressedTexSubImage3DARB glbind_glCompressedTexSubImage3DARB;
-    GLBINDPROC_glCompressedTexSubImage3DOES glbind_glCompressedTexSubImage3DOES;
-    GLBINDPROC_glCompressedTextureImage1DEXT glbind_glCompressedTextureImage1DEXT;
-    GLBINDPROC_glCompressedTextureImage2DEXT glbind_glCompressedTextureImage2DEXT;
-    GLBINDPROC_glCompressedTextureImage3DEXT glbind_glCompressedTextureImage3DEXT;
-    GLBINDPROC_glCompressedTextureSubImage1D glbind_glCompressedTextureSubImage1D;
-    GLBINDPROC_glCompressedTextureSubImage1DEXT glbind_glCompressedTextureSubImage1DEXT;
-    GLBINDPROC_glCompressedTextureSubImage2D glbind_glCompressedTextureSubImage2D;
-    GLBINDPROC_glCompressedTextureSubImage2DEXT glbind_glCompressedTextureSubImage2DEXT;
-    GLBINDPROC_glCompressedTextureSubImage3D glbind_glCompressedTextureSubImage3D;
-    GLBINDPROC_glCompressedTextureSubImage3DEXT glbind_glCompressedTextureSubImage3DEXT;
-    GLBINDPROC_glConservativeRasterParameterfNV glbind_glConservativeRasterParameterfNV;
-    GLBINDPROC_glConservativeRasterParameteriNV glbind_glConservativeRasterParameteriNV;
-    GLBINDPROC_glConvolutionFilter1D glbind_glConvolutionFilter1D;
-    GLBINDPROC_glConvolutionFilter1DEXT glbind_glConvolutionFilter1DEXT;
-    GLBINDPROC_glConvolutionFilter2D glbind_glConvolutionFilter2D;
-    GLBINDPROC_glConvolutionFilter2DEXT glbind_glConvolutionFilter2DEXT;
-    GLBINDPROC_glConvolutionParameterf glbind_glConvolutionParameterf;
-    GLBINDPROC_glConvolutionParameterfEXT glbind_glConvolutionParameterfEXT;
-    GLBINDPROC_glConvolutionParameterfv glbind_glConvolutionParameterfv;
-    GLBINDPROC_glConvolutionParameterfvEXT glbind_glConvolutionParameterfvEXT;
-    GLBINDPROC_glConvolutionParameteri glbind_glConvolutionParameteri;
-    GLBINDPROC_glConvolutionParameteriEXT glbind_glConvolutionParameteriEXT;
-    GLBINDPROC_glConvolutionParameteriv glbind_glConvolutionParameteriv;
-    GLBINDPROC_glConvolutionParameterivEXT glbind_glConvolutionParameterivEXT;
-    GLBINDPROC_glConvolutionParameterxOES glbind_glConvolutionParameterxOES;
-    GLBINDPROC_glConvolutionParameterxvOES glbind_glConvolutionParameterxvOES;
-    GLBINDPROC_glCopyBufferSubData glbind_glCopyBufferSubData;
-    GLBINDPROC_glCopyBufferSubDataNV glbind_glCopyBufferSubDataNV;
-    GLBINDPROC_glCopyColorSubTable glbind_glCopyColorSubTable;
-    GLBINDPROC_glCopyColorSubTableEXT glbind_glCopyColorSubTableEXT;
-    GLBINDPROC_glCopyColorTable glbind_glCopyColorTable;
-    GLBINDPROC_glCopyColorTableSGI glbind_glCopyColorTableSGI;
-    GLBINDPROC_glCopyConvolutionFilter1D glbind_glCopyConvolutionFilter1D;
-    GLBINDPROC_glCopyConvolutionFilter1DEXT glbind_glCopyConvolutionFilter1DEXT;
-    GLBINDPROC_glCopyConvolutionFilter2D glbind_glCopyConvolutionFilter2D;
-    GLBINDPROC_glCopyConvolutionFilter2DEXT glbind_glCopyConvolutionFilter2DEXT;
-    GLBINDPROC_glCopyImageSubData glbind_glCopyImageSubData;
-    GLBINDPROC_glCopyImageSubDataEXT glbind_glCopyImageSubDataEXT;
-    GLBINDPROC_glCopyImageSubDataNV glbind_glCopyImageSubDataNV;
-    GLBINDPROC_glCopyImageSubDataOES glbind_glCopyImageSubDataOES;
-    GLBINDPROC_glCopyMultiTexImage1DEXT glbind_glCopyMultiTexImage1DEXT;
-    GLBINDPROC_glCopyMultiTexImage2DEXT glbind_glCopyMultiTexImage2DEXT;
-    GLBINDPROC_glCopyMultiTexSubImage1DEXT glbind_glCopyMultiTexSubImage1DEXT;
-    GLBINDPROC_glCopyMultiTexSubImage2DEXT glbind_glCopyMultiTexSubImage2DEXT;
-    GLBINDPROC_glCopyMultiTexSubImage3DEXT glbind_glCopyMultiTexSubImage3DEXT;
-    GLBINDPROC_glCopyNamedBufferSubData glbind_glCopyNamedBufferSubData;
-    GLBINDPROC_glCopyPathNV glbind_glCopyPathNV;
-    GLBINDPROC_glCopyPixels glbind_glCopyPixels;
-    GLBINDPROC_glCopyTexImage1D glbind_glCopyTexImage1D;
-    GLBINDPROC_glCopyTexImage1DEXT glbind_glCopyTexImage1DEXT;
-    GLBINDPROC_glCopyTexImage2D glbind_glCopyTexImage2D;
-    GLBINDPROC_glCopyTexImage2DEXT glbind_glCopyTexImage2DEXT;
-    GLBINDPROC_glCopyTexSubImage1D glbind_glCopyTexSubImage1D;
-    GLBINDPROC_glCopyTexSubImage1DEXT glbind_glCopyTexSubImage1DEXT;
-    GLBINDPROC_glCopyTexSubImage2D glbind_glCopyTexSubImage2D;
-    GLBINDPROC_glCopyTexSubImage2DEXT glbind_glCopyTexSubImage2DEXT;
-    GLBINDPROC_glCopyTexSubImage3D glbind_glCopyTexSubImage3D;
-    GLBINDPROC_glCopyTexSubImage3DEXT glbind_glCopyTexSubImage3DEXT;
-    GLBINDPROC_glCopyTexSubImage3DOES glbind_glCopyTexSubImage3DOES;
-    GLBINDPROC_glCopyTextureImage1DEXT glbind_glCopyTextureImage1DEXT;
-    GLBINDPROC_glCopyTextureImage2DEXT glbind_glCopyTextureImage2DEXT;
-    GLBINDPROC_glCopyTextureLevelsAPPLE glbind_glCopyTextureLevelsAPPLE;
-    GLBINDPROC_glCopyTextureSubImage1D glbind_glCopyTextureSubImage1D;
-    GLBINDPROC_glCopyTextureSubImage1DEXT glbind_glCopyTextureSubImage1DEXT;
-    GLBINDPROC_glCopyTextureSubImage2D glbind_glCopyTextureSubImage2D;
-    GLBINDPROC_glCopyTextureSubImage2DEXT glbind_glCopyTextureSubImage2DEXT;
-    GLBINDPROC_glCopyTextureSubImage3D glbind_glCopyTextureSubImage3D;
-    GLBINDPROC_glCopyTextureSubImage3DEXT glbind_glCopyTextureSubImage3DEXT;
-    GLBINDPROC_glCoverFillPathInstancedNV glbind_glCoverFillPathInstancedNV;
-    GLBINDPROC_glCoverFillPathNV glbind_glCoverFillPathNV;
-    GLBINDPROC_glCoverStrokePathInstancedNV glbind_glCoverStrokePathInstancedNV;
-    GLBINDPROC_glCoverStrokePathNV glbind_glCoverStrokePathNV;
-    GLBINDPROC_glCoverageMaskNV glbind_glCoverageMaskNV;
-    GLBINDPROC_glCoverageModulationNV glbind_glCoverageModulationNV;
-    GLBINDPROC_glCoverageModulationTableNV glbind_glCoverageModulationTableNV;
-    GLBINDPROC_glCoverageOperationNV glbind_glCoverageOperationNV;
-    GLBINDPROC_glCreateBuffers glbind_glCreateBuffers;
-    GLBINDPROC_glCreateCommandListsNV glbind_glCreateCommandListsNV;
-    GLBINDPROC_glCreateFramebuffers glbind_glCreateFramebuffers;
-    GLBINDPROC_glCreateMemoryObjectsEXT glbind_glCreateMemoryObjectsEXT;
-    GLBINDPROC_glCreatePerfQueryINTEL glbind_glCreatePerfQueryINTEL;
-    GLBINDPROC_glCreateProgram glbind_glCreateProgram;
-    GLBINDPROC_glCreateProgramObjectARB glbind_glCreateProgramObjectARB;
-    GLBINDPROC_glCreateProgramPipelines glbind_glCreateProgramPipelines;
-    GLBINDPROC_glCreateProgressFenceNVX glbind_glCreateProgressFenceNVX;
-    GLBINDPROC_glCreateQueries glbind_glCreateQueries;
-    GLBINDPROC_glCreateRenderbuffers glbind_glCreateRenderbuffers;
-    GLBINDPROC_glCreateSamplers glbind_glCreateSamplers;
-    GLBINDPROC_glCreateSemaphoresNV glbind_glCreateSemaphoresNV;
-    GLBINDPROC_glCreateShader glbind_glCreateShader;
-    GLBINDPROC_glCreateShaderObjectARB glbind_glCreateShaderObjectARB;
-    GLBINDPROC_glCreateShaderProgramEXT glbind_glCreateShaderProgramEXT;
-    GLBINDPROC_glCreateShaderProgramv glbind_glCreateShaderProgramv;
-    GLBINDPROC_glCreateShaderProgramvEXT glbind_glCreateShaderProgramvEXT;
-    GLBINDPROC_glCreateStatesNV glbind_glCreateStatesNV;
-    GLBINDPROC_glCreateSyncFromCLeventARB glbind_glCreateSyncFromCLeventARB;
-    GLBINDPROC_glCreateTextures glbind_glCreateTextures;
-    GLBINDPROC_glCreateTransformFeedbacks glbind_glCreateTransformFeedbacks;
-    GLBINDPROC_glCreateVertexArrays glbind_glCreateVertexArrays;
-    GLBINDPROC_glCullFace glbind_glCullFace;
-    GLBINDPROC_glCullParameterdvEXT glbind_glCullParameterdvEXT;
-    GLBINDPROC_glCullParameterfvEXT glbind_glCullParameterfvEXT;
-    GLBINDPROC_glCurrentPaletteMatrixARB glbind_glCurrentPaletteMatrixARB;
-    GLBINDPROC_glCurrentPaletteMatrixOES glbind_glCurrentPaletteMatrixOES;
-    GLBINDPROC_glDebugMessageCallback glbind_glDebugMessageCallback;
-    GLBINDPROC_glDebugMessageCallbackAMD glbind_glDebugMessageCallbackAMD;
-    GLBINDPROC_glDebugMessageCallbackARB glbind_glDebugMessageCallbackARB;
-    GLBINDPROC_glDebugMessageCallbackKHR glbind_glDebugMessageCallbackKHR;
-    GLBINDPROC_glDebugMessageControl glbind_glDebugMessageControl;
-    GLBINDPROC_glDebugMessageControlARB glbind_glDebugMessageControlARB;
-    GLBINDPROC_glDebugMessageControlKHR glbind_glDebugMessageControlKHR;
-    GLBINDPROC_glDebugMessageEnableAMD glbind_glDebugMessageEnableAMD;
-    GLBINDPROC_glDebugMessageInsert glbind_glDebugMessageInsert;
-    GLBINDPROC_glDebugMessageInsertAMD glbind_glDebugMessageInsertAMD;
-    GLBINDPROC_glDebugMessageInsertARB glbind_glDebugMessageInsertARB;
-    GLBINDPROC_glDebugMessageInsertKHR glbind_glDebugMessageInsertKHR;
-    GLBINDPROC_glDeformSGIX glbind_glDeformSGIX;
-    GLBINDPROC_glDeformationMap3dSGIX glbind_glDeformationMap3dSGIX;
-    GLBINDPROC_glDeformationMap3fSGIX glbind_glDeformationMap3fSGIX;
-    GLBINDPROC_glDeleteAsyncMarkersSGIX glbind_glDeleteAsyncMarkersSGIX;
-    GLBINDPROC_glDeleteBuffers glbind_glDeleteBuffers;
-    GLBINDPROC_glDeleteBuffersARB glbind_glDeleteBuffersARB;
-    GLBINDPROC_glDeleteCommandListsNV glbind_glDeleteCommandListsNV;
-    GLBINDPROC_glDeleteFencesAPPLE glbind_glDeleteFencesAPPLE;
-    GLBINDPROC_glDeleteFencesNV glbind_glDeleteFencesNV;
-    GLBINDPROC_glDeleteFragmentShaderATI glbind_glDeleteFragmentShaderATI;
-    GLBINDPROC_glDeleteFramebuffers glbind_glDeleteFramebuffers;
-    GLBINDPROC_glDeleteFramebuffersEXT glbind_glDeleteFramebuffersEXT;
-    GLBINDPROC_glDeleteFramebuffersOES glbind_glDeleteFramebuffersOES;
-    GLBINDPROC_glDeleteLists glbind_glDeleteLists;
-    GLBINDPROC_glDeleteMemoryObjectsEXT glbind_glDeleteMemoryObjectsEXT;
-    GLBINDPROC_glDeleteNamedStringARB glbind_glDeleteNamedStringARB;
-    GLBINDPROC_glDeleteNamesAMD glbind_glDeleteNamesAMD;
-    GLBINDPROC_glDeleteObjectARB glbind_glDeleteObjectARB;
-    GLBINDPROC_glDeleteOcclusionQueriesNV glbind_glDeleteOcclusionQueriesNV;
-    GLBINDPROC_glDeletePathsNV glbind_glDeletePathsNV;
-    GLBINDPROC_glDeletePerfMonitorsAMD glbind_glDeletePerfMonitorsAMD;
-    GLBINDPROC_glDeletePerfQueryINTEL glbind_glDeletePerfQueryINTEL;
-    GLBINDPROC_glDeleteProgram glbind_glDeleteProgram;
-    GLBINDPROC_glDeleteProgramPipelines glbind_glDeleteProgramPipelines;
-    GLBINDPROC_glDeleteProgramPipelinesEXT glbind_glDeleteProgramPipelinesEXT;
-    GLBINDPROC_glDeleteProgramsARB glbind_glDeleteProgramsARB;
-    GLBINDPROC_glDeleteProgramsNV glbind_glDeleteProgramsNV;
-    GLBINDPROC_glDeleteQueries glbind_glDeleteQueries;
-    GLBINDPROC_glDeleteQueriesARB glbind_glDeleteQueriesARB;
-    GLBINDPROC_glDeleteQueriesEXT glbind_glDeleteQueriesEXT;
-    GLBINDPROC_glDeleteQueryResourceTagNV glbind_glDeleteQueryResourceTagNV;
-    GLBINDPROC_glDeleteRenderbuffers glbind_glDeleteRenderbuffers;
-    GLBINDPROC_glDeleteRenderbuffersEXT glbind_glDeleteRenderbuffersEXT;
-    GLBINDPROC_glDeleteRenderbuffersOES glbind_glDeleteRenderbuffersOES;
-    GLBINDPROC_glDeleteSamplers glbind_glDeleteSamplers;
-    GLBINDPROC_glDeleteSemaphoresEXT glbind_glDeleteSemaphoresEXT;
-    GLBINDPROC_glDeleteShader glbind_glDeleteShader;
-    GLBINDPROC_glDeleteStatesNV glbind_glDeleteStatesNV;
-    GLBINDPROC_glDeleteSync glbind_glDeleteSync;
-    GLBINDPROC_glDeleteSyncAPPLE glbind_glDeleteSyncAPPLE;
-    GLBINDPROC_glDeleteTextures glbind_glDeleteTextures;
-    GLBINDPROC_glDeleteTexturesEXT glbind_glDeleteTexturesEXT;
-    GLBINDPROC_glDeleteTransformFeedbacks glbind_glDeleteTransformFeedbacks;
-    GLBINDPROC_glDeleteTransformFeedbacksNV glbind_glDeleteTransformFeedbacksNV;
-    GLBINDPROC_glDeleteVertexArrays glbind_glDeleteVertexArrays;
-    GLBINDPROC_glDeleteVertexArraysAPPLE glbind_glDeleteVertexArraysAPPLE;
-    GLBINDPROC_glDeleteVertexArraysOES glbind_glDeleteVertexArraysOES;
-    GLBINDPROC_glDeleteVertexShaderEXT glbind_glDeleteVertexShaderEXT;
-    GLBINDPROC_glDepthBoundsEXT glbind_glDepthBoundsEXT;
-    GLBINDPROC_glDepthBoundsdNV glbind_glDepthBoundsdNV;
-    GLBINDPROC_glDepthFunc glbind_glDepthFunc;
-    GLBINDPROC_glDepthMask glbind_glDepthMask;
-    GLBINDPROC_glDepthRange glbind_glDepthRange;
-    GLBINDPROC_glDepthRangeArraydvNV glbind_glDepthRangeArraydvNV;
-    GLBINDPROC_glDepthRangeArrayfvNV glbind_glDepthRangeArrayfvNV;
-    GLBINDPROC_glDepthRangeArrayfvOES glbind_glDepthRangeArrayfvOES;
-    GLBINDPROC_glDepthRangeArrayv glbind_glDepthRangeArrayv;
-    GLBINDPROC_glDepthRangeIndexed glbind_glDepthRangeIndexed;
-    GLBINDPROC_glDepthRangeIndexeddNV glbind_glDepthRangeIndexeddNV;
-    GLBINDPROC_glDepthRangeIndexedfNV glbind_glDepthRangeIndexedfNV;
-    GLBINDPROC_glDepthRangeIndexedfOES glbind_glDepthRangeIndexedfOES;
-    GLBINDPROC_glDepthRangedNV glbind_glDepthRangedNV;
-    GLBINDPROC_glDepthRangef glbind_glDepthRangef;
-    GLBINDPROC_glDepthRangefOES glbind_glDepthRangefOES;
-    GLBINDPROC_glDepthRangex glbind_glDepthRangex;
-    GLBINDPROC_glDepthRangexOES glbind_glDepthRangexOES;
-    GLBINDPROC_glDetachObjectARB glbind_glDetachObjectARB;
-    GLBINDPROC_glDetachShader glbind_glDetachShader;
-    GLBINDPROC_glDetailTexFuncSGIS glbind_glDetailTexFuncSGIS;
-    GLBINDPROC_glDisable glbind_glDisable;
-    GLBINDPROC_glDisableClientState glbind_glDisableClientState;
-    GLBINDPROC_glDisableClientStateIndexedEXT glbind_glDisableClientStateIndexedEXT;
-    GLBINDPROC_glDisableClientStateiEXT glbind_glDisableClientStateiEXT;
-    GLBINDPROC_glDisableDriverControlQCOM glbind_glDisableDriverControlQCOM;
-    GLBINDPROC_glDisableIndexedEXT glbind_glDisableIndexedEXT;
-    GLBINDPROC_glDisableVariantClientStateEXT glbind_glDisableVariantClientStateEXT;
-    GLBINDPROC_glDisableVertexArrayAttrib glbind_glDisableVertexArrayAttrib;
-    GLBINDPROC_glDisableVertexArrayAttribEXT glbind_glDisableVertexArrayAttribEXT;
-    GLBINDPROC_glDisableVertexArrayEXT glbind_glDisableVertexArrayEXT;
-    GLBINDPROC_glDisableVertexAttribAPPLE glbind_glDisableVertexAttribAPPLE;
-    GLBINDPROC_glDisableVertexAttribArray glbind_glDisableVertexAttribArray;
-    GLBINDPROC_glDisableVertexAttribArrayARB glbind_glDisableVertexAttribArrayARB;
-    GLBINDPROC_glDisablei glbind_glDisablei;
-    GLBINDPROC_glDisableiEXT glbind_glDisableiEXT;
-    GLBINDPROC_glDisableiNV glbind_glDisableiNV;
-    GLBINDPROC_glDisableiOES glbind_glDisableiOES;
-    GLBINDPROC_glDiscardFramebufferEXT glbind_glDiscardFramebufferEXT;
-    GLBINDPROC_glDispatchCompute glbind_glDispatchCompute;
-    GLBINDPROC_glDispatchComputeGroupSizeARB glbind_glDispatchComputeGroupSizeARB;
-    GLBINDPROC_glDispatchComputeIndirect glbind_glDispatchComputeIndirect;
-    GLBINDPROC_glDrawArrays glbind_glDrawArrays;
-    GLBINDPROC_glDrawArraysEXT glbind_glDrawArraysEXT;
-    GLBINDPROC_glDrawArraysIndirect glbind_glDrawArraysIndirect;
-    GLBINDPROC_glDrawArraysInstanced glbind_glDrawArraysInstanced;
-    GLBINDPROC_glDrawArraysInstancedANGLE glbind_glDrawArraysInstancedANGLE;
-    GLBINDPROC_glDrawArraysInstancedARB glbind_glDrawArraysInstancedARB;
-    GLBINDPROC_glDrawArraysInstancedBaseInstance glbind_glDrawArraysInstancedBaseInstance;
-    GLBINDPROC_glDrawArraysInstancedBaseInstanceEXT glbind_glDrawArraysInstancedBaseInstanceEXT;
-    GLBINDPROC_glDrawArraysInstancedEXT glbind_glDrawArraysInstancedEXT;
-    GLBINDPROC_glDrawArraysInstancedNV glbind_glDrawArraysInstancedNV;
-    GLBINDPROC_glDrawBuffer glbind_glDrawBuffer;
-    GLBINDPROC_glDrawBuffers glbind_glDrawBuffers;
-    GLBINDPROC_glDrawBuffersARB glbind_glDrawBuffersARB;
-    GLBINDPROC_glDrawBuffersATI glbind_glDrawBuffersATI;
-    GLBINDPROC_glDrawBuffersEXT glbind_glDrawBuffersEXT;
-    GLBINDPROC_glDrawBuffersIndexedEXT glbind_glDrawBuffersIndexedEXT;
-    GLBINDPROC_glDrawBuffersNV glbind_glDrawBuffersNV;
-    GLBINDPROC_glDrawCommandsAddressNV glbind_glDrawCommandsAddressNV;
-    GLBINDPROC_glDrawCommandsNV glbind_glDrawCommandsNV;
-    GLBINDPROC_glDrawCommandsStatesAddressNV glbind_glDrawCommandsStatesAddressNV;
-    GLBINDPROC_glDrawCommandsStatesNV glbind_glDrawCommandsStatesNV;
-    GLBINDPROC_glDrawElementArrayAPPLE glbind_glDrawElementArrayAPPLE;
-    GLBINDPROC_glDrawElementArrayATI glbind_glDrawElementArrayATI;
-    GLBINDPROC_glDrawElements glbind_glDrawElements;
-    GLBINDPROC_glDrawElementsBaseVertex glbind_glDrawElementsBaseVertex;
-    GLBINDPROC_glDrawElementsBaseVertexEXT glbind_glDrawElementsBaseVertexEXT;
-    GLBINDPROC_glDrawElementsBaseVertexOES glbind_glDrawElementsBaseVertexOES;
-    GLBINDPROC_glDrawElementsIndirect glbind_glDrawElementsIndirect;
-    GLBINDPROC_glDrawElementsInstanced glbind_glDrawElementsInstanced;
-    GLBINDPROC_glDrawElementsInstancedANGLE glbind_glDrawElementsInstancedANGLE;
-    GLBINDPROC_glDrawElementsInstancedARB glbind_glDrawElementsInstancedARB;
-    GLBINDPROC_glDrawElementsInstancedBaseInstance glbind_glDrawElementsInstancedBaseInstance;
-    GLBINDPROC_glDrawElementsInstancedBaseInstanceEXT glbind_glDrawElementsInstancedBaseInstanceEXT;
-    GLBINDPROC_glDrawElementsInstancedBaseVertex glbind_glDrawElementsInstancedBaseVertex;
-    GLBINDPROC_glDrawElementsInstancedBaseVertexBaseInstance glbind_glDrawElementsInstancedBaseVertexBaseInstance;
-    GLBINDPROC_glDrawElementsInstancedBaseVertexBaseInstanceEXT glbind_glDrawElementsInstancedBaseVertexBaseInstanceEXT;
-    GLBINDPROC_glDrawElementsInstancedBaseVertexEXT glbind_glDrawElementsInstancedBaseVertexEXT;
-    GLBINDPROC_glDrawElementsInstancedBaseVertexOES glbind_glDrawElementsInstancedBaseVertexOES;
-    GLBINDPROC_glDrawElementsInstancedEXT glbind_glDrawElementsInstancedEXT;
-    GLBINDPROC_glDrawElementsInstancedNV glbind_glDrawElementsInstancedNV;
-    GLBINDPROC_glDrawMeshArraysSUN glbind_glDrawMeshArraysSUN;
-    GLBINDPROC_glDrawMeshTasksIndirectNV glbind_glDrawMeshTasksIndirectNV;
-    GLBINDPROC_glDrawMeshTasksNV glbind_glDrawMeshTasksNV;
-    GLBINDPROC_glDrawPixels glbind_glDrawPixels;
-    GLBINDPROC_glDrawRangeElementArrayAPPLE glbind_glDrawRangeElementArrayAPPLE;
-    GLBINDPROC_glDrawRangeElementArrayATI glbind_glDrawRangeElementArrayATI;
-    GLBINDPROC_glDrawRangeElements glbind_glDrawRangeElements;
-    GLBINDPROC_glDrawRangeElementsBaseVertex glbind_glDrawRangeElementsBaseVertex;
-    GLBINDPROC_glDrawRangeElementsBaseVertexEXT glbind_glDrawRangeElementsBaseVertexEXT;
-    GLBINDPROC_glDrawRangeElementsBaseVertexOES glbind_glDrawRangeElementsBaseVertexOES;
-    GLBINDPROC_glDrawRangeElementsEXT glbind_glDrawRangeElementsEXT;
-    GLBINDPROC_glDrawTexfOES glbind_glDrawTexfOES;
-    GLBINDPROC_glDrawTexfvOES glbind_glDrawTexfvOES;
-    GLBINDPROC_glDrawTexiOES glbind_glDrawTexiOES;
-    GLBINDPROC_glDrawTexivOES glbind_glDrawTexivOES;
-    GLBINDPROC_glDrawTexsOES glbind_glDrawTexsOES;
-    GLBINDPROC_glDrawTexsvOES glbind_glDrawTexsvOES;
-    GLBINDPROC_glDrawTextureNV glbind_glDrawTextureNV;
-    GLBINDPROC_glDrawTexxOES glbind_glDrawTexxOES;
-    GLBINDPROC_glDrawTexxvOES glbind_glDrawTexxvOES;
-    GLBINDPROC_glDrawTransformFeedback glbind_glDrawTransformFeedback;
-    GLBINDPROC_glDrawTransformFeedbackEXT glbind_glDrawTransformFeedbackEXT;
-    GLBINDPROC_glDrawTransformFeedbackInstanced glbind_glDrawTransformFeedbackInstanced;
-    GLBINDPROC_glDrawTransformFeedbackInstancedEXT glbind_glDrawTransformFeedbackInstancedEXT;
-    GLBINDPROC_glDrawTransformFeedbackNV glbind_glDrawTransformFeedbackNV;
-    GLBINDPROC_glDrawTransformFeedbackStream glbind_glDrawTransformFeedbackStream;
-    GLBINDPROC_glDrawTransformFeedbackStreamInstanced glbind_glDrawTransformFeedbackStreamInstanced;
-    GLBINDPROC_glDrawVkImageNV glbind_glDrawVkImageNV;
-    GLBINDPROC_glEGLImageTargetRenderbufferStorageOES glbind_glEGLImageTargetRenderbufferStorageOES;
-    GLBINDPROC_glEGLImageTargetTexStorageEXT glbind_glEGLImageTargetTexStorageEXT;
-    GLBINDPROC_glEGLImageTargetTexture2DOES glbind_glEGLImageTargetTexture2DOES;
-    GLBINDPROC_glEGLImageTargetTextureStorageEXT glbind_glEGLImageTargetTextureStorageEXT;
-    GLBINDPROC_glEdgeFlag glbind_glEdgeFlag;
-    GLBINDPROC_glEdgeFlagFormatNV glbind_glEdgeFlagFormatNV;
-    GLBINDPROC_glEdgeFlagPointer glbind_glEdgeFlagPointer;
-    GLBINDPROC_glEdgeFlagPointerEXT glbind_glEdgeFlagPointerEXT;
-    GLBINDPROC_glEdgeFlagPointerListIBM glbind_glEdgeFlagPointerListIBM;
-    GLBINDPROC_glEdgeFlagv glbind_glEdgeFlagv;
-    GLBINDPROC_glElementPointerAPPLE glbind_glElementPointerAPPLE;
-    GLBINDPROC_glElementPointerATI glbind_glElementPointerATI;
-    GLBINDPROC_glEnable glbind_glEnable;
-    GLBINDPROC_glEnableClientState glbind_glEnableClientState;
-    GLBINDPROC_glEnableClientStateIndexedEXT glbind_glEnableClientStateIndexedEXT;
-    GLBINDPROC_glEnableClientStateiEXT glbind_glEnableClientStateiEXT;
-    GLBINDPROC_glEnableDriverControlQCOM glbind_glEnableDriverControlQCOM;
-    GLBINDPROC_glEnableIndexedEXT glbind_glEnableIndexedEXT;
-    GLBINDPROC_glEnableVariantClientStateEXT glbind_glEnableVariantClientStateEXT;
-    GLBINDPROC_glEnableVertexArrayAttrib glbind_glEnableVertexArrayAttrib;
-    GLBINDPROC_glEnableVertexArrayAttribEXT glbind_glEnableVertexArrayAttribEXT;
-    GLBINDPROC_glEnableVertexArrayEXT glbind_glEnableVertexArrayEXT;
-    GLBINDPROC_glEnableVertexAttribAPPLE glbind_glEnableVertexAttribAPPLE;
-    GLBINDPROC_glEnableVertexAttribArray glbind_glEnableVertexAttribArray;
-    GLBINDPROC_glEnableVertexAttribArrayARB glbind_glEnableVertexAttribArrayARB;
-    GLBINDPROC_glEnablei glbind_glEnablei;
-    GLBINDPROC_glEnableiEXT glbind_glEnableiEXT;
-    GLBINDPROC_glEnableiNV glbind_glEnableiNV;
-    GLBINDPROC_glEnableiOES glbind_glEnableiOES;
-    GLBINDPROC_glEnd glbind_glEnd;
-    GLBINDPROC_glEndConditionalRender glbind_glEndConditionalRender;
-    GLBINDPROC_glEndConditionalRenderNV glbind_glEndConditionalRenderNV;
-    GLBINDPROC_glEndConditionalRenderNVX glbind_glEndConditionalRenderNVX;
-    GLBINDPROC_glEndFragmentShaderATI glbind_glEndFragmentShaderATI;
-    GLBINDPROC_glEndList glbind_glEndList;
-    GLBINDPROC_glEndOcclusionQueryNV glbind_glEndOcclusionQueryNV;
-    GLBINDPROC_glEndPerfMonitorAMD glbind_glEndPerfMonitorAMD;
-    GLBINDPROC_glEndPerfQueryINTEL glbind_glEndPerfQueryINTEL;
-    GLBINDPROC_glEndQuery glbind_glEndQuery;
-    GLBINDPROC_glEndQueryARB glbind_glEndQueryARB;
-    GLBINDPROC_glEndQueryEXT glbind_glEndQueryEXT;
-    GLBINDPROC_glEndQueryIndexed glbind_glEndQueryIndexed;
-    GLBINDPROC_glEndTilingQCOM glbind_glEndTilingQCOM;
-    GLBINDPROC_glEndTransformFeedback glbind_glEndTransformFeedback;
-    GLBINDPROC_glEndTransformFeedbackEXT glbind_glEndTransformFeedbackEXT;
-    GLBINDPROC_glEndTransformFeedbackNV glbind_glEndTransformFeedbackNV;
-    GLBINDPROC_glEndVertexShaderEXT glbind_glEndVertexShaderEXT;
-    GLBINDPROC_glEndVideoCaptureNV glbind_glEndVideoCaptureNV;
-    GLBINDPROC_glEvalCoord1d glbind_glEvalCoord1d;
-    GLBINDPROC_glEvalCoord1dv glbind_glEvalCoord1dv;
-    GLBINDPROC_glEvalCoord1f glbind_glEvalCoord1f;
-    GLBINDPROC_glEvalCoord1fv glbind_glEvalCoord1fv;
-    GLBINDPROC_glEvalCoord1xOES glbind_glEvalCoord1xOES;
-    GLBINDPROC_glEvalCoord1xvOES glbind_glEvalCoord1xvOES;
-    GLBINDPROC_glEvalCoord2d glbind_glEvalCoord2d;
-    GLBINDPROC_glEvalCoord2dv glbind_glEvalCoord2dv;
-    GLBINDPROC_glEvalCoord2f glbind_glEvalCoord2f;
-    GLBINDPROC_glEvalCoord2fv glbind_glEvalCoord2fv;
-    GLBINDPROC_glEvalCoord2xOES glbind_glEvalCoord2xOES;
-    GLBINDPROC_glEvalCoord2xvOES glbind_glEvalCoord2xvOES;
-    GLBINDPROC_glEvalMapsNV glbind_glEvalMapsNV;
-    GLBINDPROC_glEvalMesh1 glbind_glEvalMesh1;
-    GLBINDPROC_glEvalMesh2 glbind_glEvalMesh2;
-    GLBINDPROC_glEvalPoint1 glbind_glEvalPoint1;
-    GLBINDPROC_glEvalPoint2 glbind_glEvalPoint2;
-    GLBINDPROC_glEvaluateDepthValuesARB glbind_glEvaluateDepthValuesARB;
-    GLBINDPROC_glExecuteProgramNV glbind_glExecuteProgramNV;
-    GLBINDPROC_glExtGetBufferPointervQCOM glbind_glExtGetBufferPointervQCOM;
-    GLBINDPROC_glExtGetBuffersQCOM glbind_glExtGetBuffersQCOM;
-    GLBINDPROC_glExtGetFramebuffersQCOM glbind_glExtGetFramebuffersQCOM;
-    GLBINDPROC_glExtGetProgramBinarySourceQCOM glbind_glExtGetProgramBinarySourceQCOM;
-    GLBINDPROC_glExtGetProgramsQCOM glbind_glExtGetProgramsQCOM;
-    GLBINDPROC_glExtGetRenderbuffersQCOM glbind_glExtGetRenderbuffersQCOM;
-    GLBINDPROC_glExtGetShadersQCOM glbind_glExtGetShadersQCOM;
-    GLBINDPROC_glExtGetTexLevelParameterivQCOM glbind_glExtGetTexLevelParameterivQCOM;
-    GLBINDPROC_glExtGetTexSubImageQCOM glbind_glExtGetTexSubImageQCOM;
-    GLBINDPROC_glExtGetTexturesQCOM glbind_glExtGetTexturesQCOM;
-    GLBINDPROC_glExtIsProgramBinaryQCOM glbind_glExtIsProgramBinaryQCOM;
-    GLBINDPROC_glExtTexObjectStateOverrideiQCOM glbind_glExtTexObjectStateOverrideiQCOM;
-    GLBINDPROC_glExtractComponentEXT glbind_glExtractComponentEXT;
-    GLBINDPROC_glExtrapolateTex2DQCOM glbind_glExtrapolateTex2DQCOM;
-    GLBINDPROC_glFeedbackBuffer glbind_glFeedbackBuffer;
-    GLBINDPROC_glFeedbackBufferxOES glbind_glFeedbackBufferxOES;
-    GLBINDPROC_glFenceSync glbind_glFenceSync;
-    GLBINDPROC_glFenceSyncAPPLE glbind_glFenceSyncAPPLE;
-    GLBINDPROC_glFinalCombinerInputNV glbind_glFinalCombinerInputNV;
-    GLBINDPROC_glFinish glbind_glFinish;
-    GLBINDPROC_glFinishAsyncSGIX glbind_glFinishAsyncSGIX;
-    GLBINDPROC_glFinishFenceAPPLE glbind_glFinishFenceAPPLE;
-    GLBINDPROC_glFinishFenceNV glbind_glFinishFenceNV;
-    GLBINDPROC_glFinishObjectAPPLE glbind_glFinishObjectAPPLE;
-    GLBINDPROC_glFinishTextureSUNX glbind_glFinishTextureSUNX;
-    GLBINDPROC_glFlush glbind_glFlush;
-    GLBINDPROC_glFlushMappedBufferRange glbind_glFlushMappedBufferRange;
-    GLBINDPROC_glFlushMappedBufferRangeAPPLE glbind_glFlushMappedBufferRangeAPPLE;
-    GLBINDPROC_glFlushMappedBufferRangeEXT glbind_glFlushMappedBufferRangeEXT;
-    GLBINDPROC_glFlushMappedNamedBufferRange glbind_glFlushMappedNamedBufferRange;
-    GLBINDPROC_glFlushMappedNamedBufferRangeEXT glbind_glFlushMappedNamedBufferRangeEXT;
-    GLBINDPROC_glFlushPixelDataRangeNV glbind_glFlushPixelDataRangeNV;
-    GLBINDPROC_glFlushRasterSGIX glbind_glFlushRasterSGIX;
-    GLBINDPROC_glFlushStaticDataIBM glbind_glFlushStaticDataIBM;
-    GLBINDPROC_glFlushVertexArrayRangeAPPLE glbind_glFlushVertexArrayRangeAPPLE;
-    GLBINDPROC_glFlushVertexArrayRangeNV glbind_glFlushVertexArrayRangeNV;
-    GLBINDPROC_glFogCoordFormatNV glbind_glFogCoordFormatNV;
-    GLBINDPROC_glFogCoordPointer glbind_glFogCoordPointer;
-    GLBINDPROC_glFogCoordPointerEXT glbind_glFogCoordPointerEXT;
-    GLBINDPROC_glFogCoordPointerListIBM glbind_glFogCoordPointerListIBM;
-    GLBINDPROC_glFogCoordd glbind_glFogCoordd;
-    GLBINDPROC_glFogCoorddEXT glbind_glFogCoorddEXT;
-    GLBINDPROC_glFogCoorddv glbind_glFogCoorddv;
-    GLBINDPROC_glFogCoorddvEXT glbind_glFogCoorddvEXT;
-    GLBINDPROC_glFogCoordf glbind_glFogCoordf;
-    GLBINDPROC_glFogCoordfEXT glbind_glFogCoordfEXT;
-    GLBINDPROC_glFogCoordfv glbind_glFogCoordfv;
-    GLBINDPROC_glFogCoordfvEXT glbind_glFogCoordfvEXT;
-    GLBINDPROC_glFogCoordhNV glbind_glFogCoordhNV;
-    GLBINDPROC_glFogCoordhvNV glbind_glFogCoordhvNV;
-    GLBINDPROC_glFogFuncSGIS glbind_glFogFuncSGIS;
-    GLBINDPROC_glFogf glbind_glFogf;
-    GLBINDPROC_glFogfv glbind_glFogfv;
-    GLBINDPROC_glFogi glbind_glFogi;
-    GLBINDPROC_glFogiv glbind_glFogiv;
-    GLBINDPROC_glFogx glbind_glFogx;
-    GLBINDPROC_glFogxOES glbind_glFogxOES;
-    GLBINDPROC_glFogxv glbind_glFogxv;
-    GLBINDPROC_glFogxvOES glbind_glFogxvOES;
-    GLBINDPROC_glFragmentColorMaterialSGIX glbind_glFragmentColorMaterialSGIX;
-    GLBINDPROC_glFragmentCoverageColorNV glbind_glFragmentCoverageColorNV;
-    GLBINDPROC_glFragmentLightModelfSGIX glbind_glFragmentLightModelfSGIX;
-    GLBINDPROC_glFragmentLightModelfvSGIX glbind_glFragmentLightModelfvSGIX;
-    GLBINDPROC_glFragmentLightModeliSGIX glbind_glFragmentLightModeliSGIX;
-    GLBINDPROC_glFragmentLightModelivSGIX glbind_glFragmentLightModelivSGIX;
-    GLBINDPROC_glFragmentLightfSGIX glbind_glFragmentLightfSGIX;
-    GLBINDPROC_glFragmentLightfvSGIX glbind_glFragmentLightfvSGIX;
-    GLBINDPROC_glFragmentLightiSGIX glbind_glFragmentLightiSGIX;
-    GLBINDPROC_glFragmentLightivSGIX glbind_glFragmentLightivSGIX;
-    GLBINDPROC_glFragmentMaterialfSGIX glbind_glFragmentMaterialfSGIX;
-    GLBINDPROC_glFragmentMaterialfvSGIX glbind_glFragmentMaterialfvSGIX;
-    GLBINDPROC_glFragmentMaterialiSGIX glbind_glFragmentMaterialiSGIX;
-    GLBINDPROC_glFragmentMaterialivSGIX glbind_glFragmentMaterialivSGIX;
-    GLBINDPROC_glFrameTerminatorGREMEDY glbind_glFrameTerminatorGREMEDY;
-    GLBINDPROC_glFrameZoomSGIX glbind_glFrameZoomSGIX;
-    GLBINDPROC_glFramebufferDrawBufferEXT glbind_glFramebufferDrawBufferEXT;
-    GLBINDPROC_glFramebufferDrawBuffersEXT glbind_glFramebufferDrawBuffersEXT;
-    GLBINDPROC_glFramebufferFetchBarrierEXT glbind_glFramebufferFetchBarrierEXT;
-    GLBINDPROC_glFramebufferFetchBarrierQCOM glbind_glFramebufferFetchBarrierQCOM;
-    GLBINDPROC_glFramebufferFoveationConfigQCOM glbind_glFramebufferFoveationConfigQCOM;
-    GLBINDPROC_glFramebufferFoveationParametersQCOM glbind_glFramebufferFoveationParametersQCOM;
-    GLBINDPROC_glFramebufferParameteri glbind_glFramebufferParameteri;
-    GLBINDPROC_glFramebufferParameteriMESA glbind_glFramebufferParameteriMESA;
-    GLBINDPROC_glFramebufferPixelLocalStorageSizeEXT glbind_glFramebufferPixelLocalStorageSizeEXT;
-    GLBINDPROC_glFramebufferReadBufferEXT glbind_glFramebufferReadBufferEXT;
-    GLBINDPROC_glFramebufferRenderbuffer glbind_glFramebufferRenderbuffer;
-    GLBINDPROC_glFramebufferRenderbufferEXT glbind_glFramebufferRenderbufferEXT;
-    GLBINDPROC_glFramebufferRenderbufferOES glbind_glFramebufferRenderbufferOES;
-    GLBINDPROC_glFramebufferSampleLocationsfvARB glbind_glFramebufferSampleLocationsfvARB;
-    GLBINDPROC_glFramebufferSampleLocationsfvNV glbind_glFramebufferSampleLocationsfvNV;
-    GLBINDPROC_glFramebufferSamplePositionsfvAMD glbind_glFramebufferSamplePositionsfvAMD;
-    GLBINDPROC_glFramebufferTexture glbind_glFramebufferTexture;
-    GLBINDPROC_glFramebufferTexture1D glbind_glFramebufferTexture1D;
-    GLBINDPROC_glFramebufferTexture1DEXT glbind_glFramebufferTexture1DEXT;
-    GLBINDPROC_glFramebufferTexture2D glbind_glFramebufferTexture2D;
-    GLBINDPROC_glFramebufferTexture2DDownsampleIMG glbind_glFramebufferTexture2DDownsampleIMG;
-    GLBINDPROC_glFramebufferTexture2DEXT glbind_glFramebufferTexture2DEXT;
-    GLBINDPROC_glFramebufferTexture2DMultisampleEXT glbind_glFramebufferTexture2DMultisampleEXT;
-    GLBINDPROC_glFramebufferTexture2DMultisampleIMG glbind_glFramebufferTexture2DMultisampleIMG;
-    GLBINDPROC_glFramebufferTexture2DOES glbind_glFramebufferTexture2DOES;
-    GLBINDPROC_glFramebufferTexture3D glbind_glFramebufferTexture3D;
-    GLBINDPROC_glFramebufferTexture3DEXT glbind_glFramebufferTexture3DEXT;
-    GLBINDPROC_glFramebufferTexture3DOES glbind_glFramebufferTexture3DOES;
-    GLBINDPROC_glFramebufferTextureARB glbind_glFramebufferTextureARB;
-    GLBINDPROC_glFramebufferTextureEXT glbind_glFramebufferTextureEXT;
-    GLBINDPROC_glFramebufferTextureFaceARB glbind_glFramebufferTextureFaceARB;
-    GLBINDPROC_glFramebufferTextureFaceEXT glbind_glFramebufferTextureFaceEXT;
-    GLBINDPROC_glFramebufferTextureLayer glbind_glFramebufferTextureLayer;
-    GLBINDPROC_glFramebufferTextureLayerARB glbind_glFramebufferTextureLayerARB;
-    GLBINDPROC_glFramebufferTextureLayerDownsampleIMG glbind_glFramebufferTextureLayerDownsampleIMG;
-    GLBINDPROC_glFramebufferTextureLayerEXT glbind_glFramebufferTextureLayerEXT;
-    GLBINDPROC_glFramebufferTextureMultisampleMultiviewOVR glbind_glFramebufferTextureMultisampleMultiviewOVR;
-    GLBINDPROC_glFramebufferTextureMultiviewOVR glbind_glFramebufferTextureMultiviewOVR;
-    GLBINDPROC_glFramebufferTextureOES glbind_glFramebufferTextureOES;
-    GLBINDPROC_glFreeObjectBufferATI glbind_glFreeObjectBufferATI;
-    GLBINDPROC_glFrontFace glbind_glFrontFace;
-    GLBINDPROC_glFrustum glbind_glFrustum;
-    GLBINDPROC_glFrustumf glbind_glFrustumf;
-    GLBINDPROC_glFrustumfOES glbind_glFrustumfOES;
-    GLBINDPROC_glFrustumx glbind_glFrustumx;
-    GLBINDPROC_glFrustumxOES glbind_glFrustumxOES;
-    GLBINDPROC_glGenAsyncMarkersSGIX glbind_glGenAsyncMarkersSGIX;
-    GLBINDPROC_glGenBuffers glbind_glGenBuffers;
-    GLBINDPROC_glGenBuffersARB glbind_glGenBuffersARB;
-    GLBINDPROC_glGenFencesAPPLE glbind_glGenFencesAPPLE;
-    GLBINDPROC_glGenFencesNV glbind_glGenFencesNV;
-    GLBINDPROC_glGenFragmentShadersATI glbind_glGenFragmentShadersATI;
-    GLBINDPROC_glGenFramebuffers glbind_glGenFramebuffers;
-    GLBINDPROC_glGenFramebuffersEXT glbind_glGenFramebuffersEXT;
-    GLBINDPROC_glGenFramebuffersOES glbind_glGenFramebuffersOES;
-    GLBINDPROC_glGenLists glbind_glGenLists;
-    GLBINDPROC_glGenNamesAMD glbind_glGenNamesAMD;
-    GLBINDPROC_glGenOcclusionQueriesNV glbind_glGenOcclusionQueriesNV;
-    GLBINDPROC_glGenPathsNV glbind_glGenPathsNV;
-    GLBINDPROC_glGenPerfMonitorsAMD glbind_glGenPerfMonitorsAMD;
-    GLBINDPROC_glGenProgramPipelines glbind_glGenProgramPipelines;
-    GLBINDPROC_glGenProgramPipelinesEXT glbind_glGenProgramPipelinesEXT;
-    GLBINDPROC_glGenProgramsARB glbind_glGenProgramsARB;
-    GLBINDPROC_glGenProgramsNV glbind_glGenProgramsNV;
-    GLBINDPROC_glGenQueries glbind_glGenQueries;
-    GLBINDPROC_glGenQueriesARB glbind_glGenQueriesARB;
-    GLBINDPROC_glGenQueriesEXT glbind_glGenQueriesEXT;
-    GLBINDPROC_glGenQueryResourceTagNV glbind_glGenQueryResourceTagNV;
-    GLBINDPROC_glGenRenderbuffers glbind_glGenRenderbuffers;
-    GLBINDPROC_glGenRenderbuffersEXT glbind_glGenRenderbuffersEXT;
-    GLBINDPROC_glGenRenderbuffersOES glbind_glGenRenderbuffersOES;
-    GLBINDPROC_glGenSamplers glbind_glGenSamplers;
-    GLBINDPROC_glGenSemaphoresEXT glbind_glGenSemaphoresEXT;
-    GLBINDPROC_glGenSymbolsEXT glbind_glGenSymbolsEXT;
-    GLBINDPROC_glGenTextures glbind_glGenTextures;
-    GLBINDPROC_glGenTexturesEXT glbind_glGenTexturesEXT;
-    GLBINDPROC_glGenTransformFeedbacks glbind_glGenTransformFeedbacks;
-    GLBINDPROC_glGenTransformFeedbacksNV glbind_glGenTransformFeedbacksNV;
-    GLBINDPROC_glGenVertexArrays glbind_glGenVertexArrays;
-    GLBINDPROC_glGenVertexArraysAPPLE glbind_glGenVertexArraysAPPLE;
-    GLBINDPROC_glGenVertexArraysOES glbind_glGenVertexArraysOES;
-    GLBINDPROC_glGenVertexShadersEXT glbind_glGenVertexShadersEXT;
-    GLBINDPROC_glGenerateMipmap glbind_glGenerateMipmap;
-    GLBINDPROC_glGenerateMipmapEXT glbind_glGenerateMipmapEXT;
-    GLBINDPROC_glGenerateMipmapOES glbind_glGenerateMipmapOES;
-    GLBINDPROC_glGenerateMultiTexMipmapEXT glbind_glGenerateMultiTexMipmapEXT;
-    GLBINDPROC_glGenerateTextureMipmap glbind_glGenerateTextureMipmap;
-    GLBINDPROC_glGenerateTextureMipmapEXT glbind_glGenerateTextureMipmapEXT;
-    GLBINDPROC_glGetActiveAtomicCounterBufferiv glbind_glGetActiveAtomicCounterBufferiv;
-    GLBINDPROC_glGetActiveAttrib glbind_glGetActiveAttrib;
-    GLBINDPROC_glGetActiveAttribARB glbind_glGetActiveAttribARB;
-    GLBINDPROC_glGetActiveSubroutineName glbind_glGetActiveSubroutineName;
-    GLBINDPROC_glGetActiveSubroutineUniformName glbind_glGetActiveSubroutineUniformName;
-    GLBINDPROC_glGetActiveSubroutineUniformiv glbind_glGetActiveSubroutineUniformiv;
-    GLBINDPROC_glGetActiveUniform glbind_glGetActiveUniform;
-    GLBINDPROC_glGetActiveUniformARB glbind_glGetActiveUniformARB;
-    GLBINDPROC_glGetActiveUniformBlockName glbind_glGetActiveUniformBlockName;
-    GLBINDPROC_glGetActiveUniformBlockiv glbind_glGetActiveUniformBlockiv;
-    GLBINDPROC_glGetActiveUniformName glbind_glGetActiveUniformName;
-    GLBINDPROC_glGetActiveUniformsiv glbind_glGetActiveUniformsiv;
-    GLBINDPROC_glGetActiveVaryingNV glbind_glGetActiveVaryingNV;
-    GLBINDPROC_glGetArrayObjectfvATI glbind_glGetArrayObjectfvATI;
-    GLBINDPROC_glGetArrayObjectivATI glbind_glGetArrayObjectivATI;
-    GLBINDPROC_glGetAttachedObjectsARB glbind_glGetAttachedObjectsARB;
-    GLBINDPROC_glGetAttachedShaders glbind_glGetAttachedShaders;
-    GLBINDPROC_glGetAttribLocation glbind_glGetAttribLocation;
-    GLBINDPROC_glGetAttribLocationARB glbind_glGetAttribLocationARB;
-    GLBINDPROC_glGetBooleanIndexedvEXT glbind_glGetBooleanIndexedvEXT;
-    GLBINDPROC_glGetBooleani_v glbind_glGetBooleani_v;
-    GLBINDPROC_glGetBooleanv glbind_glGetBooleanv;
-    GLBINDPROC_glGetBufferParameteri64v glbind_glGetBufferParameteri64v;
-    GLBINDPROC_glGetBufferParameteriv glbind_glGetBufferParameteriv;
-    GLBINDPROC_glGetBufferParameterivARB glbind_glGetBufferParameterivARB;
-    GLBINDPROC_glGetBufferParameterui64vNV glbind_glGetBufferParameterui64vNV;
-    GLBINDPROC_glGetBufferPointerv glbind_glGetBufferPointerv;
-    GLBINDPROC_glGetBufferPointervARB glbind_glGetBufferPointervARB;
-    GLBINDPROC_glGetBufferPointervOES glbind_glGetBufferPointervOES;
-    GLBINDPROC_glGetBufferSubData glbind_glGetBufferSubData;
-    GLBINDPROC_glGetBufferSubDataARB glbind_glGetBufferSubDataARB;
-    GLBINDPROC_glGetClipPlane glbind_glGetClipPlane;
-    GLBINDPROC_glGetClipPlanef glbind_glGetClipPlanef;
-    GLBINDPROC_glGetClipPlanefOES glbind_glGetClipPlanefOES;
-    GLBINDPROC_glGetClipPlanex glbind_glGetClipPlanex;
-    GLBINDPROC_glGetClipPlanexOES glbind_glGetClipPlanexOES;
-    GLBINDPROC_glGetColorTable glbind_glGetColorTable;
-    GLBINDPROC_glGetColorTableEXT glbind_glGetColorTableEXT;
-    GLBINDPROC_glGetColorTableParameterfv glbind_glGetColorTableParameterfv;
-    GLBINDPROC_glGetColorTableParameterfvEXT glbind_glGetColorTableParameterfvEXT;
-    GLBINDPROC_glGetColorTableParameterfvSGI glbind_glGetColorTableParameterfvSGI;
-    GLBINDPROC_glGetColorTableParameteriv glbind_glGetColorTableParameteriv;
-    GLBINDPROC_glGetColorTableParameterivEXT glbind_glGetColorTableParameterivEXT;
-    GLBINDPROC_glGetColorTableParameterivSGI glbind_glGetColorTableParameterivSGI;
-    GLBINDPROC_glGetColorTableSGI glbind_glGetColorTableSGI;
-    GLBINDPROC_glGetCombinerInputParameterfvNV glbind_glGetCombinerInputParameterfvNV;
-    GLBINDPROC_glGetCombinerInputParameterivNV glbind_glGetCombinerInputParameterivNV;
-    GLBINDPROC_glGetCombinerOutputParameterfvNV glbind_glGetCombinerOutputParameterfvNV;
-    GLBINDPROC_glGetCombinerOutputParameterivNV glbind_glGetCombinerOutputParameterivNV;
-    GLBINDPROC_glGetCombinerStageParameterfvNV glbind_glGetCombinerStageParameterfvNV;
-    GLBINDPROC_glGetCommandHeaderNV glbind_glGetCommandHeaderNV;
-    GLBINDPROC_glGetCompressedMultiTexImageEXT glbind_glGetCompressedMultiTexImageEXT;
-    GLBINDPROC_glGetCompressedTexImage glbind_glGetCompressedTexImage;
-    GLBINDPROC_glGetCompressedTexImageARB glbind_glGetCompressedTexImageARB;
-    GLBINDPROC_glGetCompressedTextureImage glbind_glGetCompressedTextureImage;
-    GLBINDPROC_glGetCompressedTextureImageEXT glbind_glGetCompressedTextureImageEXT;
-    GLBINDPROC_glGetCompressedTextureSubImage glbind_glGetCompressedTextureSubImage;
-    GLBINDPROC_glGetConvolutionFilter glbind_glGetConvolutionFilter;
-    GLBINDPROC_glGetConvolutionFilterEXT glbind_glGetConvolutionFilterEXT;
-    GLBINDPROC_glGetConvolutionParameterfv glbind_glGetConvolutionParameterfv;
-    GLBINDPROC_glGetConvolutionParameterfvEXT glbind_glGetConvolutionParameterfvEXT;
-    GLBINDPROC_glGetConvolutionParameteriv glbind_glGetConvolutionParameteriv;
-    GLBINDPROC_glGetConvolutionParameterivEXT glbind_glGetConvolutionParameterivEXT;
-    GLBINDPROC_glGetConvolutionParameterxvOES glbind_glGetConvolutionParameterxvOES;
-    GLBINDPROC_glGetCoverageModulationTableNV glbind_glGetCoverageModulationTableNV;
-    GLBINDPROC_glGetDebugMessageLog glbind_glGetDebugMessageLog;
-    GLBINDPROC_glGetDebugMessageLogAMD glbind_glGetDebugMessageLogAMD;
-    GLBINDPROC_glGetDebugMessageLogARB glbind_glGetDebugMessageLogARB;
-    GLBINDPROC_glGetDebugMessageLogKHR glbind_glGetDebugMessageLogKHR;
-    GLBINDPROC_glGetDetailTexFuncSGIS glbind_glGetDetailTexFuncSGIS;
-    GLBINDPROC_glGetDoubleIndexedvEXT glbind_glGetDoubleIndexedvEXT;
-    GLBINDPROC_glGetDoublei_v glbind_glGetDoublei_v;
-    GLBINDPROC_glGetDoublei_vEXT glbind_glGetDoublei_vEXT;
-    GLBINDPROC_glGetDoublev glbind_glGetDoublev;
-    GLBINDPROC_glGetDriverControlStringQCOM glbind_glGetDriverControlStringQCOM;
-    GLBINDPROC_glGetDriverControlsQCOM glbind_glGetDriverControlsQCOM;
-    GLBINDPROC_glGetError glbind_glGetError;
-    GLBINDPROC_glGetFenceivNV glbind_glGetFenceivNV;
-    GLBINDPROC_glGetFinalCombinerInputParameterfvNV glbind_glGetFinalCombinerInputParameterfvNV;
-    GLBINDPROC_glGetFinalCombinerInputParameterivNV glbind_glGetFinalCombinerInputParameterivNV;
-    GLBINDPROC_glGetFirstPerfQueryIdINTEL glbind_glGetFirstPerfQueryIdINTEL;
-    GLBINDPROC_glGetFixedv glbind_glGetFixedv;
-    GLBINDPROC_glGetFixedvOES glbind_glGetFixedvOES;
-    GLBINDPROC_glGetFloatIndexedvEXT glbind_glGetFloatIndexedvEXT;
-    GLBINDPROC_glGetFloati_v glbind_glGetFloati_v;
-    GLBINDPROC_glGetFloati_vEXT glbind_glGetFloati_vEXT;
-    GLBINDPROC_glGetFloati_vNV glbind_glGetFloati_vNV;
-    GLBINDPROC_glGetFloati_vOES glbind_glGetFloati_vOES;
-    GLBINDPROC_glGetFloatv glbind_glGetFloatv;
-    GLBINDPROC_glGetFogFuncSGIS glbind_glGetFogFuncSGIS;
-    GLBINDPROC_glGetFragDataIndex glbind_glGetFragDataIndex;
-    GLBINDPROC_glGetFragDataIndexEXT glbind_glGetFragDataIndexEXT;
-    GLBINDPROC_glGetFragDataLocation glbind_glGetFragDataLocation;
-    GLBINDPROC_glGetFragDataLocationEXT glbind_glGetFragDataLocationEXT;
-    GLBINDPROC_glGetFragmentLightfvSGIX glbind_glGetFragmentLightfvSGIX;
-    GLBINDPROC_glGetFragmentLightivSGIX glbind_glGetFragmentLightivSGIX;
-    GLBINDPROC_glGetFragmentMaterialfvSGIX glbind_glGetFragmentMaterialfvSGIX;
-    GLBINDPROC_glGetFragmentMaterialivSGIX glbind_glGetFragmentMaterialivSGIX;
-    GLBINDPROC_glGetFramebufferAttachmentParameteriv glbind_glGetFramebufferAttachmentParameteriv;
-    GLBINDPROC_glGetFramebufferAttachmentParameterivEXT glbind_glGetFramebufferAttachmentParameterivEXT;
-    GLBINDPROC_glGetFramebufferAttachmentParameterivOES glbind_glGetFramebufferAttachmentParameterivOES;
-    GLBINDPROC_glGetFramebufferParameterfvAMD glbind_glGetFramebufferParameterfvAMD;
-    GLBINDPROC_glGetFramebufferParameteriv glbind_glGetFramebufferParameteriv;
-    GLBINDPROC_glGetFramebufferParameterivEXT glbind_glGetFramebufferParameterivEXT;
-    GLBINDPROC_glGetFramebufferParameterivMESA glbind_glGetFramebufferParameterivMESA;
-    GLBINDPROC_glGetFramebufferPixelLocalStorageSizeEXT glbind_glGetFramebufferPixelLocalStorageSizeEXT;
-    GLBINDPROC_glGetGraphicsResetStatus glbind_glGetGraphicsResetStatus;
-    GLBINDPROC_glGetGraphicsResetStatusARB glbind_glGetGraphicsResetStatusARB;
-    GLBINDPROC_glGetGraphicsResetStatusEXT glbind_glGetGraphicsResetStatusEXT;
-    GLBINDPROC_glGetGraphicsResetStatusKHR glbind_glGetGraphicsResetStatusKHR;
-    GLBINDPROC_glGetHandleARB glbind_glGetHandleARB;
-    GLBINDPROC_glGetHistogram glbind_glGetHistogram;
-    GLBINDPROC_glGetHistogramEXT glbind_glGetHistogramEXT;
-    GLBINDPROC_glGetHistogramParameterfv glbind_glGetHistogramParameterfv;
-    GLBINDPROC_glGetHistogramParameterfvEXT glbind_glGetHistogramParameterfvEXT;
-    GLBINDPROC_glGetHistogramParameteriv glbind_glGetHistogramParameteriv;
-    GLBINDPROC_glGetHistogramParameterivEXT glbind_glGetHistogramParameterivEXT;
-    GLBINDPROC_glGetHistogramParameterxvOES glbind_glGetHistogramParameterxvOES;
-    GLBINDPROC_glGetImageHandleARB glbind_glGetImageHandleARB;
-    GLBINDPROC_glGetImageHandleNV glbind_glGetImageHandleNV;
-    GLBINDPROC_glGetImageTransformParameterfvHP glbind_glGetImageTransformParameterfvHP;
-    GLBINDPROC_glGetImageTransformParameterivHP glbind_glGetImageTransformParameterivHP;
-    GLBINDPROC_glGetInfoLogARB glbind_glGetInfoLogARB;
-    GLBINDPROC_glGetInstrumentsSGIX glbind_glGetInstrumentsSGIX;
-    GLBINDPROC_glGetInteger64i_v glbind_glGetInteger64i_v;
-    GLBINDPROC_glGetInteger64v glbind_glGetInteger64v;
-    GLBINDPROC_glGetInteger64vAPPLE glbind_glGetInteger64vAPPLE;
-    GLBINDPROC_glGetInteger64vEXT glbind_glGetInteger64vEXT;
-    GLBINDPROC_glGetIntegerIndexedvEXT glbind_glGetIntegerIndexedvEXT;
-    GLBINDPROC_glGetIntegeri_v glbind_glGetIntegeri_v;
-    GLBINDPROC_glGetIntegeri_vEXT glbind_glGetIntegeri_vEXT;
-    GLBINDPROC_glGetIntegerui64i_vNV glbind_glGetIntegerui64i_vNV;
-    GLBINDPROC_glGetIntegerui64vNV glbind_glGetIntegerui64vNV;
-    GLBINDPROC_glGetIntegerv glbind_glGetIntegerv;
-    GLBINDPROC_glGetInternalformatSampleivNV glbind_glGetInternalformatSampleivNV;
-    GLBINDPROC_glGetInternalformati64v glbind_glGetInternalformati64v;
-    GLBINDPROC_glGetInternalformativ glbind_glGetInternalformativ;
-    GLBINDPROC_glGetInvariantBooleanvEXT glbind_glGetInvariantBooleanvEXT;
-    GLBINDPROC_glGetInvariantFloatvEXT glbind_glGetInvariantFloatvEXT;
-    GLBINDPROC_glGetInvariantIntegervEXT glbind_glGetInvariantIntegervEXT;
-    GLBINDPROC_glGetLightfv glbind_glGetLightfv;
-    GLBINDPROC_glGetLightiv glbind_glGetLightiv;
-    GLBINDPROC_glGetLightxOES glbind_glGetLightxOES;
-    GLBINDPROC_glGetLightxv glbind_glGetLightxv;
-    GLBINDPROC_glGetLightxvOES glbind_glGetLightxvOES;
-    GLBINDPROC_glGetListParameterfvSGIX glbind_glGetListParameterfvSGIX;
-    GLBINDPROC_glGetListParameterivSGIX glbind_glGetListParameterivSGIX;
-    GLBINDPROC_glGetLocalConstantBooleanvEXT glbind_glGetLocalConstantBooleanvEXT;
-    GLBINDPROC_glGetLocalConstantFloatvEXT glbind_glGetLocalConstantFloatvEXT;
-    GLBINDPROC_glGetLocalConstantIntegervEXT glbind_glGetLocalConstantIntegervEXT;
-    GLBINDPROC_glGetMapAttribParameterfvNV glbind_glGetMapAttribParameterfvNV;
-    GLBINDPROC_glGetMapAttribParameterivNV glbind_glGetMapAttribParameterivNV;
-    GLBINDPROC_glGetMapControlPointsNV glbind_glGetMapControlPointsNV;
-    GLBINDPROC_glGetMapParameterfvNV glbind_glGetMapParameterfvNV;
-    GLBINDPROC_glGetMapParameterivNV glbind_glGetMapParameterivNV;
-    GLBINDPROC_glGetMapdv glbind_glGetMapdv;
-    GLBINDPROC_glGetMapfv glbind_glGetMapfv;
-    GLBINDPROC_glGetMapiv glbind_glGetMapiv;
-    GLBINDPROC_glGetMapxvOES glbind_glGetMapxvOES;
-    GLBINDPROC_glGetMaterialfv glbind_glGetMaterialfv;
-    GLBINDPROC_glGetMaterialiv glbind_glGetMaterialiv;
-    GLBINDPROC_glGetMaterialxOES glbind_glGetMaterialxOES;
-    GLBINDPROC_glGetMaterialxv glbind_glGetMaterialxv;
-    GLBINDPROC_glGetMaterialxvOES glbind_glGetMaterialxvOES;
-    GLBINDPROC_glGetMemoryObjectDetachedResourcesuivNV glbind_glGetMemoryObjectDetachedResourcesuivNV;
-    GLBINDPROC_glGetMemoryObjectParameterivEXT glbind_glGetMemoryObjectParameterivEXT;
-    GLBINDPROC_glGetMinmax glbind_glGetMinmax;
-    GLBINDPROC_glGetMinmaxEXT glbind_glGetMinmaxEXT;
-    GLBINDPROC_glGetMinmaxParameterfv glbind_glGetMinmaxParameterfv;
-    GLBINDPROC_glGetMinmaxParameterfvEXT glbind_glGetMinmaxParameterfvEXT;
-    GLBINDPROC_glGetMinmaxParameteriv glbind_glGetMinmaxParameteriv;
-    GLBINDPROC_glGetMinmaxParameterivEXT glbind_glGetMinmaxParameterivEXT;
-    GLBINDPROC_glGetMultiTexEnvfvEXT glbind_glGetMultiTexEnvfvEXT;
-    GLBINDPROC_glGetMultiTexEnvivEXT glbind_glGetMultiTexEnvivEXT;
-    GLBINDPROC_glGetMultiTexGendvEXT glbind_glGetMultiTexGendvEXT;
-    GLBINDPROC_glGetMultiTexGenfvEXT glbind_glGetMultiTexGenfvEXT;
-    GLBINDPROC_glGetMultiTexGenivEXT glbind_glGetMultiTexGenivEXT;
-    GLBINDPROC_glGetMultiTexImageEXT glbind_glGetMultiTexImageEXT;
-    GLBINDPROC_glGetMultiTexLevelParameterfvEXT glbind_glGetMultiTexLevelParameterfvEXT;
-    GLBINDPROC_glGetMultiTexLevelParameterivEXT glbind_glGetMultiTexLevelParameterivEXT;
-    GLBINDPROC_glGetMultiTexParameterIivEXT glbind_glGetMultiTexParameterIivEXT;
-    GLBINDPROC_glGetMultiTexParameterIuivEXT glbind_glGetMultiTexParameterIuivEXT;
-    GLBINDPROC_glGetMultiTexParameterfvEXT glbind_glGetMultiTexParameterfvEXT;
-    GLBINDPROC_glGetMultiTexParameterivEXT glbind_glGetMultiTexParameterivEXT;
-    GLBINDPROC_glGetMultisamplefv glbind_glGetMultisamplefv;
-    GLBINDPROC_glGetMultisamplefvNV glbind_glGetMultisamplefvNV;
-    GLBINDPROC_glGetNamedBufferParameteri64v glbind_glGetNamedBufferParameteri64v;
-    GLBINDPROC_glGetNamedBufferParameteriv glbind_glGetNamedBufferParameteriv;
-    GLBINDPROC_glGetNamedBufferParameterivEXT glbind_glGetNamedBufferParameterivEXT;
-    GLBINDPROC_glGetNamedBufferParameterui64vNV glbind_glGetNamedBufferParameterui64vNV;
-    GLBINDPROC_glGetNamedBufferPointerv glbind_glGetNamedBufferPointerv;
-    GLBINDPROC_glGetNamedBufferPointervEXT glbind_glGetNamedBufferPointervEXT;
-    GLBINDPROC_glGetNamedBufferSubData glbind_glGetNamedBufferSubData;
-    GLBINDPROC_glGetNamedBufferSubDataEXT glbind_glGetNamedBufferSubDataEXT;
-    GLBINDPROC_glGetNamedFramebufferAttachmentParameteriv glbind_glGetNamedFramebufferAttachmentParameteriv;
-    GLBINDPROC_glGetNamedFramebufferAttachmentParameterivEXT glbind_glGetNamedFramebufferAttachmentParameterivEXT;
-    GLBINDPROC_glGetNamedFramebufferParameterfvAMD glbind_glGetNamedFramebufferParameterfvAMD;
-    GLBINDPROC_glGetNamedFramebufferParameteriv glbind_glGetNamedFramebufferParameteriv;
-    GLBINDPROC_glGetNamedFramebufferParameterivEXT glbind_glGetNamedFramebufferParameterivEXT;
-    GLBINDPROC_glGetNamedProgramLocalParameterIivEXT glbind_glGetNamedProgramLocalParameterIivEXT;
-    GLBINDPROC_glGetNamedProgramLocalParameterIuivEXT glbind_glGetNamedProgramLocalParameterIuivEXT;
-    GLBINDPROC_glGetNamedProgramLocalParameterdvEXT glbind_glGetNamedProgramLocalParameterdvEXT;
-    GLBINDPROC_glGetNamedProgramLocalParameterfvEXT glbind_glGetNamedProgramLocalParameterfvEXT;
-    GLBINDPROC_glGetNamedProgramStringEXT glbind_glGetNamedProgramStringEXT;
-    GLBINDPROC_glGetNamedProgramivEXT glbind_glGetNamedProgramivEXT;
-    GLBINDPROC_glGetNamedRenderbufferParameteriv glbind_glGetNamedRenderbufferParameteriv;
-    GLBINDPROC_glGetNamedRenderbufferParameterivEXT glbind_glGetNamedRenderbufferParameterivEXT;
-    GLBINDPROC_glGetNamedStringARB glbind_glGetNamedStringARB;
-    GLBINDPROC_glGetNamedStringivARB glbind_glGetNamedStringivARB;
-    GLBINDPROC_glGetNextPerfQueryIdINTEL glbind_glGetNextPerfQueryIdINTEL;
-    GLBINDPROC_glGetObjectBufferfvATI glbind_glGetObjectBufferfvATI;
-    GLBINDPROC_glGetObjectBufferivATI glbind_glGetObjectBufferivATI;
-    GLBINDPROC_glGetObjectLabel glbind_glGetObjectLabel;
-    GLBINDPROC_glGetObjectLabelEXT glbind_glGetObjectLabelEXT;
-    GLBINDPROC_glGetObjectLabelKHR glbind_glGetObjectLabelKHR;
-    GLBINDPROC_glGetObjectParameterfvARB glbind_glGetObjectParameterfvARB;
-    GLBINDPROC_glGetObjectParameterivAPPLE glbind_glGetObjectParameterivAPPLE;
-    GLBINDPROC_glGetObjectParameterivARB glbind_glGetObjectParameterivARB;
-    GLBINDPROC_glGetObjectPtrLabel glbind_glGetObjectPtrLabel;
-    GLBINDPROC_glGetObjectPtrLabelKHR glbind_glGetObjectPtrLabelKHR;
-    GLBINDPROC_glGetOcclusionQueryivNV glbind_glGetOcclusionQueryivNV;
-    GLBINDPROC_glGetOcclusionQueryuivNV glbind_glGetOcclusionQueryuivNV;
-    GLBINDPROC_glGetPathColorGenfvNV glbind_glGetPathColorGenfvNV;
-    GLBINDPROC_glGetPathColorGenivNV glbind_glGetPathColorGenivNV;
-    GLBINDPROC_glGetPathCommandsNV glbind_glGetPathCommandsNV;
-    GLBINDPROC_glGetPathCoordsNV glbind_glGetPathCoordsNV;
-    GLBINDPROC_glGetPathDashArrayNV glbind_glGetPathDashArrayNV;
-    GLBINDPROC_glGetPathLengthNV glbind_glGetPathLengthNV;
-    GLBINDPROC_glGetPathMetricRangeNV glbind_glGetPathMetricRangeNV;
-    GLBINDPROC_glGetPathMetricsNV glbind_glGetPathMetricsNV;
-    GLBINDPROC_glGetPathParameterfvNV glbind_glGetPathParameterfvNV;
-    GLBINDPROC_glGetPathParameterivNV glbind_glGetPathParameterivNV;
-    GLBINDPROC_glGetPathSpacingNV glbind_glGetPathSpacingNV;
-    GLBINDPROC_glGetPathTexGenfvNV glbind_glGetPathTexGenfvNV;
-    GLBINDPROC_glGetPathTexGenivNV glbind_glGetPathTexGenivNV;
-    GLBINDPROC_glGetPerfCounterInfoINTEL glbind_glGetPerfCounterInfoINTEL;
-    GLBINDPROC_glGetPerfMonitorCounterDataAMD glbind_glGetPerfMonitorCounterDataAMD;
-    GLBINDPROC_glGetPerfMonitorCounterInfoAMD glbind_glGetPerfMonitorCounterInfoAMD;
-    GLBINDPROC_glGetPerfMonitorCounterStringAMD glbind_glGetPerfMonitorCounterStringAMD;
-    GLBINDPROC_glGetPerfMonitorCountersAMD glbind_glGetPerfMonitorCountersAMD;
-    GLBINDPROC_glGetPerfMonitorGroupStringAMD glbind_glGetPerfMonitorGroupStringAMD;
-    GLBINDPROC_glGetPerfMonitorGroupsAMD glbind_glGetPerfMonitorGroupsAMD;
-    GLBINDPROC_glGetPerfQueryDataINTEL glbind_glGetPerfQueryDataINTEL;
-    GLBINDPROC_glGetPerfQueryIdByNameINTEL glbind_glGetPerfQueryIdByNameINTEL;
-    GLBINDPROC_glGetPerfQueryInfoINTEL glbind_glGetPerfQueryInfoINTEL;
-    GLBINDPROC_glGetPixelMapfv glbind_glGetPixelMapfv;
-    GLBINDPROC_glGetPixelMapuiv glbind_glGetPixelMapuiv;
-    GLBINDPROC_glGetPixelMapusv glbind_glGetPixelMapusv;
-    GLBINDPROC_glGetPixelMapxv glbind_glGetPixelMapxv;
-    GLBINDPROC_glGetPixelTexGenParameterfvSGIS glbind_glGetPixelTexGenParameterfvSGIS;
-    GLBINDPROC_glGetPixelTexGenParameterivSGIS glbind_glGetPixelTexGenParameterivSGIS;
-    GLBINDPROC_glGetPixelTransformParameterfvEXT glbind_glGetPixelTransformParameterfvEXT;
-    GLBINDPROC_glGetPixelTransformParameterivEXT glbind_glGetPixelTransformParameterivEXT;
-    GLBINDPROC_glGetPointerIndexedvEXT glbind_glGetPointerIndexedvEXT;
-    GLBINDPROC_glGetPointeri_vEXT glbind_glGetPointeri_vEXT;
-    GLBINDPROC_glGetPointerv glbind_glGetPointerv;
-    GLBINDPROC_glGetPointervEXT glbind_glGetPointervEXT;
-    GLBINDPROC_glGetPointervKHR glbind_glGetPointervKHR;
-    GLBINDPROC_glGetPolygonStipple glbind_glGetPolygonStipple;
-    GLBINDPROC_glGetProgramBinary glbind_glGetProgramBinary;
-    GLBINDPROC_glGetProgramBinaryOES glbind_glGetProgramBinaryOES;
-    GLBINDPROC_glGetProgramEnvParameterIivNV glbind_glGetProgramEnvParameterIivNV;
-    GLBINDPROC_glGetProgramEnvParameterIuivNV glbind_glGetProgramEnvParameterIuivNV;
-    GLBINDPROC_glGetProgramEnvParameterdvARB glbind_glGetProgramEnvParameterdvARB;
-    GLBINDPROC_glGetProgramEnvParameterfvARB glbind_glGetProgramEnvParameterfvARB;
-    GLBINDPROC_glGetProgramInfoLog glbind_glGetProgramInfoLog;
-    GLBINDPROC_glGetProgramInterfaceiv glbind_glGetProgramInterfaceiv;
-    GLBINDPROC_glGetProgramLocalParameterIivNV glbind_glGetProgramLocalParameterIivNV;
-    GLBINDPROC_glGetProgramLocalParameterIuivNV glbind_glGetProgramLocalParameterIuivNV;
-    GLBINDPROC_glGetProgramLocalParameterdvARB glbind_glGetProgramLocalParameterdvARB;
-    GLBINDPROC_glGetProgramLocalParameterfvARB glbind_glGetProgramLocalParameterfvARB;
-    GLBINDPROC_glGetProgramNamedParameterdvNV glbind_glGetProgramNamedParameterdvNV;
-    GLBINDPROC_glGetProgramNamedParameterfvNV glbind_glGetProgramNamedParameterfvNV;
-    GLBINDPROC_glGetProgramParameterdvNV glbind_glGetProgramParameterdvNV;
-    GLBINDPROC_glGetProgramParameterfvNV glbind_glGetProgramParameterfvNV;
-    GLBINDPROC_glGetProgramPipelineInfoLog glbind_glGetProgramPipelineInfoLog;
-    GLBINDPROC_glGetProgramPipelineInfoLogEXT glbind_glGetProgramPipelineInfoLogEXT;
-    GLBINDPROC_glGetProgramPipelineiv glbind_glGetProgramPipelineiv;
-    GLBINDPROC_glGetProgramPipelineivEXT glbind_glGetProgramPipelineivEXT;
-    GLBINDPROC_glGetProgramResourceIndex glbind_glGetProgramResourceIndex;
-    GLBINDPROC_glGetProgramResourceLocation glbind_glGetProgramResourceLocation;
-    GLBINDPROC_glGetProgramResourceLocationIndex glbind_glGetProgramResourceLocationIndex;
-    GLBINDPROC_glGetProgramResourceLocationIndexEXT glbind_glGetProgramResourceLocationIndexEXT;
-    GLBINDPROC_glGetProgramResourceName glbind_glGetProgramResourceName;
-    GLBINDPROC_glGetProgramResourcefvNV glbind_glGetProgramResourcefvNV;
-    GLBINDPROC_glGetProgramResourceiv glbind_glGetProgramResourceiv;
-    GLBINDPROC_glGetProgramStageiv glbind_glGetProgramStageiv;
-    GLBINDPROC_glGetProgramStringARB glbind_glGetProgramStringARB;
-    GLBINDPROC_glGetProgramStringNV glbind_glGetProgramStringNV;
-    GLBINDPROC_glGetProgramSubroutineParameteruivNV glbind_glGetProgramSubroutineParameteruivNV;
-    GLBINDPROC_glGetProgramiv glbind_glGetProgramiv;
-    GLBINDPROC_glGetProgramivARB glbind_glGetProgramivARB;
-    GLBINDPROC_glGetProgramivNV glbind_glGetProgramivNV;
-    GLBINDPROC_glGetQueryBufferObjecti64v glbind_glGetQueryBufferObjecti64v;
-    GLBINDPROC_glGetQueryBufferObjectiv glbind_glGetQueryBufferObjectiv;
-    GLBINDPROC_glGetQueryBufferObjectui64v glbind_glGetQueryBufferObjectui64v;
-    GLBINDPROC_glGetQueryBufferObjectuiv glbind_glGetQueryBufferObjectuiv;
-    GLBINDPROC_glGetQueryIndexediv glbind_glGetQueryIndexediv;
-    GLBINDPROC_glGetQueryObjecti64v glbind_glGetQueryObjecti64v;
-    GLBINDPROC_glGetQueryObjecti64vEXT glbind_glGetQueryObjecti64vEXT;
-    GLBINDPROC_glGetQueryObjectiv glbind_glGetQueryObjectiv;
-    GLBINDPROC_glGetQueryObjectivARB glbind_glGetQueryObjectivARB;
-    GLBINDPROC_glGetQueryObjectivEXT glbind_glGetQueryObjectivEXT;
-    GLBINDPROC_glGetQueryObjectui64v glbind_glGetQueryObjectui64v;
-    GLBINDPROC_glGetQueryObjectui64vEXT glbind_glGetQueryObjectui64vEXT;
-    GLBINDPROC_glGetQueryObjectuiv glbind_glGetQueryObjectuiv;
-    GLBINDPROC_glGetQueryObjectuivARB glbind_glGetQueryObjectuivARB;
-    GLBINDPROC_glGetQueryObjectuivEXT glbind_glGetQueryObjectuivEXT;
-    GLBINDPROC_glGetQueryiv glbind_glGetQueryiv;
-    GLBINDPROC_glGetQueryivARB glbind_glGetQueryivARB;
-    GLBINDPROC_glGetQueryivEXT glbind_glGetQueryivEXT;
-    GLBINDPROC_glGetRenderbufferParameteriv glbind_glGetRenderbufferParameteriv;
-    GLBINDPROC_glGetRenderbufferParameterivEXT glbind_glGetRenderbufferParameterivEXT;
-    GLBINDPROC_glGetRenderbufferParameterivOES glbind_glGetRenderbufferParameterivOES;
-    GLBINDPROC_glGetSamplerParameterIiv glbind_glGetSamplerParameterIiv;
-    GLBINDPROC_glGetSamplerParameterIivEXT glbind_glGetSamplerParameterIivEXT;
-    GLBINDPROC_glGetSamplerParameterIivOES glbind_glGetSamplerParameterIivOES;
-    GLBINDPROC_glGetSamplerParameterIuiv glbind_glGetSamplerParameterIuiv;
-    GLBINDPROC_glGetSamplerParameterIuivEXT glbind_glGetSamplerParameterIuivEXT;
-    GLBINDPROC_glGetSamplerParameterIuivOES glbind_glGetSamplerParameterIuivOES;
-    GLBINDPROC_glGetSamplerParameterfv glbind_glGetSamplerParameterfv;
-    GLBINDPROC_glGetSamplerParameteriv glbind_glGetSamplerParameteriv;
-    GLBINDPROC_glGetSemaphoreParameterivNV glbind_glGetSemaphoreParameterivNV;
-    GLBINDPROC_glGetSemaphoreParameterui64vEXT glbind_glGetSemaphoreParameterui64vEXT;
-    GLBINDPROC_glGetSeparableFilter glbind_glGetSeparableFilter;
-    GLBINDPROC_glGetSeparableFilterEXT glbind_glGetSeparableFilterEXT;
-    GLBINDPROC_glGetShaderInfoLog glbind_glGetShaderInfoLog;
-    GLBINDPROC_glGetShaderPrecisionFormat glbind_glGetShaderPrecisionFormat;
-    GLBINDPROC_glGetShaderSource glbind_glGetShaderSource;
-    GLBINDPROC_glGetShaderSourceARB glbind_glGetShaderSourceARB;
-    GLBINDPROC_glGetShaderiv glbind_glGetShaderiv;
-    GLBINDPROC_glGetShadingRateImagePaletteNV glbind_glGetShadingRateImagePaletteNV;
-    GLBINDPROC_glGetShadingRateSampleLocationivNV glbind_glGetShadingRateSampleLocationivNV;
-    GLBINDPROC_glGetSharpenTexFuncSGIS glbind_glGetSharpenTexFuncSGIS;
-    GLBINDPROC_glGetStageIndexNV glbind_glGetStageIndexNV;
-    GLBINDPROC_glGetString glbind_glGetString;
-    GLBINDPROC_glGetStringi glbind_glGetStringi;
-    GLBINDPROC_glGetSubroutineIndex glbind_glGetSubroutineIndex;
-    GLBINDPROC_glGetSubroutineUniformLocation glbind_glGetSubroutineUniformLocation;
-    GLBINDPROC_glGetSynciv glbind_glGetSynciv;
-    GLBINDPROC_glGetSyncivAPPLE glbind_glGetSyncivAPPLE;
-    GLBINDPROC_glGetTexBumpParameterfvATI glbind_glGetTexBumpParameterfvATI;
-    GLBINDPROC_glGetTexBumpParameterivATI glbind_glGetTexBumpParameterivATI;
-    GLBINDPROC_glGetTexEnvfv glbind_glGetTexEnvfv;
-    GLBINDPROC_glGetTexEnviv glbind_glGetTexEnviv;
-    GLBINDPROC_glGetTexEnvxv glbind_glGetTexEnvxv;
-    GLBINDPROC_glGetTexEnvxvOES glbind_glGetTexEnvxvOES;
-    GLBINDPROC_glGetTexFilterFuncSGIS glbind_glGetTexFilterFuncSGIS;
-    GLBINDPROC_glGetTexGendv glbind_glGetTexGendv;
-    GLBINDPROC_glGetTexGenfv glbind_glGetTexGenfv;
-    GLBINDPROC_glGetTexGenfvOES glbind_glGetTexGenfvOES;
-    GLBINDPROC_glGetTexGeniv glbind_glGetTexGeniv;
-    GLBINDPROC_glGetTexGenivOES glbind_glGetTexGenivOES;
-    GLBINDPROC_glGetTexGenxvOES glbind_glGetTexGenxvOES;
-    GLBINDPROC_glGetTexImage glbind_glGetTexImage;
-    GLBINDPROC_glGetTexLevelParameterfv glbind_glGetTexLevelParameterfv;
-    GLBINDPROC_glGetTexLevelParameteriv glbind_glGetTexLevelParameteriv;
-    GLBINDPROC_glGetTexLevelParameterxvOES glbind_glGetTexLevelParameterxvOES;
-    GLBINDPROC_glGetTexParameterIiv glbind_glGetTexParameterIiv;
-    GLBINDPROC_glGetTexParameterIivEXT glbind_glGetTexParameterIivEXT;
-    GLBINDPROC_glGetTexParameterIivOES glbind_glGetTexParameterIivOES;
-    GLBINDPROC_glGetTexParameterIuiv glbind_glGetTexParameterIuiv;
-    GLBINDPROC_glGetTexParameterIuivEXT glbind_glGetTexParameterIuivEXT;
-    GLBINDPROC_glGetTexParameterIuivOES glbind_glGetTexParameterIuivOES;
-    GLBINDPROC_glGetTexParameterPointervAPPLE glbind_glGetTexParameterPointervAPPLE;
-    GLBINDPROC_glGetTexParameterfv glbind_glGetTexParameterfv;
-    GLBINDPROC_glGetTexParameteriv glbind_glGetTexParameteriv;
-    GLBINDPROC_glGetTexParameterxv glbind_glGetTexParameterxv;
-    GLBINDPROC_glGetTexParameterxvOES glbind_glGetTexParameterxvOES;
-    GLBINDPROC_glGetTextureHandleARB glbind_glGetTextureHandleARB;
-    GLBINDPROC_glGetTextureHandleIMG glbind_glGetTextureHandleIMG;
-    GLBINDPROC_glGetTextureHandleNV glbind_glGetTextureHandleNV;
-    GLBINDPROC_glGetTextureImage glbind_glGetTextureImage;
-    GLBINDPROC_glGetTextureImageEXT glbind_glGetTextureImageEXT;
-    GLBINDPROC_glGetTextureLevelParameterfv glbind_glGetTextureLevelParameterfv;
-    GLBINDPROC_glGetTextureLevelParameterfvEXT glbind_glGetTextureLevelParameterfvEXT;
-    GLBINDPROC_glGetTextureLevelParameteriv glbind_glGetTextureLevelParameteriv;
-    GLBINDPROC_glGetTextureLevelParameterivEXT glbind_glGetTextureLevelParameterivEXT;
-    GLBINDPROC_glGetTextureParameterIiv glbind_glGetTextureParameterIiv;
-    GLBINDPROC_glGetTextureParameterIivEXT glbind_glGetTextureParameterIivEXT;
-    GLBINDPROC_glGetTextureParameterIuiv glbind_glGetTextureParameterIuiv;
-    GLBINDPROC_glGetTextureParameterIuivEXT glbind_glGetTextureParameterIuivEXT;
-    GLBINDPROC_glGetTextureParameterfv glbind_glGetTextureParameterfv;
-    GLBINDPROC_glGetTextureParameterfvEXT glbind_glGetTextureParameterfvEXT;
-    GLBINDPROC_glGetTextureParameteriv glbind_glGetTextureParameteriv;
-    GLBINDPROC_glGetTextureParameterivEXT glbind_glGetTextureParameterivEXT;
-    GLBINDPROC_glGetTextureSamplerHandleARB glbind_glGetTextureSamplerHandleARB;
-    GLBINDPROC_glGetTextureSamplerHandleIMG glbind_glGetTextureSamplerHandleIMG;
-    GLBINDPROC_glGetTextureSamplerHandleNV glbind_glGetTextureSamplerHandleNV;
-    GLBINDPROC_glGetTextureSubImage glbind_glGetTextureSubImage;
-    GLBINDPROC_glGetTrackMatrixivNV glbind_glGetTrackMatrixivNV;
-    GLBINDPROC_glGetTransformFeedbackVarying glbind_glGetTransformFeedbackVarying;
-    GLBINDPROC_glGetTransformFeedbackVaryingEXT glbind_glGetTransformFeedbackVaryingEXT;
-    GLBINDPROC_glGetTransformFeedbackVaryingNV glbind_glGetTransformFeedbackVaryingNV;
-    GLBINDPROC_glGetTransformFeedbacki64_v glbind_glGetTransformFeedbacki64_v;
-    GLBINDPROC_glGetTransformFeedbacki_v glbind_glGetTransformFeedbacki_v;
-    GLBINDPROC_glGetTransformFeedbackiv glbind_glGetTransformFeedbackiv;
-    GLBINDPROC_glGetTranslatedShaderSourceANGLE glbind_glGetTranslatedShaderSourceANGLE;
-    GLBINDPROC_glGetUniformBlockIndex glbind_glGetUniformBlockIndex;
-    GLBINDPROC_glGetUniformBufferSizeEXT glbind_glGetUniformBufferSizeEXT;
-    GLBINDPROC_glGetUniformIndices glbind_glGetUniformIndices;
-    GLBINDPROC_glGetUniformLocation glbind_glGetUniformLocation;
-    GLBINDPROC_glGetUniformLocationARB glbind_glGetUniformLocationARB;
-    GLBINDPROC_glGetUniformOffsetEXT glbind_glGetUniformOffsetEXT;
-    GLBINDPROC_glGetUniformSubroutineuiv glbind_glGetUniformSubroutineuiv;
-    GLBINDPROC_glGetUniformdv glbind_glGetUniformdv;
-    GLBINDPROC_glGetUniformfv glbind_glGetUniformfv;
-    GLBINDPROC_glGetUniformfvARB glbind_glGetUniformfvARB;
-    GLBINDPROC_glGetUniformi64vARB glbind_glGetUniformi64vARB;
-    GLBINDPROC_glGetUniformi64vNV glbind_glGetUniformi64vNV;
-    GLBINDPROC_glGetUniformiv glbind_glGetUniformiv;
-    GLBINDPROC_glGetUniformivARB glbind_glGetUniformivARB;
-    GLBINDPROC_glGetUniformui64vARB glbind_glGetUniformui64vARB;
-    GLBINDPROC_glGetUniformui64vNV glbind_glGetUniformui64vNV;
-    GLBINDPROC_glGetUniformuiv glbind_glGetUniformuiv;
-    GLBINDPROC_glGetUniformuivEXT glbind_glGetUniformuivEXT;
-    GLBINDPROC_glGetUnsignedBytei_vEXT glbind_glGetUnsignedBytei_vEXT;
-    GLBINDPROC_glGetUnsignedBytevEXT glbind_glGetUnsignedBytevEXT;
-    GLBINDPROC_glGetVariantArrayObjectfvATI glbind_glGetVariantArrayObjectfvATI;
-    GLBINDPROC_glGetVariantArrayObjectivATI glbind_glGetVariantArrayObjectivATI;
-    GLBINDPROC_glGetVariantBooleanvEXT glbind_glGetVariantBooleanvEXT;
-    GLBINDPROC_glGetVariantFloatvEXT glbind_glGetVariantFloatvEXT;
-    GLBINDPROC_glGetVariantIntegervEXT glbind_glGetVariantIntegervEXT;
-    GLBINDPROC_glGetVariantPointervEXT glbind_glGetVariantPointervEXT;
-    GLBINDPROC_glGetVaryingLocationNV glbind_glGetVaryingLocationNV;
-    GLBINDPROC_glGetVertexArrayIndexed64iv glbind_glGetVertexArrayIndexed64iv;
-    GLBINDPROC_glGetVertexArrayIndexediv glbind_glGetVertexArrayIndexediv;
-    GLBINDPROC_glGetVertexArrayIntegeri_vEXT glbind_glGetVertexArrayIntegeri_vEXT;
-    GLBINDPROC_glGetVertexArrayIntegervEXT glbind_glGetVertexArrayIntegervEXT;
-    GLBINDPROC_glGetVertexArrayPointeri_vEXT glbind_glGetVertexArrayPointeri_vEXT;
-    GLBINDPROC_glGetVertexArrayPointervEXT glbind_glGetVertexArrayPointervEXT;
-    GLBINDPROC_glGetVertexArrayiv glbind_glGetVertexArrayiv;
-    GLBINDPROC_glGetVertexAttribArrayObjectfvATI glbind_glGetVertexAttribArrayObjectfvATI;
-    GLBINDPROC_glGetVertexAttribArrayObjectivATI glbind_glGetVertexAttribArrayObjectivATI;
-    GLBINDPROC_glGetVertexAttribIiv glbind_glGetVertexAttribIiv;
-    GLBINDPROC_glGetVertexAttribIivEXT glbind_glGetVertexAttribIivEXT;
-    GLBINDPROC_glGetVertexAttribIuiv glbind_glGetVertexAttribIuiv;
-    GLBINDPROC_glGetVertexAttribIuivEXT glbind_glGetVertexAttribIuivEXT;
-    GLBINDPROC_glGetVertexAttribLdv glbind_glGetVertexAttribLdv;
-    GLBINDPROC_glGetVertexAttribLdvEXT glbind_glGetVertexAttribLdvEXT;
-    GLBINDPROC_glGetVertexAttribLi64vNV glbind_glGetVertexAttribLi64vNV;
-    GLBINDPROC_glGetVertexAttribLui64vARB glbind_glGetVertexAttribLui64vARB;
-    GLBINDPROC_glGetVertexAttribLui64vNV glbind_glGetVertexAttribLui64vNV;
-    GLBINDPROC_glGetVertexAttribPointerv glbind_glGetVertexAttribPointerv;
-    GLBINDPROC_glGetVertexAttribPointervARB glbind_glGetVertexAttribPointervARB;
-    GLBINDPROC_glGetVertexAttribPointervNV glbind_glGetVertexAttribPointervNV;
-    GLBINDPROC_glGetVertexAttribdv glbind_glGetVertexAttribdv;
-    GLBINDPROC_glGetVertexAttribdvARB glbind_glGetVertexAttribdvARB;
-    GLBINDPROC_glGetVertexAttribdvNV glbind_glGetVertexAttribdvNV;
-    GLBINDPROC_glGetVertexAttribfv glbind_glGetVertexAttribfv;
-    GLBINDPROC_glGetVertexAttribfvARB glbind_glGetVertexAttribfvARB;
-    GLBINDPROC_glGetVertexAttribfvNV glbind_glGetVertexAttribfvNV;
-    GLBINDPROC_glGetVertexAttribiv glbind_glGetVertexAttribiv;
-    GLBINDPROC_glGetVertexAttribivARB glbind_glGetVertexAttribivARB;
-    GLBINDPROC_glGetVertexAttribivNV glbind_glGetVertexAttribivNV;
-    GLBINDPROC_glGetVideoCaptureStreamdvNV glbind_glGetVideoCaptureStreamdvNV;
-    GLBINDPROC_glGetVideoCaptureStreamfvNV glbind_glGetVideoCaptureStreamfvNV;
-    GLBINDPROC_glGetVideoCaptureStreamivNV glbind_glGetVideoCaptureStreamivNV;
-    GLBINDPROC_glGetVideoCaptureivNV glbind_glGetVideoCaptureivNV;
-    GLBINDPROC_glGetVideoi64vNV glbind_glGetVideoi64vNV;
-    GLBINDPROC_glGetVideoivNV glbind_glGetVideoivNV;
-    GLBINDPROC_glGetVideoui64vNV glbind_glGetVideoui64vNV;
-    GLBINDPROC_glGetVideouivNV glbind_glGetVideouivNV;
-    GLBINDPROC_glGetVkProcAddrNV glbind_glGetVkProcAddrNV;
-    GLBINDPROC_glGetnColorTable glbind_glGetnColorTable;
-    GLBINDPROC_glGetnColorTableARB glbind_glGetnColorTableARB;
-    GLBINDPROC_glGetnCompressedTexImage glbind_glGetnCompressedTexImage;
-    GLBINDPROC_glGetnCompressedTexImageARB glbind_glGetnCompressedTexImageARB;
-    GLBINDPROC_glGetnConvolutionFilter glbind_glGetnConvolutionFilter;
-    GLBINDPROC_glGetnConvolutionFilterARB glbind_glGetnConvolutionFilterARB;
-    GLBINDPROC_glGetnHistogram glbind_glGetnHistogram;
-    GLBINDPROC_glGetnHistogramARB glbind_glGetnHistogramARB;
-    GLBINDPROC_glGetnMapdv glbind_glGetnMapdv;
-    GLBINDPROC_glGetnMapdvARB glbind_glGetnMapdvARB;
-    GLBINDPROC_glGetnMapfv glbind_glGetnMapfv;
-    GLBINDPROC_glGetnMapfvARB glbind_glGetnMapfvARB;
-    GLBINDPROC_glGetnMapiv glbind_glGetnMapiv;
-    GLBINDPROC_glGetnMapivARB glbind_glGetnMapivARB;
-    GLBINDPROC_glGetnMinmax glbind_glGetnMinmax;
-    GLBINDPROC_glGetnMinmaxARB glbind_glGetnMinmaxARB;
-    GLBINDPROC_glGetnPixelMapfv glbind_glGetnPixelMapfv;
-    GLBINDPROC_glGetnPixelMapfvARB glbind_glGetnPixelMapfvARB;
-    GLBINDPROC_glGetnPixelMapuiv glbind_glGetnPixelMapuiv;
-    GLBINDPROC_glGetnPixelMapuivARB glbind_glGetnPixelMapuivARB;
-    GLBINDPROC_glGetnPixelMapusv glbind_glGetnPixelMapusv;
-    GLBINDPROC_glGetnPixelMapusvARB glbind_glGetnPixelMapusvARB;
-    GLBINDPROC_glGetnPolygonStipple glbind_glGetnPolygonStipple;
-    GLBINDPROC_glGetnPolygonStippleARB glbind_glGetnPolygonStippleARB;
-    GLBINDPROC_glGetnSeparableFilter glbind_glGetnSeparableFilter;
-    GLBINDPROC_glGetnSeparableFilterARB glbind_glGetnSeparableFilterARB;
-    GLBINDPROC_glGetnTexImage glbind_glGetnTexImage;
-    GLBINDPROC_glGetnTexImageARB glbind_glGetnTexImageARB;
-    GLBINDPROC_glGetnUniformdv glbind_glGetnUniformdv;
-    GLBINDPROC_glGetnUniformdvARB glbind_glGetnUniformdvARB;
-    GLBINDPROC_glGetnUniformfv glbind_glGetnUniformfv;
-    GLBINDPROC_glGetnUniformfvARB glbind_glGetnUniformfvARB;
-    GLBINDPROC_glGetnUniformfvEXT glbind_glGetnUniformfvEXT;
-    GLBINDPROC_glGetnUniformfvKHR glbind_glGetnUniformfvKHR;
-    GLBINDPROC_glGetnUniformi64vARB glbind_glGetnUniformi64vARB;
-    GLBINDPROC_glGetnUniformiv glbind_glGetnUniformiv;
-    GLBINDPROC_glGetnUniformivARB glbind_glGetnUniformivARB;
-    GLBINDPROC_glGetnUniformivEXT glbind_glGetnUniformivEXT;
-    GLBINDPROC_glGetnUniformivKHR glbind_glGetnUniformivKHR;
-    GLBINDPROC_glGetnUniformui64vARB glbind_glGetnUniformui64vARB;
-    GLBINDPROC_glGetnUniformuiv glbind_glGetnUniformuiv;
-    GLBINDPROC_glGetnUniformuivARB glbind_glGetnUniformuivARB;
-    GLBINDPROC_glGetnUniformuivKHR glbind_glGetnUniformuivKHR;
-    GLBINDPROC_glGlobalAlphaFactorbSUN glbind_glGlobalAlphaFactorbSUN;
-    GLBINDPROC_glGlobalAlphaFactordSUN glbind_glGlobalAlphaFactordSUN;
-    GLBINDPROC_glGlobalAlphaFactorfSUN glbind_glGlobalAlphaFactorfSUN;
-    GLBINDPROC_glGlobalAlphaFactoriSUN glbind_glGlobalAlphaFactoriSUN;
-    GLBINDPROC_glGlobalAlphaFactorsSUN glbind_glGlobalAlphaFactorsSUN;
-    GLBINDPROC_glGlobalAlphaFactorubSUN glbind_glGlobalAlphaFactorubSUN;
-    GLBINDPROC_glGlobalAlphaFactoruiSUN glbind_glGlobalAlphaFactoruiSUN;
-    GLBINDPROC_glGlobalAlphaFactorusSUN glbind_glGlobalAlphaFactorusSUN;
-    GLBINDPROC_glHint glbind_glHint;
-    GLBINDPROC_glHintPGI glbind_glHintPGI;
-    GLBINDPROC_glHistogram glbind_glHistogram;
-    GLBINDPROC_glHistogramEXT glbind_glHistogramEXT;
-    GLBINDPROC_glIglooInterfaceSGIX glbind_glIglooInterfaceSGIX;
-    GLBINDPROC_glImageTransformParameterfHP glbind_glImageTransformParameterfHP;
-    GLBINDPROC_glImageTransformParameterfvHP glbind_glImageTransformParameterfvHP;
-    GLBINDPROC_glImageTransformParameteriHP glbind_glImageTransformParameteriHP;
-    GLBINDPROC_glImageTransformParameterivHP glbind_glImageTransformParameterivHP;
-    GLBINDPROC_glImportMemoryFdEXT glbind_glImportMemoryFdEXT;
-    GLBINDPROC_glImportMemoryWin32HandleEXT glbind_glImportMemoryWin32HandleEXT;
-    GLBINDPROC_glImportMemoryWin32NameEXT glbind_glImportMemoryWin32NameEXT;
-    GLBINDPROC_glImportSemaphoreFdEXT glbind_glImportSemaphoreFdEXT;
-    GLBINDPROC_glImportSemaphoreWin32HandleEXT glbind_glImportSemaphoreWin32HandleEXT;
-    GLBINDPROC_glImportSemaphoreWin32NameEXT glbind_glImportSemaphoreWin32NameEXT;
-    GLBINDPROC_glImportSyncEXT glbind_glImportSyncEXT;
-    GLBINDPROC_glIndexFormatNV glbind_glIndexFormatNV;
-    GLBINDPROC_glIndexFuncEXT glbind_glIndexFuncEXT;
-    GLBINDPROC_glIndexMask glbind_glIndexMask;
-    GLBINDPROC_glIndexMaterialEXT glbind_glIndexMaterialEXT;
-    GLBINDPROC_glIndexPointer glbind_glIndexPointer;
-    GLBINDPROC_glIndexPointerEXT glbind_glIndexPointerEXT;
-    GLBINDPROC_glIndexPointerListIBM glbind_glIndexPointerListIBM;
-    GLBINDPROC_glIndexd glbind_glIndexd;
-    GLBINDPROC_glIndexdv glbind_glIndexdv;
-    GLBINDPROC_glIndexf glbind_glIndexf;
-    GLBINDPROC_glIndexfv glbind_glIndexfv;
-    GLBINDPROC_glIndexi glbind_glIndexi;
-    GLBINDPROC_glIndexiv glbind_glIndexiv;
-    GLBINDPROC_glIndexs glbind_glIndexs;
-    GLBINDPROC_glIndexsv glbind_glIndexsv;
-    GLBINDPROC_glIndexub glbind_glIndexub;
-    GLBINDPROC_glIndexubv glbind_glIndexubv;
-    GLBINDPROC_glIndexxOES glbind_glIndexxOES;
-    GLBINDPROC_glIndexxvOES glbind_glIndexxvOES;
-    GLBINDPROC_glInitNames glbind_glInitNames;
-    GLBINDPROC_glInsertComponentEXT glbind_glInsertComponentEXT;
-    GLBINDPROC_glInsertEventMarkerEXT glbind_glInsertEventMarkerEXT;
-    GLBINDPROC_glInstrumentsBufferSGIX glbind_glInstrumentsBufferSGIX;
-    GLBINDPROC_glInterleavedArrays glbind_glInterleavedArrays;
-    GLBINDPROC_glInterpolatePathsNV glbind_glInterpolatePathsNV;
-    GLBINDPROC_glInvalidateBufferData glbind_glInvalidateBufferData;
-    GLBINDPROC_glInvalidateBufferSubData glbind_glInvalidateBufferSubData;
-    GLBINDPROC_glInvalidateFramebuffer glbind_glInvalidateFramebuffer;
-    GLBINDPROC_glInvalidateNamedFramebufferData glbind_glInvalidateNamedFramebufferData;
-    GLBINDPROC_glInvalidateNamedFramebufferSubData glbind_glInvalidateNamedFramebufferSubData;
-    GLBINDPROC_glInvalidateSubFramebuffer glbind_glInvalidateSubFramebuffer;
-    GLBINDPROC_glInvalidateTexImage glbind_glInvalidateTexImage;
-    GLBINDPROC_glInvalidateTexSubImage glbind_glInvalidateTexSubImage;
-    GLBINDPROC_glIsAsyncMarkerSGIX glbind_glIsAsyncMarkerSGIX;
-    GLBINDPROC_glIsBuffer glbind_glIsBuffer;
-    GLBINDPROC_glIsBufferARB glbind_glIsBufferARB;
-    GLBINDPROC_glIsBufferResidentNV glbind_glIsBufferResidentNV;
-    GLBINDPROC_glIsCommandListNV glbind_glIsCommandListNV;
-    GLBINDPROC_glIsEnabled glbind_glIsEnabled;
-    GLBINDPROC_glIsEnabledIndexedEXT glbind_glIsEnabledIndexedEXT;
-    GLBINDPROC_glIsEnabledi glbind_glIsEnabledi;
-    GLBINDPROC_glIsEnablediEXT glbind_glIsEnablediEXT;
-    GLBINDPROC_glIsEnablediNV glbind_glIsEnablediNV;
-    GLBINDPROC_glIsEnablediOES glbind_glIsEnablediOES;
-    GLBINDPROC_glIsFenceAPPLE glbind_glIsFenceAPPLE;
-    GLBINDPROC_glIsFenceNV glbind_glIsFenceNV;
-    GLBINDPROC_glIsFramebuffer glbind_glIsFramebuffer;
-    GLBINDPROC_glIsFramebufferEXT glbind_glIsFramebufferEXT;
-    GLBINDPROC_glIsFramebufferOES glbind_glIsFramebufferOES;
-    GLBINDPROC_glIsImageHandleResidentARB glbind_glIsImageHandleResidentARB;
-    GLBINDPROC_glIsImageHandleResidentNV glbind_glIsImageHandleResidentNV;
-    GLBINDPROC_glIsList glbind_glIsList;
-    GLBINDPROC_glIsMemoryObjectEXT glbind_glIsMemoryObjectEXT;
-    GLBINDPROC_glIsNameAMD glbind_glIsNameAMD;
-    GLBINDPROC_glIsNamedBufferResidentNV glbind_glIsNamedBufferResidentNV;
-    GLBINDPROC_glIsNamedStringARB glbind_glIsNamedStringARB;
-    GLBINDPROC_glIsObjectBufferATI glbind_glIsObjectBufferATI;
-    GLBINDPROC_glIsOcclusionQueryNV glbind_glIsOcclusionQueryNV;
-    GLBINDPROC_glIsPathNV glbind_glIsPathNV;
-    GLBINDPROC_glIsPointInFillPathNV glbind_glIsPointInFillPathNV;
-    GLBINDPROC_glIsPointInStrokePathNV glbind_glIsPointInStrokePathNV;
-    GLBINDPROC_glIsProgram glbind_glIsProgram;
-    GLBINDPROC_glIsProgramARB glbind_glIsProgramARB;
-    GLBINDPROC_glIsProgramNV glbind_glIsProgramNV;
-    GLBINDPROC_glIsProgramPipeline glbind_glIsProgramPipeline;
-    GLBINDPROC_glIsProgramPipelineEXT glbind_glIsProgramPipelineEXT;
-    GLBINDPROC_glIsQuery glbind_glIsQuery;
-    GLBINDPROC_glIsQueryARB glbind_glIsQueryARB;
-    GLBINDPROC_glIsQueryEXT glbind_glIsQueryEXT;
-    GLBINDPROC_glIsRenderbuffer glbind_glIsRenderbuffer;
-    GLBINDPROC_glIsRenderbufferEXT glbind_glIsRenderbufferEXT;
-    GLBINDPROC_glIsRenderbufferOES glbind_glIsRenderbufferOES;
-    GLBINDPROC_glIsSampler glbind_glIsSampler;
-    GLBINDPROC_glIsSemaphoreEXT glbind_glIsSemaphoreEXT;
-    GLBINDPROC_glIsShader glbind_glIsShader;
-    GLBINDPROC_glIsStateNV glbind_glIsStateNV;
-    GLBINDPROC_glIsSync glbind_glIsSync;
-    GLBINDPROC_glIsSyncAPPLE glbind_glIsSyncAPPLE;
-    GLBINDPROC_glIsTexture glbind_glIsTexture;
-    GLBINDPROC_glIsTextureEXT glbind_glIsTextureEXT;
-    GLBINDPROC_glIsTextureHandleResidentARB glbind_glIsTextureHandleResidentARB;
-    GLBINDPROC_glIsTextureHandleResidentNV glbind_glIsTextureHandleResidentNV;
-    GLBINDPROC_glIsTransformFeedback glbind_glIsTransformFeedback;
-    GLBINDPROC_glIsTransformFeedbackNV glbind_glIsTransformFeedbackNV;
-    GLBINDPROC_glIsVariantEnabledEXT glbind_glIsVariantEnabledEXT;
-    GLBINDPROC_glIsVertexArray glbind_glIsVertexArray;
-    GLBINDPROC_glIsVertexArrayAPPLE glbind_glIsVertexArrayAPPLE;
-    GLBINDPROC_glIsVertexArrayOES glbind_glIsVertexArrayOES;
-    GLBINDPROC_glIsVertexAttribEnabledAPPLE glbind_glIsVertexAttribEnabledAPPLE;
-    GLBINDPROC_glLGPUCopyImageSubDataNVX glbind_glLGPUCopyImageSubDataNVX;
-    GLBINDPROC_glLGPUInterlockNVX glbind_glLGPUInterlockNVX;
-    GLBINDPROC_glLGPUNamedBufferSubDataNVX glbind_glLGPUNamedBufferSubDataNVX;
-    GLBINDPROC_glLabelObjectEXT glbind_glLabelObjectEXT;
-    GLBINDPROC_glLightEnviSGIX glbind_glLightEnviSGIX;
-    GLBINDPROC_glLightModelf glbind_glLightModelf;
-    GLBINDPROC_glLightModelfv glbind_glLightModelfv;
-    GLBINDPROC_glLightModeli glbind_glLightModeli;
-    GLBINDPROC_glLightModeliv glbind_glLightModeliv;
-    GLBINDPROC_glLightModelx glbind_glLightModelx;
-    GLBINDPROC_glLightModelxOES glbind_glLightModelxOES;
-    GLBINDPROC_glLightModelxv glbind_glLightModelxv;
-    GLBINDPROC_glLightModelxvOES glbind_glLightModelxvOES;
-    GLBINDPROC_glLightf glbind_glLightf;
-    GLBINDPROC_glLightfv glbind_glLightfv;
-    GLBINDPROC_glLighti glbind_glLighti;
-    GLBINDPROC_glLightiv glbind_glLightiv;
-    GLBINDPROC_glLightx glbind_glLightx;
-    GLBINDPROC_glLightxOES glbind_glLightxOES;
-    GLBINDPROC_glLightxv glbind_glLightxv;
-    GLBINDPROC_glLightxvOES glbind_glLightxvOES;
-    GLBINDPROC_glLineStipple glbind_glLineStipple;
-    GLBINDPROC_glLineWidth glbind_glLineWidth;
-    GLBINDPROC_glLineWidthx glbind_glLineWidthx;
-    GLBINDPROC_glLineWidthxOES glbind_glLineWidthxOES;
-    GLBINDPROC_glLinkProgram glbind_glLinkProgram;
-    GLBINDPROC_glLinkProgramARB glbind_glLinkProgramARB;
-    GLBINDPROC_glListBase glbind_glListBase;
-    GLBINDPROC_glListDrawCommandsStatesClientNV glbind_glListDrawCommandsStatesClientNV;
-    GLBINDPROC_glListParameterfSGIX glbind_glListParameterfSGIX;
-    GLBINDPROC_glListParameterfvSGIX glbind_glListParameterfvSGIX;
-    GLBINDPROC_glListParameteriSGIX glbind_glListParameteriSGIX;
-    GLBINDPROC_glListParameterivSGIX glbind_glListParameterivSGIX;
-    GLBINDPROC_glLoadIdentity glbind_glLoadIdentity;
-    GLBINDPROC_glLoadIdentityDeformationMapSGIX glbind_glLoadIdentityDeformationMapSGIX;
-    GLBINDPROC_glLoadMatrixd glbind_glLoadMatrixd;
-    GLBINDPROC_glLoadMatrixf glbind_glLoadMatrixf;
-    GLBINDPROC_glLoadMatrixx glbind_glLoadMatrixx;
-    GLBINDPROC_glLoadMatrixxOES glbind_glLoadMatrixxOES;
-    GLBINDPROC_glLoadName glbind_glLoadName;
-    GLBINDPROC_glLoadPaletteFromModelViewMatrixOES glbind_glLoadPaletteFromModelViewMatrixOES;
-    GLBINDPROC_glLoadProgramNV glbind_glLoadProgramNV;
-    GLBINDPROC_glLoadTransposeMatrixd glbind_glLoadTransposeMatrixd;
-    GLBINDPROC_glLoadTransposeMatrixdARB glbind_glLoadTransposeMatrixdARB;
-    GLBINDPROC_glLoadTransposeMatrixf glbind_glLoadTransposeMatrixf;
-    GLBINDPROC_glLoadTransposeMatrixfARB glbind_glLoadTransposeMatrixfARB;
-    GLBINDPROC_glLoadTransposeMatrixxOES glbind_glLoadTransposeMatrixxOES;
-    GLBINDPROC_glLockArraysEXT glbind_glLockArraysEXT;
-    GLBINDPROC_glLogicOp glbind_glLogicOp;
-    GLBINDPROC_glMakeBufferNonResidentNV glbind_glMakeBufferNonResidentNV;
-    GLBINDPROC_glMakeBufferResidentNV glbind_glMakeBufferResidentNV;
-    GLBINDPROC_glMakeImageHandleNonResidentARB glbind_glMakeImageHandleNonResidentARB;
-    GLBINDPROC_glMakeImageHandleNonResidentNV glbind_glMakeImageHandleNonResidentNV;
-    GLBINDPROC_glMakeImageHandleResidentARB glbind_glMakeImageHandleResidentARB;
-    GLBINDPROC_glMakeImageHandleResidentNV glbind_glMakeImageHandleResidentNV;
-    GLBINDPROC_glMakeNamedBufferNonResidentNV glbind_glMakeNamedBufferNonResidentNV;
-    GLBINDPROC_glMakeNamedBufferResidentNV glbind_glMakeNamedBufferResidentNV;
-    GLBINDPROC_glMakeTextureHandleNonResidentARB glbind_glMakeTextureHandleNonResidentARB;
-    GLBINDPROC_glMakeTextureHandleNonResidentNV glbind_glMakeTextureHandleNonResidentNV;
-    GLBINDPROC_glMakeTextureHandleResidentARB glbind_glMakeTextureHandleResidentARB;
-    GLBINDPROC_glMakeTextureHandleResidentNV glbind_glMakeTextureHandleResidentNV;
-    GLBINDPROC_glMap1d glbind_glMap1d;
-    GLBINDPROC_glMap1f glbind_glMap1f;
-    GLBINDPROC_glMap1xOES glbind_glMap1xOES;
-    GLBINDPROC_glMap2d glbind_glMap2d;
-    GLBINDPROC_glMap2f glbind_glMap2f;
-    GLBINDPROC_glMap2xOES glbind_glMap2xOES;
-    GLBINDPROC_glMapBuffer glbind_glMapBuffer;
-    GLBINDPROC_glMapBufferARB glbind_glMapBufferARB;
-    GLBINDPROC_glMapBufferOES glbind_glMapBufferOES;
-    GLBINDPROC_glMapBufferRange glbind_glMapBufferRange;
-    GLBINDPROC_glMapBufferRangeEXT glbind_glMapBufferRangeEXT;
-    GLBINDPROC_glMapControlPointsNV glbind_glMapControlPointsNV;
-    GLBINDPROC_glMapGrid1d glbind_glMapGrid1d;
-    GLBINDPROC_glMapGrid1f glbind_glMapGrid1f;
-    GLBINDPROC_glMapGrid1xOES glbind_glMapGrid1xOES;
-    GLBINDPROC_glMapGrid2d glbind_glMapGrid2d;
-    GLBINDPROC_glMapGrid2f glbind_glMapGrid2f;
-    GLBINDPROC_glMapGrid2xOES glbind_glMapGrid2xOES;
-    GLBINDPROC_glMapNamedBuffer glbind_glMapNamedBuffer;
-    GLBINDPROC_glMapNamedBufferEXT glbind_glMapNamedBufferEXT;
-    GLBINDPROC_glMapNamedBufferRange glbind_glMapNamedBufferRange;
-    GLBINDPROC_glMapNamedBufferRangeEXT glbind_glMapNamedBufferRangeEXT;
-    GLBINDPROC_glMapObjectBufferATI glbind_glMapObjectBufferATI;
-    GLBINDPROC_glMapParameterfvNV glbind_glMapParameterfvNV;
-    GLBINDPROC_glMapParameterivNV glbind_glMapParameterivNV;
-    GLBINDPROC_glMapTexture2DINTEL glbind_glMapTexture2DINTEL;
-    GLBINDPROC_glMapVertexAttrib1dAPPLE glbind_glMapVertexAttrib1dAPPLE;
-    GLBINDPROC_glMapVertexAttrib1fAPPLE glbind_glMapVertexAttrib1fAPPLE;
-    GLBINDPROC_glMapVertexAttrib2dAPPLE glbind_glMapVertexAttrib2dAPPLE;
-    GLBINDPROC_glMapVertexAttrib2fAPPLE glbind_glMapVertexAttrib2fAPPLE;
-    GLBINDPROC_glMaterialf glbind_glMaterialf;
-    GLBINDPROC_glMaterialfv glbind_glMaterialfv;
-    GLBINDPROC_glMateriali glbind_glMateriali;
-    GLBINDPROC_glMaterialiv glbind_glMaterialiv;
-    GLBINDPROC_glMaterialx glbind_glMaterialx;
-    GLBINDPROC_glMaterialxOES glbind_glMaterialxOES;
-    GLBINDPROC_glMaterialxv glbind_glMaterialxv;
-    GLBINDPROC_glMaterialxvOES glbind_glMaterialxvOES;
-    GLBINDPROC_glMatrixFrustumEXT glbind_glMatrixFrustumEXT;
-    GLBINDPROC_glMatrixIndexPointerARB glbind_glMatrixIndexPointerARB;
-    GLBINDPROC_glMatrixIndexPointerOES glbind_glMatrixIndexPointerOES;
-    GLBINDPROC_glMatrixIndexubvARB glbind_glMatrixIndexubvARB;
-    GLBINDPROC_glMatrixIndexuivARB glbind_glMatrixIndexuivARB;
-    GLBINDPROC_glMatrixIndexusvARB glbind_glMatrixIndexusvARB;
-    GLBINDPROC_glMatrixLoad3x2fNV glbind_glMatrixLoad3x2fNV;
-    GLBINDPROC_glMatrixLoad3x3fNV glbind_glMatrixLoad3x3fNV;
-    GLBINDPROC_glMatrixLoadIdentityEXT glbind_glMatrixLoadIdentityEXT;
-    GLBINDPROC_glMatrixLoadTranspose3x3fNV glbind_glMatrixLoadTranspose3x3fNV;
-    GLBINDPROC_glMatrixLoadTransposedEXT glbind_glMatrixLoadTransposedEXT;
-    GLBINDPROC_glMatrixLoadTransposefEXT glbind_glMatrixLoadTransposefEXT;
-    GLBINDPROC_glMatrixLoaddEXT glbind_glMatrixLoaddEXT;
-    GLBINDPROC_glMatrixLoadfEXT glbind_glMatrixLoadfEXT;
-    GLBINDPROC_glMatrixMode glbind_glMatrixMode;
-    GLBINDPROC_glMatrixMult3x2fNV glbind_glMatrixMult3x2fNV;
-    GLBINDPROC_glMatrixMult3x3fNV glbind_glMatrixMult3x3fNV;
-    GLBINDPROC_glMatrixMultTranspose3x3fNV glbind_glMatrixMultTranspose3x3fNV;
-    GLBINDPROC_glMatrixMultTransposedEXT glbind_glMatrixMultTransposedEXT;
-    GLBINDPROC_glMatrixMultTransposefEXT glbind_glMatrixMultTransposefEXT;
-    GLBINDPROC_glMatrixMultdEXT glbind_glMatrixMultdEXT;
-    GLBINDPROC_glMatrixMultfEXT glbind_glMatrixMultfEXT;
-    GLBINDPROC_glMatrixOrthoEXT glbind_glMatrixOrthoEXT;
-    GLBINDPROC_glMatrixPopEXT glbind_glMatrixPopEXT;
-    GLBINDPROC_glMatrixPushEXT glbind_glMatrixPushEXT;
-    GLBINDPROC_glMatrixRotatedEXT glbind_glMatrixRotatedEXT;
-    GLBINDPROC_glMatrixRotatefEXT glbind_glMatrixRotatefEXT;
-    GLBINDPROC_glMatrixScaledEXT glbind_glMatrixScaledEXT;
-    GLBINDPROC_glMatrixScalefEXT glbind_glMatrixScalefEXT;
-    GLBINDPROC_glMatrixTranslatedEXT glbind_glMatrixTranslatedEXT;
-    GLBINDPROC_glMatrixTranslatefEXT glbind_glMatrixTranslatefEXT;
-    GLBINDPROC_glMaxShaderCompilerThreadsARB glbind_glMaxShaderCompilerThreadsARB;
-    GLBINDPROC_glMaxShaderCompilerThreadsKHR glbind_glMaxShaderCompilerThreadsKHR;
-    GLBINDPROC_glMemoryBarrier glbind_glMemoryBarrier;
-    GLBINDPROC_glMemoryBarrierByRegion glbind_glMemoryBarrierByRegion;
-    GLBINDPROC_glMemoryBarrierEXT glbind_glMemoryBarrierEXT;
-    GLBINDPROC_glMemoryObjectParameterivEXT glbind_glMemoryObjectParameterivEXT;
-    GLBINDPROC_glMinSampleShading glbind_glMinSampleShading;
-    GLBINDPROC_glMinSampleShadingARB glbind_glMinSampleShadingARB;
-    GLBINDPROC_glMinSampleShadingOES glbind_glMinSampleShadingOES;
-    GLBINDPROC_glMinmax glbind_glMinmax;
-    GLBINDPROC_glMinmaxEXT glbind_glMinmaxEXT;
-    GLBINDPROC_glMultMatrixd glbind_glMultMatrixd;
-    GLBINDPROC_glMultMatrixf glbind_glMultMatrixf;
-    GLBINDPROC_glMultMatrixx glbind_glMultMatrixx;
-    GLBINDPROC_glMultMatrixxOES glbind_glMultMatrixxOES;
-    GLBINDPROC_glMultTransposeMatrixd glbind_glMultTransposeMatrixd;
-    GLBINDPROC_glMultTransposeMatrixdARB glbind_glMultTransposeMatrixdARB;
-    GLBINDPROC_glMultTransposeMatrixf glbind_glMultTransposeMatrixf;
-    GLBINDPROC_glMultTransposeMatrixfARB glbind_glMultTransposeMatrixfARB;
-    GLBINDPROC_glMultTransposeMatrixxOES glbind_glMultTransposeMatrixxOES;
-    GLBINDPROC_glMultiDrawArrays glbind_glMultiDrawArrays;
-    GLBINDPROC_glMultiDrawArraysEXT glbind_glMultiDrawArraysEXT;
-    GLBINDPROC_glMultiDrawArraysIndirect glbind_glMultiDrawArraysIndirect;
-    GLBINDPROC_glMultiDrawArraysIndirectAMD glbind_glMultiDrawArraysIndirectAMD;
-    GLBINDPROC_glMultiDrawArraysIndirectBindlessCountNV glbind_glMultiDrawArraysIndirectBindlessCountNV;
-    GLBINDPROC_glMultiDrawArraysIndirectBindlessNV glbind_glMultiDrawArraysIndirectBindlessNV;
-    GLBINDPROC_glMultiDrawArraysIndirectCount glbind_glMultiDrawArraysIndirectCount;
-    GLBINDPROC_glMultiDrawArraysIndirectCountARB glbind_glMultiDrawArraysIndirectCountARB;
-    GLBINDPROC_glMultiDrawArraysIndirectEXT glbind_glMultiDrawArraysIndirectEXT;
-    GLBINDPROC_glMultiDrawElementArrayAPPLE glbind_glMultiDrawElementArrayAPPLE;
-    GLBINDPROC_glMultiDrawElements glbind_glMultiDrawElements;
-    GLBINDPROC_glMultiDrawElementsBaseVertex glbind_glMultiDrawElementsBaseVertex;
-    GLBINDPROC_glMultiDrawElementsBaseVertexEXT glbind_glMultiDrawElementsBaseVertexEXT;
-    GLBINDPROC_glMultiDrawElementsEXT glbind_glMultiDrawElementsEXT;
-    GLBINDPROC_glMultiDrawElementsIndirect glbind_glMultiDrawElementsIndirect;
-    GLBINDPROC_glMultiDrawElementsIndirectAMD glbind_glMultiDrawElementsIndirectAMD;
-    GLBINDPROC_glMultiDrawElementsIndirectBindlessCountNV glbind_glMultiDrawElementsIndirectBindlessCountNV;
-    GLBINDPROC_glMultiDrawElementsIndirectBindlessNV glbind_glMultiDrawElementsIndirectBindlessNV;
-    GLBINDPROC_glMultiDrawElementsIndirectCount glbind_glMultiDrawElementsIndirectCount;
-    GLBINDPROC_glMultiDrawElementsIndirectCountARB glbind_glMultiDrawElementsIndirectCountARB;
-    GLBINDPROC_glMultiDrawElementsIndirectEXT glbind_glMultiDrawElementsIndirectEXT;
-    GLBINDPROC_glMultiDrawMeshTasksIndirectCountNV glbind_glMultiDrawMeshTasksIndirectCountNV;
-    GLBINDPROC_glMultiDrawMeshTasksIndirectNV glbind_glMultiDrawMeshTasksIndirectNV;
-    GLBINDPROC_glMultiDrawRangeElementArrayAPPLE glbind_glMultiDrawRangeElementArrayAPPLE;
-    GLBINDPROC_glMultiModeDrawArraysIBM glbind_glMultiModeDrawArraysIBM;
-    GLBINDPROC_glMultiModeDrawElementsIBM glbind_glMultiModeDrawElementsIBM;
-    GLBINDPROC_glMultiTexBufferEXT glbind_glMultiTexBufferEXT;
-    GLBINDPROC_glMultiTexCoord1bOES glbind_glMultiTexCoord1bOES;
-    GLBINDPROC_glMultiTexCoord1bvOES glbind_glMultiTexCoord1bvOES;
-    GLBINDPROC_glMultiTexCoord1d glbind_glMultiTexCoord1d;
-    GLBINDPROC_glMultiTexCoord1dARB glbind_glMultiTexCoord1dARB;
-    GLBINDPROC_glMultiTexCoord1dv glbind_glMultiTexCoord1dv;
-    GLBINDPROC_glMultiTexCoord1dvARB glbind_glMultiTexCoord1dvARB;
-    GLBINDPROC_glMultiTexCoord1f glbind_glMultiTexCoord1f;
-    GLBINDPROC_glMultiTexCoord1fARB glbind_glMultiTexCoord1fARB;
-    GLBINDPROC_glMultiTexCoord1fv glbind_glMultiTexCoord1fv;
-    GLBINDPROC_glMultiTexCoord1fvARB glbind_glMultiTexCoord1fvARB;
-    GLBINDPROC_glMultiTexCoord1hNV glbind_glMultiTexCoord1hNV;
-    GLBINDPROC_glMultiTexCoord1hvNV glbind_glMultiTexCoord1hvNV;
-    GLBINDPROC_glMultiTexCoord1i glbind_glMultiTexCoord1i;
-    GLBINDPROC_glMultiTexCoord1iARB glbind_glMultiTexCoord1iARB;
-    GLBINDPROC_glMultiTexCoord1iv glbind_glMultiTexCoord1iv;
-    GLBINDPROC_glMultiTexCoord1ivARB glbind_glMultiTexCoord1ivARB;
-    GLBINDPROC_glMultiTexCoord1s glbind_glMultiTexCoord1s;
-    GLBINDPROC_glMultiTexCoord1sARB glbind_glMultiTexCoord1sARB;
-    GLBINDPROC_glMultiTexCoord1sv glbind_glMultiTexCoord1sv;
-    GLBINDPROC_glMultiTexCoord1svARB glbind_glMultiTexCoord1svARB;
-    GLBINDPROC_glMultiTexCoord1xOES glbind_glMultiTexCoord1xOES;
-    GLBINDPROC_glMultiTexCoord1xvOES glbind_glMultiTexCoord1xvOES;
-    GLBINDPROC_glMultiTexCoord2bOES glbind_glMultiTexCoord2bOES;
-    GLBINDPROC_glMultiTexCoord2bvOES glbind_glMultiTexCoord2bvOES;
-    GLBINDPROC_glMultiTexCoord2d glbind_glMultiTexCoord2d;
-    GLBINDPROC_glMultiTexCoord2dARB glbind_glMultiTexCoord2dARB;
-    GLBINDPROC_glMultiTexCoord2dv glbind_glMultiTexCoord2dv;
-    GLBINDPROC_glMultiTexCoord2dvARB glbind_glMultiTexCoord2dvARB;
-    GLBINDPROC_glMultiTexCoord2f glbind_glMultiTexCoord2f;
-    GLBINDPROC_glMultiTexCoord2fARB glbind_glMultiTexCoord2fARB;
-    GLBINDPROC_glMultiTexCoord2fv glbind_glMultiTexCoord2fv;
-    GLBINDPROC_glMultiTexCoord2fvARB glbind_glMultiTexCoord2fvARB;
-    GLBINDPROC_glMultiTexCoord2hNV glbind_glMultiTexCoord2hNV;
-    GLBINDPROC_glMultiTexCoord2hvNV glbind_glMultiTexCoord2hvNV;
-    GLBINDPROC_glMultiTexCoord2i glbind_glMultiTexCoord2i;
-    GLBINDPROC_glMultiTexCoord2iARB glbind_glMultiTexCoord2iARB;
-    GLBINDPROC_glMultiTexCoord2iv glbind_glMultiTexCoord2iv;
-    GLBINDPROC_glMultiTexCoord2ivARB glbind_glMultiTexCoord2ivARB;
-    GLBINDPROC_glMultiTexCoord2s glbind_glMultiTexCoord2s;
-    GLBINDPROC_glMultiTexCoord2sARB glbind_glMultiTexCoord2sARB;
-    GLBINDPROC_glMultiTexCoord2sv glbind_glMultiTexCoord2sv;
-    GLBINDPROC_glMultiTexCoord2svARB glbind_glMultiTexCoord2svARB;
-    GLBINDPROC_glMultiTexCoord2xOES glbind_glMultiTexCoord2xOES;
-    GLBINDPROC_glMultiTexCoord2xvOES glbind_glMultiTexCoord2xvOES;
-    GLBINDPROC_glMultiTexCoord3bOES glbind_glMultiTexCoord3bOES;
-    GLBINDPROC_glMultiTexCoord3bvOES glbind_glMultiTexCoord3bvOES;
-    GLBINDPROC_glMultiTexCoord3d glbind_glMultiTexCoord3d;
-    GLBINDPROC_glMultiTexCoord3dARB glbind_glMultiTexCoord3dARB;
-    GLBINDPROC_glMultiTexCoord3dv glbind_glMultiTexCoord3dv;
-    GLBINDPROC_glMultiTexCoord3dvARB glbind_glMultiTexCoord3dvARB;
-    GLBINDPROC_glMultiTexCoord3f glbind_glMultiTexCoord3f;
-    GLBINDPROC_glMultiTexCoord3fARB glbind_glMultiTexCoord3fARB;
-    GLBINDPROC_glMultiTexCoord3fv glbind_glMultiTexCoord3fv;
-    GLBINDPROC_glMultiTexCoord3fvARB glbind_glMultiTexCoord3fvARB;
-    GLBINDPROC_glMultiTexCoord3hNV glbind_glMultiTexCoord3hNV;
-    GLBINDPROC_glMultiTexCoord3hvNV glbind_glMultiTexCoord3hvNV;
-    GLBINDPROC_glMultiTexCoord3i glbind_glMultiTexCoord3i;
-    GLBINDPROC_glMultiTexCoord3iARB glbind_glMultiTexCoord3iARB;
-    GLBINDPROC_glMultiTexCoord3iv glbind_glMultiTexCoord3iv;
-    GLBINDPROC_glMultiTexCoord3ivARB glbind_glMultiTexCoord3ivARB;
-    GLBINDPROC_glMultiTexCoord3s glbind_glMultiTexCoord3s;
-    GLBINDPROC_glMultiTexCoord3sARB glbind_glMultiTexCoord3sARB;
-    GLBINDPROC_glMultiTexCoord3sv glbind_glMultiTexCoord3sv;
-    GLBINDPROC_glMultiTexCoord3svARB glbind_glMultiTexCoord3svARB;
-    GLBINDPROC_glMultiTexCoord3xOES glbind_glMultiTexCoord3xOES;
-    GLBINDPROC_glMultiTexCoord3xvOES glbind_glMultiTexCoord3xvOES;
-    GLBINDPROC_glMultiTexCoord4bOES glbind_glMultiTexCoord4bOES;
-    GLBINDPROC_glMultiTexCoord4bvOES glbind_glMultiTexCoord4bvOES;
-    GLBINDPROC_glMultiTexCoord4d glbind_glMultiTexCoord4d;
-    GLBINDPROC_glMultiTexCoord4dARB glbind_glMultiTexCoord4dARB;
-    GLBINDPROC_glMultiTexCoord4dv glbind_glMultiTexCoord4dv;
-    GLBINDPROC_glMultiTexCoord4dvARB glbind_glMultiTexCoord4dvARB;
-    GLBINDPROC_glMultiTexCoord4f glbind_glMultiTexCoord4f;
-    GLBINDPROC_glMultiTexCoord4fARB glbind_glMultiTexCoord4fARB;
-    GLBINDPROC_glMultiTexCoord4fv glbind_glMultiTexCoord4fv;
-    GLBINDPROC_glMultiTexCoord4fvARB glbind_glMultiTexCoord4fvARB;
-    GLBINDPROC_glMultiTexCoord4hNV glbind_glMultiTexCoord4hNV;
-    GLBINDPROC_glMultiTexCoord4hvNV glbind_glMultiTexCoord4hvNV;
-    GLBINDPROC_glMultiTexCoord4i glbind_glMultiTexCoord4i;
-    GLBINDPROC_glMultiTexCoord4iARB glbind_glMultiTexCoord4iARB;
-    GLBINDPROC_glMultiTexCoord4iv glbind_glMultiTexCoord4iv;
-    GLBINDPROC_glMultiTexCoord4ivARB glbind_glMultiTexCoord4ivARB;
-    GLBINDPROC_glMultiTexCoord4s glbind_glMultiTexCoord4s;
-    GLBINDPROC_glMultiTexCoord4sARB glbind_glMultiTexCoord4sARB;
-    GLBINDPROC_glMultiTexCoord4sv glbind_glMultiTexCoord4sv;
-    GLBINDPROC_glMultiTexCoord4svARB glbind_glMultiTexCoord4svARB;
-    GLBINDPROC_glMultiTexCoord4x glbind_glMultiTexCoord4x;
-    GLBINDPROC_glMultiTexCoord4xOES glbind_glMultiTexCoord4xOES;
-    GLBINDPROC_glMultiTexCoord4xvOES glbind_glMultiTexCoord4xvOES;
-    GLBINDPROC_glMultiTexCoordP1ui glbind_glMultiTexCoordP1ui;
-    GLBINDPROC_glMultiTexCoordP1uiv glbind_glMultiTexCoordP1uiv;
-    GLBINDPROC_glMultiTexCoordP2ui glbind_glMultiTexCoordP2ui;
-    GLBINDPROC_glMultiTexCoordP2uiv glbind_glMultiTexCoordP2uiv;
-    GLBINDPROC_glMultiTexCoordP3ui glbind_glMultiTexCoordP3ui;
-    GLBINDPROC_glMultiTexCoordP3uiv glbind_glMultiTexCoordP3uiv;
-    GLBINDPROC_glMultiTexCoordP4ui glbind_glMultiTexCoordP4ui;
-    GLBINDPROC_glMultiTexCoordP4uiv glbind_glMultiTexCoordP4uiv;
-    GLBINDPROC_glMultiTexCoordPointerEXT glbind_glMultiTexCoordPointerEXT;
-    GLBINDPROC_glMultiTexEnvfEXT glbind_glMultiTexEnvfEXT;
-    GLBINDPROC_glMultiTexEnvfvEXT glbind_glMultiTexEnvfvEXT;
-    GLBINDPROC_glMultiTexEnviEXT glbind_glMultiTexEnviEXT;
-    GLBINDPROC_glMultiTexEnvivEXT glbind_glMultiTexEnvivEXT;
-    GLBINDPROC_glMultiTexGendEXT glbind_glMultiTexGendEXT;
-    GLBINDPROC_glMultiTexGendvEXT glbind_glMultiTexGendvEXT;
-    GLBINDPROC_glMultiTexGenfEXT glbind_glMultiTexGenfEXT;
-    GLBINDPROC_glMultiTexGenfvEXT glbind_glMultiTexGenfvEXT;
-    GLBINDPROC_glMultiTexGeniEXT glbind_glMultiTexGeniEXT;
-    GLBINDPROC_glMultiTexGenivEXT glbind_glMultiTexGenivEXT;
-    GLBINDPROC_glMultiTexImage1DEXT glbind_glMultiTexImage1DEXT;
-    GLBINDPROC_glMultiTexImage2DEXT glbind_glMultiTexImage2DEXT;
-    GLBINDPROC_glMultiTexImage3DEXT glbind_glMultiTexImage3DEXT;
-    GLBINDPROC_glMultiTexParameterIivEXT glbind_glMultiTexParameterIivEXT;
-    GLBINDPROC_glMultiTexParameterIuivEXT glbind_glMultiTexParameterIuivEXT;
-    GLBINDPROC_glMultiTexParameterfEXT glbind_glMultiTexParameterfEXT;
-    GLBINDPROC_glMultiTexParameterfvEXT glbind_glMultiTexParameterfvEXT;
-    GLBINDPROC_glMultiTexParameteriEXT glbind_glMultiTexParameteriEXT;
-    GLBINDPROC_glMultiTexParameterivEXT glbind_glMultiTexParameterivEXT;
-    GLBINDPROC_glMultiTexRenderbufferEXT glbind_glMultiTexRenderbufferEXT;
-    GLBINDPROC_glMultiTexSubImage1DEXT glbind_glMultiTexSubImage1DEXT;
-    GLBINDPROC_glMultiTexSubImage2DEXT glbind_glMultiTexSubImage2DEXT;
-    GLBINDPROC_glMultiTexSubImage3DEXT glbind_glMultiTexSubImage3DEXT;
-    GLBINDPROC_glMulticastBarrierNV glbind_glMulticastBarrierNV;
-    GLBINDPROC_glMulticastBlitFramebufferNV glbind_glMulticastBlitFramebufferNV;
-    GLBINDPROC_glMulticastBufferSubDataNV glbind_glMulticastBufferSubDataNV;
-    GLBINDPROC_glMulticastCopyBufferSubDataNV glbind_glMulticastCopyBufferSubDataNV;
-    GLBINDPROC_glMulticastCopyImageSubDataNV glbind_glMulticastCopyImageSubDataNV;
-    GLBINDPROC_glMulticastFramebufferSampleLocationsfvNV glbind_glMulticastFramebufferSampleLocationsfvNV;
-    GLBINDPROC_glMulticastGetQueryObjecti64vNV glbind_glMulticastGetQueryObjecti64vNV;
-    GLBINDPROC_glMulticastGetQueryObjectivNV glbind_glMulticastGetQueryObjectivNV;
-    GLBINDPROC_glMulticastGetQueryObjectui64vNV glbind_glMulticastGetQueryObjectui64vNV;
-    GLBINDPROC_glMulticastGetQueryObjectuivNV glbind_glMulticastGetQueryObjectuivNV;
-    GLBINDPROC_glMulticastScissorArrayvNVX glbind_glMulticastScissorArrayvNVX;
-    GLBINDPROC_glMulticastViewportArrayvNVX glbind_glMulticastViewportArrayvNVX;
-    GLBINDPROC_glMulticastViewportPositionWScaleNVX glbind_glMulticastViewportPositionWScaleNVX;
-    GLBINDPROC_glMulticastWaitSyncNV glbind_glMulticastWaitSyncNV;
-    GLBINDPROC_glNamedBufferAttachMemoryNV glbind_glNamedBufferAttachMemoryNV;
-    GLBINDPROC_glNamedBufferData glbind_glNamedBufferData;
-    GLBINDPROC_glNamedBufferDataEXT glbind_glNamedBufferDataEXT;
-    GLBINDPROC_glNamedBufferPageCommitmentARB glbind_glNamedBufferPageCommitmentARB;
-    GLBINDPROC_glNamedBufferPageCommitmentEXT glbind_glNamedBufferPageCommitmentEXT;
-    GLBINDPROC_glNamedBufferPageCommitmentMemNV glbind_glNamedBufferPageCommitmentMemNV;
-    GLBINDPROC_glNamedBufferStorage glbind_glNamedBufferStorage;
-    GLBINDPROC_glNamedBufferStorageEXT glbind_glNamedBufferStorageEXT;
-    GLBINDPROC_glNamedBufferStorageExternalEXT glbind_glNamedBufferStorageExternalEXT;
-    GLBINDPROC_glNamedBufferStorageMemEXT glbind_glNamedBufferStorageMemEXT;
-    GLBINDPROC_glNamedBufferSubData glbind_glNamedBufferSubData;
-    GLBINDPROC_glNamedBufferSubDataEXT glbind_glNamedBufferSubDataEXT;
-    GLBINDPROC_glNamedCopyBufferSubDataEXT glbind_glNamedCopyBufferSubDataEXT;
-    GLBINDPROC_glNamedFramebufferDrawBuffer glbind_glNamedFramebufferDrawBuffer;
-    GLBINDPROC_glNamedFramebufferDrawBuffers glbind_glNamedFramebufferDrawBuffers;
-    GLBINDPROC_glNamedFramebufferParameteri glbind_glNamedFramebufferParameteri;
-    GLBINDPROC_glNamedFramebufferParameteriEXT glbind_glNamedFramebufferParameteriEXT;
-    GLBINDPROC_glNamedFramebufferReadBuffer glbind_glNamedFramebufferReadBuffer;
-    GLBINDPROC_glNamedFramebufferRenderbuffer glbind_glNamedFramebufferRenderbuffer;
-    GLBINDPROC_glNamedFramebufferRenderbufferEXT glbind_glNamedFramebufferRenderbufferEXT;
-    GLBINDPROC_glNamedFramebufferSampleLocationsfvARB glbind_glNamedFramebufferSampleLocationsfvARB;
-    GLBINDPROC_glNamedFramebufferSampleLocationsfvNV glbind_glNamedFramebufferSampleLocationsfvNV;
-    GLBINDPROC_glNamedFramebufferSamplePositionsfvAMD glbind_glNamedFramebufferSamplePositionsfvAMD;
-    GLBINDPROC_glNamedFramebufferTexture glbind_glNamedFramebufferTexture;
-    GLBINDPROC_glNamedFramebufferTexture1DEXT glbind_glNamedFramebufferTexture1DEXT;
-    GLBINDPROC_glNamedFramebufferTexture2DEXT glbind_glNamedFramebufferTexture2DEXT;
-    GLBINDPROC_glNamedFramebufferTexture3DEXT glbind_glNamedFramebufferTexture3DEXT;
-    GLBINDPROC_glNamedFramebufferTextureEXT glbind_glNamedFramebufferTextureEXT;
-    GLBINDPROC_glNamedFramebufferTextureFaceEXT glbind_glNamedFramebufferTextureFaceEXT;
-    GLBINDPROC_glNamedFramebufferTextureLayer glbind_glNamedFramebufferTextureLayer;
-    GLBINDPROC_glNamedFramebufferTextureLayerEXT glbind_glNamedFramebufferTextureLayerEXT;
-    GLBINDPROC_glNamedProgramLocalParameter4dEXT glbind_glNamedProgramLocalParameter4dEXT;
-    GLBINDPROC_glNamedProgramLocalParameter4dvEXT glbind_glNamedProgramLocalParameter4dvEXT;
-    GLBINDPROC_glNamedProgramLocalParameter4fEXT glbind_glNamedProgramLocalParameter4fEXT;
-    GLBINDPROC_glNamedProgramLocalParameter4fvEXT glbind_glNamedProgramLocalParameter4fvEXT;
-    GLBINDPROC_glNamedProgramLocalParameterI4iEXT glbind_glNamedProgramLocalParameterI4iEXT;
-    GLBINDPROC_glNamedProgramLocalParameterI4ivEXT glbind_glNamedProgramLocalParameterI4ivEXT;
-    GLBINDPROC_glNamedProgramLocalParameterI4uiEXT glbind_glNamedProgramLocalParameterI4uiEXT;
-    GLBINDPROC_glNamedProgramLocalParameterI4uivEXT glbind_glNamedProgramLocalParameterI4uivEXT;
-    GLBINDPROC_glNamedProgramLocalParameters4fvEXT glbind_glNamedProgramLocalParameters4fvEXT;
-    GLBINDPROC_glNamedProgramLocalParametersI4ivEXT glbind_glNamedProgramLocalParametersI4ivEXT;
-    GLBINDPROC_glNamedProgramLocalParametersI4uivEXT glbind_glNamedProgramLocalParametersI4uivEXT;
-    GLBINDPROC_glNamedProgramStringEXT glbind_glNamedProgramStringEXT;
-    GLBINDPROC_glNamedRenderbufferStorage glbind_glNamedRenderbufferStorage;
-    GLBINDPROC_glNamedRenderbufferStorageEXT glbind_glNamedRenderbufferStorageEXT;
-    GLBINDPROC_glNamedRenderbufferStorageMultisample glbind_glNamedRenderbufferStorageMultisample;
-    GLBINDPROC_glNamedRenderbufferStorageMultisampleAdvancedAMD glbind_glNamedRenderbufferStorageMultisampleAdvancedAMD;
-    GLBINDPROC_glNamedRenderbufferStorageMultisampleCoverageEXT glbind_glNamedRenderbufferStorageMultisampleCoverageEXT;
-    GLBINDPROC_glNamedRenderbufferStorageMultisampleEXT glbind_glNamedRenderbufferStorageMultisampleEXT;
-    GLBINDPROC_glNamedStringARB glbind_glNamedStringARB;
-    GLBINDPROC_glNewList glbind_glNewList;
-    GLBINDPROC_glNewObjectBufferATI glbind_glNewObjectBufferATI;
-    GLBINDPROC_glNormal3b glbind_glNormal3b;
-    GLBINDPROC_glNormal3bv glbind_glNormal3bv;
-    GLBINDPROC_glNormal3d glbind_glNormal3d;
-    GLBINDPROC_glNormal3dv glbind_glNormal3dv;
-    GLBINDPROC_glNormal3f glbind_glNormal3f;
-    GLBINDPROC_glNormal3fVertex3fSUN glbind_glNormal3fVertex3fSUN;
-    GLBINDPROC_glNormal3fVertex3fvSUN glbind_glNormal3fVertex3fvSUN;
-    GLBINDPROC_glNormal3fv glbind_glNormal3fv;
-    GLBINDPROC_glNormal3hNV glbind_glNormal3hNV;
-    GLBINDPROC_glNormal3hvNV glbind_glNormal3hvNV;
-    GLBINDPROC_glNormal3i glbind_glNormal3i;
-    GLBINDPROC_glNormal3iv glbind_glNormal3iv;
-    GLBINDPROC_glNormal3s glbind_glNormal3s;
-    GLBINDPROC_glNormal3sv glbind_glNormal3sv;
-    GLBINDPROC_glNormal3x glbind_glNormal3x;
-    GLBINDPROC_glNormal3xOES glbind_glNormal3xOES;
-    GLBINDPROC_glNormal3xvOES glbind_glNormal3xvOES;
-    GLBINDPROC_glNormalFormatNV glbind_glNormalFormatNV;
-    GLBINDPROC_glNormalP3ui glbind_glNormalP3ui;
-    GLBINDPROC_glNormalP3uiv glbind_glNormalP3uiv;
-    GLBINDPROC_glNormalPointer glbind_glNormalPointer;
-    GLBINDPROC_glNormalPointerEXT glbind_glNormalPointerEXT;
-    GLBINDPROC_glNormalPointerListIBM glbind_glNormalPointerListIBM;
-    GLBINDPROC_glNormalPointervINTEL glbind_glNormalPointervINTEL;
-    GLBINDPROC_glNormalStream3bATI glbind_glNormalStream3bATI;
-    GLBINDPROC_glNormalStream3bvATI glbind_glNormalStream3bvATI;
-    GLBINDPROC_glNormalStream3dATI glbind_glNormalStream3dATI;
-    GLBINDPROC_glNormalStream3dvATI glbind_glNormalStream3dvATI;
-    GLBINDPROC_glNormalStream3fATI glbind_glNormalStream3fATI;
-    GLBINDPROC_glNormalStream3fvATI glbind_glNormalStream3fvATI;
-    GLBINDPROC_glNormalStream3iATI glbind_glNormalStream3iATI;
-    GLBINDPROC_glNormalStream3ivATI glbind_glNormalStream3ivATI;
-    GLBINDPROC_glNormalStream3sATI glbind_glNormalStream3sATI;
-    GLBINDPROC_glNormalStream3svATI glbind_glNormalStream3svATI;
-    GLBINDPROC_glObjectLabel glbind_glObjectLabel;
-    GLBINDPROC_glObjectLabelKHR glbind_glObjectLabelKHR;
-    GLBINDPROC_glObjectPtrLabel glbind_glObjectPtrLabel;
-    GLBINDPROC_glObjectPtrLabelKHR glbind_glObjectPtrLabelKHR;
-    GLBINDPROC_glObjectPurgeableAPPLE glbind_glObjectPurgeableAPPLE;
-    GLBINDPROC_glObjectUnpurgeableAPPLE glbind_glObjectUnpurgeableAPPLE;
-    GLBINDPROC_glOrtho glbind_glOrtho;
-    GLBINDPROC_glOrthof glbind_glOrthof;
-    GLBINDPROC_glOrthofOES glbind_glOrthofOES;
-    GLBINDPROC_glOrthox glbind_glOrthox;
-    GLBINDPROC_glOrthoxOES glbind_glOrthoxOES;
-    GLBINDPROC_glPNTrianglesfATI glbind_glPNTrianglesfATI;
-    GLBINDPROC_glPNTrianglesiATI glbind_glPNTrianglesiATI;
-    GLBINDPROC_glPassTexCoordATI glbind_glPassTexCoordATI;
-    GLBINDPROC_glPassThrough glbind_glPassThrough;
-    GLBINDPROC_glPassThroughxOES glbind_glPassThroughxOES;
-    GLBINDPROC_glPatchParameterfv glbind_glPatchParameterfv;
-    GLBINDPROC_glPatchParameteri glbind_glPatchParameteri;
-    GLBINDPROC_glPatchParameteriEXT glbind_glPatchParameteriEXT;
-    GLBINDPROC_glPatchParameteriOES glbind_glPatchParameteriOES;
-    GLBINDPROC_glPathColorGenNV glbind_glPathColorGenNV;
-    GLBINDPROC_glPathCommandsNV glbind_glPathCommandsNV;
-    GLBINDPROC_glPathCoordsNV glbind_glPathCoordsNV;
-    GLBINDPROC_glPathCoverDepthFuncNV glbind_glPathCoverDepthFuncNV;
-    GLBINDPROC_glPathDashArrayNV glbind_glPathDashArrayNV;
-    GLBINDPROC_glPathFogGenNV glbind_glPathFogGenNV;
-    GLBINDPROC_glPathGlyphIndexArrayNV glbind_glPathGlyphIndexArrayNV;
-    GLBINDPROC_glPathGlyphIndexRangeNV glbind_glPathGlyphIndexRangeNV;
-    GLBINDPROC_glPathGlyphRangeNV glbind_glPathGlyphRangeNV;
-    GLBINDPROC_glPathGlyphsNV glbind_glPathGlyphsNV;
-    GLBINDPROC_glPathMemoryGlyphIndexArrayNV glbind_glPathMemoryGlyphIndexArrayNV;
-    GLBINDPROC_glPathParameterfNV glbind_glPathParameterfNV;
-    GLBINDPROC_glPathParameterfvNV glbind_glPathParameterfvNV;
-    GLBINDPROC_glPathParameteriNV glbind_glPathParameteriNV;
-    GLBINDPROC_glPathParameterivNV glbind_glPathParameterivNV;
-    GLBINDPROC_glPathStencilDepthOffsetNV glbind_glPathStencilDepthOffsetNV;
-    GLBINDPROC_glPathStencilFuncNV glbind_glPathStencilFuncNV;
-    GLBINDPROC_glPathStringNV glbind_glPathStringNV;
-    GLBINDPROC_glPathSubCommandsNV glbind_glPathSubCommandsNV;
-    GLBINDPROC_glPathSubCoordsNV glbind_glPathSubCoordsNV;
-    GLBINDPROC_glPathTexGenNV glbind_glPathTexGenNV;
-    GLBINDPROC_glPauseTransformFeedback glbind_glPauseTransformFeedback;
-    GLBINDPROC_glPauseTransformFeedbackNV glbind_glPauseTransformFeedbackNV;
-    GLBINDPROC_glPixelDataRangeNV glbind_glPixelDataRangeNV;
-    GLBINDPROC_glPixelMapfv glbind_glPixelMapfv;
-    GLBINDPROC_glPixelMapuiv glbind_glPixelMapuiv;
-    GLBINDPROC_glPixelMapusv glbind_glPixelMapusv;
-    GLBINDPROC_glPixelMapx glbind_glPixelMapx;
-    GLBINDPROC_glPixelStoref glbind_glPixelStoref;
-    GLBINDPROC_glPixelStorei glbind_glPixelStorei;
-    GLBINDPROC_glPixelStorex glbind_glPixelStorex;
-    GLBINDPROC_glPixelTexGenParameterfSGIS glbind_glPixelTexGenParameterfSGIS;
-    GLBINDPROC_glPixelTexGenParameterfvSGIS glbind_glPixelTexGenParameterfvSGIS;
-    GLBINDPROC_glPixelTexGenParameteriSGIS glbind_glPixelTexGenParameteriSGIS;
-    GLBINDPROC_glPixelTexGenParameterivSGIS glbind_glPixelTexGenParameterivSGIS;
-    GLBINDPROC_glPixelTexGenSGIX glbind_glPixelTexGenSGIX;
-    GLBINDPROC_glPixelTransferf glbind_glPixelTransferf;
-    GLBINDPROC_glPixelTransferi glbind_glPixelTransferi;
-    GLBINDPROC_glPixelTransferxOES glbind_glPixelTransferxOES;
-    GLBINDPROC_glPixelTransformParameterfEXT glbind_glPixelTransformParameterfEXT;
-    GLBINDPROC_glPixelTransformParameterfvEXT glbind_glPixelTransformParameterfvEXT;
-    GLBINDPROC_glPixelTransformParameteriEXT glbind_glPixelTransformParameteriEXT;
-    GLBINDPROC_glPixelTransformParameterivEXT glbind_glPixelTransformParameterivEXT;
-    GLBINDPROC_glPixelZoom glbind_glPixelZoom;
-    GLBINDPROC_glPixelZoomxOES glbind_glPixelZoomxOES;
-    GLBINDPROC_glPointAlongPathNV glbind_glPointAlongPathNV;
-    GLBINDPROC_glPointParameterf glbind_glPointParameterf;
-    GLBINDPROC_glPointParameterfARB glbind_glPointParameterfARB;
-    GLBINDPROC_glPointParameterfEXT glbind_glPointParameterfEXT;
-    GLBINDPROC_glPointParameterfSGIS glbind_glPointParameterfSGIS;
-    GLBINDPROC_glPointParameterfv glbind_glPointParameterfv;
-    GLBINDPROC_glPointParameterfvARB glbind_glPointParameterfvARB;
-    GLBINDPROC_glPointParameterfvEXT glbind_glPointParameterfvEXT;
-    GLBINDPROC_glPointParameterfvSGIS glbind_glPointParameterfvSGIS;
-    GLBINDPROC_glPointParameteri glbind_glPointParameteri;
-    GLBINDPROC_glPointParameteriNV glbind_glPointParameteriNV;
-    GLBINDPROC_glPointParameteriv glbind_glPointParameteriv;
-    GLBINDPROC_glPointParameterivNV glbind_glPointParameterivNV;
-    GLBINDPROC_glPointParameterx glbind_glPointParameterx;
-    GLBINDPROC_glPointParameterxOES glbind_glPointParameterxOES;
-    GLBINDPROC_glPointParameterxv glbind_glPointParameterxv;
-    GLBINDPROC_glPointParameterxvOES glbind_glPointParameterxvOES;
-    GLBINDPROC_glPointSize glbind_glPointSize;
-    GLBINDPROC_glPointSizePointerOES glbind_glPointSizePointerOES;
-    GLBINDPROC_glPointSizex glbind_glPointSizex;
-    GLBINDPROC_glPointSizexOES glbind_glPointSizexOES;
-    GLBINDPROC_glPollAsyncSGIX glbind_glPollAsyncSGIX;
-    GLBINDPROC_glPollInstrumentsSGIX glbind_glPollInstrumentsSGIX;
-    GLBINDPROC_glPolygonMode glbind_glPolygonMode;
-    GLBINDPROC_glPolygonModeNV glbind_glPolygonModeNV;
-    GLBINDPROC_glPolygonOffset glbind_glPolygonOffset;
-    GLBINDPROC_glPolygonOffsetClamp glbind_glPolygonOffsetClamp;
-    GLBINDPROC_glPolygonOffsetClampEXT glbind_glPolygonOffsetClampEXT;
-    GLBINDPROC_glPolygonOffsetEXT glbind_glPolygonOffsetEXT;
-    GLBINDPROC_glPolygonOffsetx glbind_glPolygonOffsetx;
-    GLBINDPROC_glPolygonOffsetxOES glbind_glPolygonOffsetxOES;
-    GLBINDPROC_glPolygonStipple glbind_glPolygonStipple;
-    GLBINDPROC_glPopAttrib glbind_glPopAttrib;
-    GLBINDPROC_glPopClientAttrib glbind_glPopClientAttrib;
-    GLBINDPROC_glPopDebugGroup glbind_glPopDebugGroup;
-    GLBINDPROC_glPopDebugGroupKHR glbind_glPopDebugGroupKHR;
-    GLBINDPROC_glPopGroupMarkerEXT glbind_glPopGroupMarkerEXT;
-    GLBINDPROC_glPopMatrix glbind_glPopMatrix;
-    GLBINDPROC_glPopName glbind_glPopName;
-    GLBINDPROC_glPresentFrameDualFillNV glbind_glPresentFrameDualFillNV;
-    GLBINDPROC_glPresentFrameKeyedNV glbind_glPresentFrameKeyedNV;
-    GLBINDPROC_glPrimitiveBoundingBox glbind_glPrimitiveBoundingBox;
-    GLBINDPROC_glPrimitiveBoundingBoxARB glbind_glPrimitiveBoundingBoxARB;
-    GLBINDPROC_glPrimitiveBoundingBoxEXT glbind_glPrimitiveBoundingBoxEXT;
-    GLBINDPROC_glPrimitiveBoundingBoxOES glbind_glPrimitiveBoundingBoxOES;
-    GLBINDPROC_glPrimitiveRestartIndex glbind_glPrimitiveRestartIndex;
-    GLBINDPROC_glPrimitiveRestartIndexNV glbind_glPrimitiveRestartIndexNV;
-    GLBINDPROC_glPrimitiveRestartNV glbind_glPrimitiveRestartNV;
-    GLBINDPROC_glPrioritizeTextures glbind_glPrioritizeTextures;
-    GLBINDPROC_glPrioritizeTexturesEXT glbind_glPrioritizeTexturesEXT;
-    GLBINDPROC_glPrioritizeTexturesxOES glbind_glPrioritizeTexturesxOES;
-    GLBINDPROC_glProgramBinary glbind_glProgramBinary;
-    GLBINDPROC_glProgramBinaryOES glbind_glProgramBinaryOES;
-    GLBINDPROC_glProgramBufferParametersIivNV glbind_glProgramBufferParametersIivNV;
-    GLBINDPROC_glProgramBufferParametersIuivNV glbind_glProgramBufferParametersIuivNV;
-    GLBINDPROC_glProgramBufferParametersfvNV glbind_glProgramBufferParametersfvNV;
-    GLBINDPROC_glProgramEnvParameter4dARB glbind_glProgramEnvParameter4dARB;
-    GLBINDPROC_glProgramEnvParameter4dvARB glbind_glProgramEnvParameter4dvARB;
-    GLBINDPROC_glProgramEnvParameter4fARB glbind_glProgramEnvParameter4fARB;
-    GLBINDPROC_glProgramEnvParameter4fvARB glbind_glProgramEnvParameter4fvARB;
-    GLBINDPROC_glProgramEnvParameterI4iNV glbind_glProgramEnvParameterI4iNV;
-    GLBINDPROC_glProgramEnvParameterI4ivNV glbind_glProgramEnvParameterI4ivNV;
-    GLBINDPROC_glProgramEnvParameterI4uiNV glbind_glProgramEnvParameterI4uiNV;
-    GLBINDPROC_glProgramEnvParameterI4uivNV glbind_glProgramEnvParameterI4uivNV;
-    GLBINDPROC_glProgramEnvParameters4fvEXT glbind_glProgramEnvParameters4fvEXT;
-    GLBINDPROC_glProgramEnvParametersI4ivNV glbind_glProgramEnvParametersI4ivNV;
-    GLBINDPROC_glProgramEnvParametersI4uivNV glbind_glProgramEnvParametersI4uivNV;
-    GLBINDPROC_glProgramLocalParameter4dARB glbind_glProgramLocalParameter4dARB;
-    GLBINDPROC_glProgramLocalParameter4dvARB glbind_glProgramLocalParameter4dvARB;
-    GLBINDPROC_glProgramLocalParameter4fARB glbind_glProgramLocalParameter4fARB;
-    GLBINDPROC_glProgramLocalParameter4fvARB glbind_glProgramLocalParameter4fvARB;
-    GLBINDPROC_glProgramLocalParameterI4iNV glbind_glProgramLocalParameterI4iNV;
-    GLBINDPROC_glProgramLocalParameterI4ivNV glbind_glProgramLocalParameterI4ivNV;
-    GLBINDPROC_glProgramLocalParameterI4uiNV glbind_glProgramLocalParameterI4uiNV;
-    GLBINDPROC_glProgramLocalParameterI4uivNV glbind_glProgramLocalParameterI4uivNV;
-    GLBINDPROC_glProgramLocalParameters4fvEXT glbind_glProgramLocalParameters4fvEXT;
-    GLBINDPROC_glProgramLocalParametersI4ivNV glbind_glProgramLocalParametersI4ivNV;
-    GLBINDPROC_glProgramLocalParametersI4uivNV glbind_glProgramLocalParametersI4uivNV;
-    GLBINDPROC_glProgramNamedParameter4dNV glbind_glProgramNamedParameter4dNV;
-    GLBINDPROC_glProgramNamedParameter4dvNV glbind_glProgramNamedParameter4dvNV;
-    GLBINDPROC_glProgramNamedParameter4fNV glbind_glProgramNamedParameter4fNV;
-    GLBINDPROC_glProgramNamedParameter4fvNV glbind_glProgramNamedParameter4fvNV;
-    GLBINDPROC_glProgramParameter4dNV glbind_glProgramParameter4dNV;
-    GLBINDPROC_glProgramParameter4dvNV glbind_glProgramParameter4dvNV;
-    GLBINDPROC_glProgramParameter4fNV glbind_glProgramParameter4fNV;
-    GLBINDPROC_glProgramParameter4fvNV glbind_glProgramParameter4fvNV;
-    GLBINDPROC_glProgramParameteri glbind_glProgramParameteri;
-    GLBINDPROC_glProgramParameteriARB glbind_glProgramParameteriARB;
-    GLBINDPROC_glProgramParameteriEXT glbind_glProgramParameteriEXT;
-    GLBINDPROC_glProgramParameters4dvNV glbind_glProgramParameters4dvNV;
-    GLBINDPROC_glProgramParameters4fvNV glbind_glProgramParameters4fvNV;
-    GLBINDPROC_glProgramPathFragmentInputGenNV glbind_glProgramPathFragmentInputGenNV;
-    GLBINDPROC_glProgramStringARB glbind_glProgramStringARB;
-    GLBINDPROC_glProgramSubroutineParametersuivNV glbind_glProgramSubroutineParametersuivNV;
-    GLBINDPROC_glProgramUniform1d glbind_glProgramUniform1d;
-    GLBINDPROC_glProgramUniform1dEXT glbind_glProgramUniform1dEXT;
-    GLBINDPROC_glProgramUniform1dv glbind_glProgramUniform1dv;
-    GLBINDPROC_glProgramUniform1dvEXT glbind_glProgramUniform1dvEXT;
-    GLBINDPROC_glProgramUniform1f glbind_glProgramUniform1f;
-    GLBINDPROC_glProgramUniform1fEXT glbind_glProgramUniform1fEXT;
-    GLBINDPROC_glProgramUniform1fv glbind_glProgramUniform1fv;
-    GLBINDPROC_glProgramUniform1fvEXT glbind_glProgramUniform1fvEXT;
-    GLBINDPROC_glProgramUniform1i glbind_glProgramUniform1i;
-    GLBINDPROC_glProgramUniform1i64ARB glbind_glProgramUniform1i64ARB;
-    GLBINDPROC_glProgramUniform1i64NV glbind_glProgramUniform1i64NV;
-    GLBINDPROC_glProgramUniform1i64vARB glbind_glProgramUniform1i64vARB;
-    GLBINDPROC_glProgramUniform1i64vNV glbind_glProgramUniform1i64vNV;
-    GLBINDPROC_glProgramUniform1iEXT glbind_glProgramUniform1iEXT;
-    GLBINDPROC_glProgramUniform1iv glbind_glProgramUniform1iv;
-    GLBINDPROC_glProgramUniform1ivEXT glbind_glProgramUniform1ivEXT;
-    GLBINDPROC_glProgramUniform1ui glbind_glProgramUniform1ui;
-    GLBINDPROC_glProgramUniform1ui64ARB glbind_glProgramUniform1ui64ARB;
-    GLBINDPROC_glProgramUniform1ui64NV glbind_glProgramUniform1ui64NV;
-    GLBINDPROC_glProgramUniform1ui64vARB glbind_glProgramUniform1ui64vARB;
-    GLBINDPROC_glProgramUniform1ui64vNV glbind_glProgramUniform1ui64vNV;
-    GLBINDPROC_glProgramUniform1uiEXT glbind_glProgramUniform1uiEXT;
-    GLBINDPROC_glProgramUniform1uiv glbind_glProgramUniform1uiv;
-    GLBINDPROC_glProgramUniform1uivEXT glbind_glProgramUniform1uivEXT;
-    GLBINDPROC_glProgramUniform2d glbind_glProgramUniform2d;
-    GLBINDPROC_glProgramUniform2dEXT glbind_glProgramUniform2dEXT;
-    GLBINDPROC_glProgramUniform2dv glbind_glProgramUniform2dv;
-    GLBINDPROC_glProgramUniform2dvEXT glbind_glProgramUniform2dvEXT;
-    GLBINDPROC_glProgramUniform2f glbind_glProgramUniform2f;
-    GLBINDPROC_glProgramUniform2fEXT glbind_glProgramUniform2fEXT;
-    GLBINDPROC_glProgramUniform2fv glbind_glProgramUniform2fv;
-    GLBINDPROC_glProgramUniform2fvEXT glbind_glProgramUniform2fvEXT;
-    GLBINDPROC_glProgramUniform2i glbind_glProgramUniform2i;
-    GLBINDPROC_glProgramUniform2i64ARB glbind_glProgramUniform2i64ARB;
-    GLBINDPROC_glProgramUniform2i64NV glbind_glProgramUniform2i64NV;
-    GLBINDPROC_glProgramUniform2i64vARB glbind_glProgramUniform2i64vARB;
-    GLBINDPROC_glProgramUniform2i64vNV glbind_glProgramUniform2i64vNV;
-    GLBINDPROC_glProgramUniform2iEXT glbind_glProgramUniform2iEXT;
-    GLBINDPROC_glProgramUniform2iv glbind_glProgramUniform2iv;
-    GLBINDPROC_glProgramUniform2ivEXT glbind_glProgramUniform2ivEXT;
-    GLBINDPROC_glProgramUniform2ui glbind_glProgramUniform2ui;
-    GLBINDPROC_glProgramUniform2ui64ARB glbind_glProgramUniform2ui64ARB;
-    GLBINDPROC_glProgramUniform2ui64NV glbind_glProgramUniform2ui64NV;
-    GLBINDPROC_glProgramUniform2ui64vARB glbind_glProgramUniform2ui64vARB;
-    GLBINDPROC_glProgramUniform2ui64vNV glbind_glProgramUniform2ui64vNV;
-    GLBINDPROC_glProgramUniform2uiEXT glbind_glProgramUniform2uiEXT;
-    GLBINDPROC_glProgramUniform2uiv glbind_glProgramUniform2uiv;
-    GLBINDPROC_glProgramUniform2uivEXT glbind_glProgramUniform2uivEXT;
-    GLBINDPROC_glProgramUniform3d glbind_glProgramUniform3d;
-    GLBINDPROC_glProgramUniform3dEXT glbind_glProgramUniform3dEXT;
-    GLBINDPROC_glProgramUniform3dv glbind_glProgramUniform3dv;
-    GLBINDPROC_glProgramUniform3dvEXT glbind_glProgramUniform3dvEXT;
-    GLBINDPROC_glProgramUniform3f glbind_glProgramUniform3f;
-    GLBINDPROC_glProgramUniform3fEXT glbind_glProgramUniform3fEXT;
-    GLBINDPROC_glProgramUniform3fv glbind_glProgramUniform3fv;
-    GLBINDPROC_glProgramUniform3fvEXT glbind_glProgramUniform3fvEXT;
-    GLBINDPROC_glProgramUniform3i glbind_glProgramUniform3i;
-    GLBINDPROC_glProgramUniform3i64ARB glbind_glProgramUniform3i64ARB;
-    GLBINDPROC_glProgramUniform3i64NV glbind_glProgramUniform3i64NV;
-    GLBINDPROC_glProgramUniform3i64vARB glbind_glProgramUniform3i64vARB;
-    GLBINDPROC_glProgramUniform3i64vNV glbind_glProgramUniform3i64vNV;
-    GLBINDPROC_glProgramUniform3iEXT glbind_glProgramUniform3iEXT;
-    GLBINDPROC_glProgramUniform3iv glbind_glProgramUniform3iv;
-    GLBINDPROC_glProgramUniform3ivEXT glbind_glProgramUniform3ivEXT;
-    GLBINDPROC_glProgramUniform3ui glbind_glProgramUniform3ui;
-    GLBINDPROC_glProgramUniform3ui64ARB glbind_glProgramUniform3ui64ARB;
-    GLBINDPROC_glProgramUniform3ui64NV glbind_glProgramUniform3ui64NV;
-    GLBINDPROC_glProgramUniform3ui64vARB glbind_glProgramUniform3ui64vARB;
-    GLBINDPROC_glProgramUniform3ui64vNV glbind_glProgramUniform3ui64vNV;
-    GLBINDPROC_glProgramUniform3uiEXT glbind_glProgramUniform3uiEXT;
-    GLBINDPROC_glProgramUniform3uiv glbind_glProgramUniform3uiv;
-    GLBINDPROC_glProgramUniform3uivEXT glbind_glProgramUniform3uivEXT;
-    GLBINDPROC_glProgramUniform4d glbind_glProgramUniform4d;
-    GLBINDPROC_glProgramUniform4dEXT glbind_glProgramUniform4dEXT;
-    GLBINDPROC_glProgramUniform4dv glbind_glProgramUniform4dv;
-    GLBINDPROC_glProgramUniform4dvEXT glbind_glProgramUniform4dvEXT;
-    GLBINDPROC_glProgramUniform4f glbind_glProgramUniform4f;
-    GLBINDPROC_glProgramUniform4fEXT glbind_glProgramUniform4fEXT;
-    GLBINDPROC_glProgramUniform4fv glbind_glProgramUniform4fv;
-    GLBINDPROC_glProgramUniform4fvEXT glbind_glProgramUniform4fvEXT;
-    GLBINDPROC_glProgramUniform4i glbind_glProgramUniform4i;
-    GLBINDPROC_glProgramUniform4i64ARB glbind_glProgramUniform4i64ARB;
-    GLBINDPROC_glProgramUniform4i64NV glbind_glProgramUniform4i64NV;
-    GLBINDPROC_glProgramUniform4i64vARB glbind_glProgramUniform4i64vARB;
-    GLBINDPROC_glProgramUniform4i64vNV glbind_glProgramUniform4i64vNV;
-    GLBINDPROC_glProgramUniform4iEXT glbind_glProgramUniform4iEXT;
-    GLBINDPROC_glProgramUniform4iv glbind_glProgramUniform4iv;
-    GLBINDPROC_glProgramUniform4ivEXT glbind_glProgramUniform4ivEXT;
-    GLBINDPROC_glProgramUniform4ui glbind_glProgramUniform4ui;
-    GLBINDPROC_glProgramUniform4ui64ARB glbind_glProgramUniform4ui64ARB;
-    GLBINDPROC_glProgramUniform4ui64NV glbind_glProgramUniform4ui64NV;
-    GLBINDPROC_glProgramUniform4ui64vARB glbind_glProgramUniform4ui64vARB;
-    GLBINDPROC_glProgramUniform4ui64vNV glbind_glProgramUniform4ui64vNV;
-    GLBINDPROC_glProgramUniform4uiEXT glbind_glProgramUniform4uiEXT;
-    GLBINDPROC_glProgramUniform4uiv glbind_glProgramUniform4uiv;
-    GLBINDPROC_glProgramUniform4uivEXT glbind_glProgramUniform4uivEXT;
-    GLBINDPROC_glProgramUniformHandleui64ARB glbind_glProgramUniformHandleui64ARB;
-    GLBINDPROC_glProgramUniformHandleui64IMG glbind_glProgramUniformHandleui64IMG;
-    GLBINDPROC_glProgramUniformHandleui64NV glbind_glProgramUniformHandleui64NV;
-    GLBINDPROC_glProgramUniformHandleui64vARB glbind_glProgramUniformHandleui64vARB;
-    GLBINDPROC_glProgramUniformHandleui64vIMG glbind_glProgramUniformHandleui64vIMG;
-    GLBINDPROC_glProgramUniformHandleui64vNV glbind_glProgramUniformHandleui64vNV;
-    GLBINDPROC_glProgramUniformMatrix2dv glbind_glProgramUniformMatrix2dv;
-    GLBINDPROC_glProgramUniformMatrix2dvEXT glbind_glProgramUniformMatrix2dvEXT;
-    GLBINDPROC_glProgramUniformMatrix2fv glbind_glProgramUniformMatrix2fv;
-    GLBINDPROC_glProgramUniformMatrix2fvEXT glbind_glProgramUniformMatrix2fvEXT;
-    GLBINDPROC_glProgramUniformMatrix2x3dv glbind_glProgramUniformMatrix2x3dv;
-    GLBINDPROC_glProgramUniformMatrix2x3dvEXT glbind_glProgramUniformMatrix2x3dvEXT;
-    GLBINDPROC_glProgramUniformMatrix2x3fv glbind_glProgramUniformMatrix2x3fv;
-    GLBINDPROC_glProgramUniformMatrix2x3fvEXT glbind_glProgramUniformMatrix2x3fvEXT;
-    GLBINDPROC_glProgramUniformMatrix2x4dv glbind_glProgramUniformMatrix2x4dv;
-    GLBINDPROC_glProgramUniformMatrix2x4dvEXT glbind_glProgramUniformMatrix2x4dvEXT;
-    GLBINDPROC_glProgramUniformMatrix2x4fv glbind_glProgramUniformMatrix2x4fv;
-    GLBINDPROC_glProgramUniformMatrix2x4fvEXT glbind_glProgramUniformMatrix2x4fvEXT;
-    GLBINDPROC_glProgramUniformMatrix3dv glbind_glProgramUniformMatrix3dv;
-    GLBINDPROC_glProgramUniformMatrix3dvEXT glbind_glProgramUniformMatrix3dvEXT;
-    GLBINDPROC_glProgramUniformMatrix3fv glbind_glProgramUniformMatrix3fv;
-    GLBINDPROC_glProgramUniformMatrix3fvEXT glbind_glProgramUniformMatrix3fvEXT;
-    GLBINDPROC_glProgramUniformMatrix3x2dv glbind_glProgramUniformMatrix3x2dv;
-    GLBINDPROC_glProgramUniformMatrix3x2dvEXT glbind_glProgramUniformMatrix3x2dvEXT;
-    GLBINDPROC_glProgramUniformMatrix3x2fv glbind_glProgramUniformMatrix3x2fv;
-    GLBINDPROC_glProgramUniformMatrix3x2fvEXT glbind_glProgramUniformMatrix3x2fvEXT;
-    GLBINDPROC_glProgramUniformMatrix3x4dv glbind_glProgramUniformMatrix3x4dv;
-    GLBINDPROC_glProgramUniformMatrix3x4dvEXT glbind_glProgramUniformMatrix3x4dvEXT;
-    GLBINDPROC_glProgramUniformMatrix3x4fv glbind_glProgramUniformMatrix3x4fv;
-    GLBINDPROC_glProgramUniformMatrix3x4fvEXT glbind_glProgramUniformMatrix3x4fvEXT;
-    GLBINDPROC_glProgramUniformMatrix4dv glbind_glProgramUniformMatrix4dv;
-    GLBINDPROC_glProgramUniformMatrix4dvEXT glbind_glProgramUniformMatrix4dvEXT;
-    GLBINDPROC_glProgramUniformMatrix4fv glbind_glProgramUniformMatrix4fv;
-    GLBINDPROC_glProgramUniformMatrix4fvEXT glbind_glProgramUniformMatrix4fvEXT;
-    GLBINDPROC_glProgramUniformMatrix4x2dv glbind_glProgramUniformMatrix4x2dv;
-    GLBINDPROC_glProgramUniformMatrix4x2dvEXT glbind_glProgramUniformMatrix4x2dvEXT;
-    GLBINDPROC_glProgramUniformMatrix4x2fv glbind_glProgramUniformMatrix4x2fv;
-    GLBINDPROC_glProgramUniformMatrix4x2fvEXT glbind_glProgramUniformMatrix4x2fvEXT;
-    GLBINDPROC_glProgramUniformMatrix4x3dv glbind_glProgramUniformMatrix4x3dv;
-    GLBINDPROC_glProgramUniformMatrix4x3dvEXT glbind_glProgramUniformMatrix4x3dvEXT;
-    GLBINDPROC_glProgramUniformMatrix4x3fv glbind_glProgramUniformMatrix4x3fv;
-    GLBINDPROC_glProgramUniformMatrix4x3fvEXT glbind_glProgramUniformMatrix4x3fvEXT;
-    GLBINDPROC_glProgramUniformui64NV glbind_glProgramUniformui64NV;
-    GLBINDPROC_glProgramUniformui64vNV glbind_glProgramUniformui64vNV;
-    GLBINDPROC_glProgramVertexLimitNV glbind_glProgramVertexLimitNV;
-    GLBINDPROC_glProvokingVertex glbind_glProvokingVertex;
-    GLBINDPROC_glProvokingVertexEXT glbind_glProvokingVertexEXT;
-    GLBINDPROC_glPushAttrib glbind_glPushAttrib;
-    GLBINDPROC_glPushClientAttrib glbind_glPushClientAttrib;
-    GLBINDPROC_glPushClientAttribDefaultEXT glbind_glPushClientAttribDefaultEXT;
-    GLBINDPROC_glPushDebugGroup glbind_glPushDebugGroup;
-    GLBINDPROC_glPushDebugGroupKHR glbind_glPushDebugGroupKHR;
-    GLBINDPROC_glPushGroupMarkerEXT glbind_glPushGroupMarkerEXT;
-    GLBINDPROC_glPushMatrix glbind_glPushMatrix;
-    GLBINDPROC_glPushName glbind_glPushName;
-    GLBINDPROC_glQueryCounter glbind_glQueryCounter;
-    GLBINDPROC_glQueryCounterEXT glbind_glQueryCounterEXT;
-    GLBINDPROC_glQueryMatrixxOES glbind_glQueryMatrixxOES;
-    GLBINDPROC_glQueryObjectParameteruiAMD glbind_glQueryObjectParameteruiAMD;
-    GLBINDPROC_glQueryResourceNV glbind_glQueryResourceNV;
-    GLBINDPROC_glQueryResourceTagNV glbind_glQueryResourceTagNV;
-    GLBINDPROC_glRasterPos2d glbind_glRasterPos2d;
-    GLBINDPROC_glRasterPos2dv glbind_glRasterPos2dv;
-    GLBINDPROC_glRasterPos2f glbind_glRasterPos2f;
-    GLBINDPROC_glRasterPos2fv glbind_glRasterPos2fv;
-    GLBINDPROC_glRasterPos2i glbind_glRasterPos2i;
-    GLBINDPROC_glRasterPos2iv glbind_glRasterPos2iv;
-    GLBINDPROC_glRasterPos2s glbind_glRasterPos2s;
-    GLBINDPROC_glRasterPos2sv glbind_glRasterPos2sv;
-    GLBINDPROC_glRasterPos2xOES glbind_glRasterPos2xOES;
-    GLBINDPROC_glRasterPos2xvOES glbind_glRasterPos2xvOES;
-    GLBINDPROC_glRasterPos3d glbind_glRasterPos3d;
-    GLBINDPROC_glRasterPos3dv glbind_glRasterPos3dv;
-    GLBINDPROC_glRasterPos3f glbind_glRasterPos3f;
-    GLBINDPROC_glRasterPos3fv glbind_glRasterPos3fv;
-    GLBINDPROC_glRasterPos3i glbind_glRasterPos3i;
-    GLBINDPROC_glRasterPos3iv glbind_glRasterPos3iv;
-    GLBINDPROC_glRasterPos3s glbind_glRasterPos3s;
-    GLBINDPROC_glRasterPos3sv glbind_glRasterPos3sv;
-    GLBINDPROC_glRasterPos3xOES glbind_glRasterPos3xOES;
-    GLBINDPROC_glRasterPos3xvOES glbind_glRasterPos3xvOES;
-    GLBINDPROC_glRasterPos4d glbind_glRasterPos4d;
-    GLBINDPROC_glRasterPos4dv glbind_glRasterPos4dv;
-    GLBINDPROC_glRasterPos4f glbind_glRasterPos4f;
-    GLBINDPROC_glRasterPos4fv glbind_glRasterPos4fv;
-    GLBINDPROC_glRasterPos4i glbind_glRasterPos4i;
-    GLBINDPROC_glRasterPos4iv glbind_glRasterPos4iv;
-    GLBINDPROC_glRasterPos4s glbind_glRasterPos4s;
-    GLBINDPROC_glRasterPos4sv glbind_glRasterPos4sv;
-    GLBINDPROC_glRasterPos4xOES glbind_glRasterPos4xOES;
-    GLBINDPROC_glRasterPos4xvOES glbind_glRasterPos4xvOES;
-    GLBINDPROC_glRasterSamplesEXT glbind_glRasterSamplesEXT;
-    GLBINDPROC_glReadBuffer glbind_glReadBuffer;
-    GLBINDPROC_glReadBufferIndexedEXT glbind_glReadBufferIndexedEXT;
-    GLBINDPROC_glReadBufferNV glbind_glReadBufferNV;
-    GLBINDPROC_glReadInstrumentsSGIX glbind_glReadInstrumentsSGIX;
-    GLBINDPROC_glReadPixels glbind_glReadPixels;
-    GLBINDPROC_glReadnPixels glbind_glReadnPixels;
-    GLBINDPROC_glReadnPixelsARB glbind_glReadnPixelsARB;
-    GLBINDPROC_glReadnPixelsEXT glbind_glReadnPixelsEXT;
-    GLBINDPROC_glReadnPixelsKHR glbind_glReadnPixelsKHR;
-    GLBINDPROC_glRectd glbind_glRectd;
-    GLBINDPROC_glRectdv glbind_glRectdv;
-    GLBINDPROC_glRectf glbind_glRectf;
-    GLBINDPROC_glRectfv glbind_glRectfv;
-    GLBINDPROC_glRecti glbind_glRecti;
-    GLBINDPROC_glRectiv glbind_glRectiv;
-    GLBINDPROC_glRects glbind_glRects;
-    GLBINDPROC_glRectsv glbind_glRectsv;
-    GLBINDPROC_glRectxOES glbind_glRectxOES;
-    GLBINDPROC_glRectxvOES glbind_glRectxvOES;
-    GLBINDPROC_glReferencePlaneSGIX glbind_glReferencePlaneSGIX;
-    GLBINDPROC_glReleaseKeyedMutexWin32EXT glbind_glReleaseKeyedMutexWin32EXT;
-    GLBINDPROC_glReleaseShaderCompiler glbind_glReleaseShaderCompiler;
-    GLBINDPROC_glRenderGpuMaskNV glbind_glRenderGpuMaskNV;
-    GLBINDPROC_glRenderMode glbind_glRenderMode;
-    GLBINDPROC_glRenderbufferStorage glbind_glRenderbufferStorage;
-    GLBINDPROC_glRenderbufferStorageEXT glbind_glRenderbufferStorageEXT;
-    GLBINDPROC_glRenderbufferStorageMultisample glbind_glRenderbufferStorageMultisample;
-    GLBINDPROC_glRenderbufferStorageMultisampleANGLE glbind_glRenderbufferStorageMultisampleANGLE;
-    GLBINDPROC_glRenderbufferStorageMultisampleAPPLE glbind_glRenderbufferStorageMultisampleAPPLE;
-    GLBINDPROC_glRenderbufferStorageMultisampleAdvancedAMD glbind_glRenderbufferStorageMultisampleAdvancedAMD;
-    GLBINDPROC_glRenderbufferStorageMultisampleCoverageNV glbind_glRenderbufferStorageMultisampleCoverageNV;
-    GLBINDPROC_glRenderbufferStorageMultisampleEXT glbind_glRenderbufferStorageMultisampleEXT;
-    GLBINDPROC_glRenderbufferStorageMultisampleIMG glbind_glRenderbufferStorageMultisampleIMG;
-    GLBINDPROC_glRenderbufferStorageMultisampleNV glbind_glRenderbufferStorageMultisampleNV;
-    GLBINDPROC_glRenderbufferStorageOES glbind_glRenderbufferStorageOES;
-    GLBINDPROC_glReplacementCodePointerSUN glbind_glReplacementCodePointerSUN;
-    GLBINDPROC_glReplacementCodeubSUN glbind_glReplacementCodeubSUN;
-    GLBINDPROC_glReplacementCodeubvSUN glbind_glReplacementCodeubvSUN;
-    GLBINDPROC_glReplacementCodeuiColor3fVertex3fSUN glbind_glReplacementCodeuiColor3fVertex3fSUN;
-    GLBINDPROC_glReplacementCodeuiColor3fVertex3fvSUN glbind_glReplacementCodeuiColor3fVertex3fvSUN;
-    GLBINDPROC_glReplacementCodeuiColor4fNormal3fVertex3fSUN glbind_glReplacementCodeuiColor4fNormal3fVertex3fSUN;
-    GLBINDPROC_glReplacementCodeuiColor4fNormal3fVertex3fvSUN glbind_glReplacementCodeuiColor4fNormal3fVertex3fvSUN;
-    GLBINDPROC_glReplacementCodeuiColor4ubVertex3fSUN glbind_glReplacementCodeuiColor4ubVertex3fSUN;
-    GLBINDPROC_glReplacementCodeuiColor4ubVertex3fvSUN glbind_glReplacementCodeuiColor4ubVertex3fvSUN;
-    GLBINDPROC_glReplacementCodeuiNormal3fVertex3fSUN glbind_glReplacementCodeuiNormal3fVertex3fSUN;
-    GLBINDPROC_glReplacementCodeuiNormal3fVertex3fvSUN glbind_glReplacementCodeuiNormal3fVertex3fvSUN;
-    GLBINDPROC_glReplacementCodeuiSUN glbind_glReplacementCodeuiSUN;
-    GLBINDPROC_glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fSUN glbind_glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fSUN;
-    GLBINDPROC_glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fvSUN glbind_glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fvSUN;
-    GLBINDPROC_glReplacementCodeuiTexCoord2fNormal3fVertex3fSUN glbind_glReplacementCodeuiTexCoord2fNormal3fVertex3fSUN;
-    GLBINDPROC_glReplacementCodeuiTexCoord2fNormal3fVertex3fvSUN glbind_glReplacementCodeuiTexCoord2fNormal3fVertex3fvSUN;
-    GLBINDPROC_glReplacementCodeuiTexCoord2fVertex3fSUN glbind_glReplacementCodeuiTexCoord2fVertex3fSUN;
-    GLBINDPROC_glReplacementCodeuiTexCoord2fVertex3fvSUN glbind_glReplacementCodeuiTexCoord2fVertex3fvSUN;
-    GLBINDPROC_glReplacementCodeuiVertex3fSUN glbind_glReplacementCodeuiVertex3fSUN;
-    GLBINDPROC_glReplacementCodeuiVertex3fvSUN glbind_glReplacementCodeuiVertex3fvSUN;
-    GLBINDPROC_glReplacementCodeuivSUN glbind_glReplacementCodeuivSUN;
-    GLBINDPROC_glReplacementCodeusSUN glbind_glReplacementCodeusSUN;
-    GLBINDPROC_glReplacementCodeusvSUN glbind_glReplacementCodeusvSUN;
-    GLBINDPROC_glRequestResidentProgramsNV glbind_glRequestResidentProgramsNV;
-    GLBINDPROC_glResetHistogram glbind_glResetHistogram;
-    GLBINDPROC_glResetHistogramEXT glbind_glResetHistogramEXT;
-    GLBINDPROC_glResetMemoryObjectParameterNV glbind_glResetMemoryObjectParameterNV;
-    GLBINDPROC_glResetMinmax glbind_glResetMinmax;
-    GLBINDPROC_glResetMinmaxEXT glbind_glResetMinmaxEXT;
-    GLBINDPROC_glResizeBuffersMESA glbind_glResizeBuffersMESA;
-    GLBINDPROC_glResolveDepthValuesNV glbind_glResolveDepthValuesNV;
-    GLBINDPROC_glResolveMultisampleFramebufferAPPLE glbind_glResolveMultisampleFramebufferAPPLE;
-    GLBINDPROC_glResumeTransformFeedback glbind_glResumeTransformFeedback;
-    GLBINDPROC_glResumeTransformFeedbackNV glbind_glResumeTransformFeedbackNV;
-    GLBINDPROC_glRotated glbind_glRotated;
-    GLBINDPROC_glRotatef glbind_glRotatef;
-    GLBINDPROC_glRotatex glbind_glRotatex;
-    GLBINDPROC_glRotatexOES glbind_glRotatexOES;
-    GLBINDPROC_glSampleCoverage glbind_glSampleCoverage;
-    GLBINDPROC_glSampleCoverageARB glbind_glSampleCoverageARB;
-    GLBINDPROC_glSampleCoveragex glbind_glSampleCoveragex;
-    GLBINDPROC_glSampleCoveragexOES glbind_glSampleCoveragexOES;
-    GLBINDPROC_glSampleMapATI glbind_glSampleMapATI;
-    GLBINDPROC_glSampleMaskEXT glbind_glSampleMaskEXT;
-    GLBINDPROC_glSampleMaskIndexedNV glbind_glSampleMaskIndexedNV;
-    GLBINDPROC_glSampleMaskSGIS glbind_glSampleMaskSGIS;
-    GLBINDPROC_glSampleMaski glbind_glSampleMaski;
-    GLBINDPROC_glSamplePatternEXT glbind_glSamplePatternEXT;
-    GLBINDPROC_glSamplePatternSGIS glbind_glSamplePatternSGIS;
-    GLBINDPROC_glSamplerParameterIiv glbind_glSamplerParameterIiv;
-    GLBINDPROC_glSamplerParameterIivEXT glbind_glSamplerParameterIivEXT;
-    GLBINDPROC_glSamplerParameterIivOES glbind_glSamplerParameterIivOES;
-    GLBINDPROC_glSamplerParameterIuiv glbind_glSamplerParameterIuiv;
-    GLBINDPROC_glSamplerParameterIuivEXT glbind_glSamplerParameterIuivEXT;
-    GLBINDPROC_glSamplerParameterIuivOES glbind_glSamplerParameterIuivOES;
-    GLBINDPROC_glSamplerParameterf glbind_glSamplerParameterf;
-    GLBINDPROC_glSamplerParameterfv glbind_glSamplerParameterfv;
-    GLBINDPROC_glSamplerParameteri glbind_glSamplerParameteri;
-    GLBINDPROC_glSamplerParameteriv glbind_glSamplerParameteriv;
-    GLBINDPROC_glScaled glbind_glScaled;
-    GLBINDPROC_glScalef glbind_glScalef;
-    GLBINDPROC_glScalex glbind_glScalex;
-    GLBINDPROC_glScalexOES glbind_glScalexOES;
-    GLBINDPROC_glScissor glbind_glScissor;
-    GLBINDPROC_glScissorArrayv glbind_glScissorArrayv;
-    GLBINDPROC_glScissorArrayvNV glbind_glScissorArrayvNV;
-    GLBINDPROC_glScissorArrayvOES glbind_glScissorArrayvOES;
-    GLBINDPROC_glScissorExclusiveArrayvNV glbind_glScissorExclusiveArrayvNV;
-    GLBINDPROC_glScissorExclusiveNV glbind_glScissorExclusiveNV;
-    GLBINDPROC_glScissorIndexed glbind_glScissorIndexed;
-    GLBINDPROC_glScissorIndexedNV glbind_glScissorIndexedNV;
-    GLBINDPROC_glScissorIndexedOES glbind_glScissorIndexedOES;
-    GLBINDPROC_glScissorIndexedv glbind_glScissorIndexedv;
-    GLBINDPROC_glScissorIndexedvNV glbind_glScissorIndexedvNV;
-    GLBINDPROC_glScissorIndexedvOES glbind_glScissorIndexedvOES;
-    GLBINDPROC_glSecondaryColor3b glbind_glSecondaryColor3b;
-    GLBINDPROC_glSecondaryColor3bEXT glbind_glSecondaryColor3bEXT;
-    GLBINDPROC_glSecondaryColor3bv glbind_glSecondaryColor3bv;
-    GLBINDPROC_glSecondaryColor3bvEXT glbind_glSecondaryColor3bvEXT;
-    GLBINDPROC_glSecondaryColor3d glbind_glSecondaryColor3d;
-    GLBINDPROC_glSecondaryColor3dEXT glbind_glSecondaryColor3dEXT;
-    GLBINDPROC_glSecondaryColor3dv glbind_glSecondaryColor3dv;
-    GLBINDPROC_glSecondaryColor3dvEXT glbind_glSecondaryColor3dvEXT;
-    GLBINDPROC_glSecondaryColor3f glbind_glSecondaryColor3f;
-    GLBINDPROC_glSecondaryColor3fEXT glbind_glSecondaryColor3fEXT;
-    GLBINDPROC_glSecondaryColor3fv glbind_glSecondaryColor3fv;
-    GLBINDPROC_glSecondaryColor3fvEXT glbind_glSecondaryColor3fvEXT;
-    GLBINDPROC_glSecondaryColor3hNV glbind_glSecondaryColor3hNV;
-    GLBINDPROC_glSecondaryColor3hvNV glbind_glSecondaryColor3hvNV;
-    GLBINDPROC_glSecondaryColor3i glbind_glSecondaryColor3i;
-    GLBINDPROC_glSecondaryColor3iEXT glbind_glSecondaryColor3iEXT;
-    GLBINDPROC_glSecondaryColor3iv glbind_glSecondaryColor3iv;
-    GLBINDPROC_glSecondaryColor3ivEXT glbind_glSecondaryColor3ivEXT;
-    GLBINDPROC_glSecondaryColor3s glbind_glSecondaryColor3s;
-    GLBINDPROC_glSecondaryColor3sEXT glbind_glSecondaryColor3sEXT;
-    GLBINDPROC_glSecondaryColor3sv glbind_glSecondaryColor3sv;
-    GLBINDPROC_glSecondaryColor3svEXT glbind_glSecondaryColor3svEXT;
-    GLBINDPROC_glSecondaryColor3ub glbind_glSecondaryColor3ub;
-    GLBINDPROC_glSecondaryColor3ubEXT glbind_glSecondaryColor3ubEXT;
-    GLBINDPROC_glSecondaryColor3ubv glbind_glSecondaryColor3ubv;
-    GLBINDPROC_glSecondaryColor3ubvEXT glbind_glSecondaryColor3ubvEXT;
-    GLBINDPROC_glSecondaryColor3ui glbind_glSecondaryColor3ui;
-    GLBINDPROC_glSecondaryColor3uiEXT glbind_glSecondaryColor3uiEXT;
-    GLBINDPROC_glSecondaryColor3uiv glbind_glSecondaryColor3uiv;
-    GLBINDPROC_glSecondaryColor3uivEXT glbind_glSecondaryColor3uivEXT;
-    GLBINDPROC_glSecondaryColor3us glbind_glSecondaryColor3us;
-    GLBINDPROC_glSecondaryColor3usEXT glbind_glSecondaryColor3usEXT;
-    GLBINDPROC_glSecondaryColor3usv glbind_glSecondaryColor3usv;
-    GLBINDPROC_glSecondaryColor3usvEXT glbind_glSecondaryColor3usvEXT;
-    GLBINDPROC_glSecondaryColorFormatNV glbind_glSecondaryColorFormatNV;
-    GLBINDPROC_glSecondaryColorP3ui glbind_glSecondaryColorP3ui;
-    GLBINDPROC_glSecondaryColorP3uiv glbind_glSecondaryColorP3uiv;
-    GLBINDPROC_glSecondaryColorPointer glbind_glSecondaryColorPointer;
-    GLBINDPROC_glSecondaryColorPointerEXT glbind_glSecondaryColorPointerEXT;
-    GLBINDPROC_glSecondaryColorPointerListIBM glbind_glSecondaryColorPointerListIBM;
-    GLBINDPROC_glSelectBuffer glbind_glSelectBuffer;
-    GLBINDPROC_glSelectPerfMonitorCountersAMD glbind_glSelectPerfMonitorCountersAMD;
-    GLBINDPROC_glSemaphoreParameterivNV glbind_glSemaphoreParameterivNV;
-    GLBINDPROC_glSemaphoreParameterui64vEXT glbind_glSemaphoreParameterui64vEXT;
-    GLBINDPROC_glSeparableFilter2D glbind_glSeparableFilter2D;
-    GLBINDPROC_glSeparableFilter2DEXT glbind_glSeparableFilter2DEXT;
-    GLBINDPROC_glSetFenceAPPLE glbind_glSetFenceAPPLE;
-    GLBINDPROC_glSetFenceNV glbind_glSetFenceNV;
-    GLBINDPROC_glSetFragmentShaderConstantATI glbind_glSetFragmentShaderConstantATI;
-    GLBINDPROC_glSetInvariantEXT glbind_glSetInvariantEXT;
-    GLBINDPROC_glSetLocalConstantEXT glbind_glSetLocalConstantEXT;
-    GLBINDPROC_glSetMultisamplefvAMD glbind_glSetMultisamplefvAMD;
-    GLBINDPROC_glShadeModel glbind_glShadeModel;
-    GLBINDPROC_glShaderBinary glbind_glShaderBinary;
-    GLBINDPROC_glShaderOp1EXT glbind_glShaderOp1EXT;
-    GLBINDPROC_glShaderOp2EXT glbind_glShaderOp2EXT;
-    GLBINDPROC_glShaderOp3EXT glbind_glShaderOp3EXT;
-    GLBINDPROC_glShaderSource glbind_glShaderSource;
-    GLBINDPROC_glShaderSourceARB glbind_glShaderSourceARB;
-    GLBINDPROC_glShaderStorageBlockBinding glbind_glShaderStorageBlockBinding;
-    GLBINDPROC_glShadingRateImageBarrierNV glbind_glShadingRateImageBarrierNV;
-    GLBINDPROC_glShadingRateImagePaletteNV glbind_glShadingRateImagePaletteNV;
-    GLBINDPROC_glShadingRateQCOM glbind_glShadingRateQCOM;
-    GLBINDPROC_glShadingRateSampleOrderCustomNV glbind_glShadingRateSampleOrderCustomNV;
-    GLBINDPROC_glShadingRateSampleOrderNV glbind_glShadingRateSampleOrderNV;
-    GLBINDPROC_glSharpenTexFuncSGIS glbind_glSharpenTexFuncSGIS;
-    GLBINDPROC_glSignalSemaphoreEXT glbind_glSignalSemaphoreEXT;
-    GLBINDPROC_glSignalSemaphoreui64NVX glbind_glSignalSemaphoreui64NVX;
-    GLBINDPROC_glSignalVkFenceNV glbind_glSignalVkFenceNV;
-    GLBINDPROC_glSignalVkSemaphoreNV glbind_glSignalVkSemaphoreNV;
-    GLBINDPROC_glSpecializeShader glbind_glSpecializeShader;
-    GLBINDPROC_glSpecializeShaderARB glbind_glSpecializeShaderARB;
-    GLBINDPROC_glSpriteParameterfSGIX glbind_glSpriteParameterfSGIX;
-    GLBINDPROC_glSpriteParameterfvSGIX glbind_glSpriteParameterfvSGIX;
-    GLBINDPROC_glSpriteParameteriSGIX glbind_glSpriteParameteriSGIX;
-    GLBINDPROC_glSpriteParameterivSGIX glbind_glSpriteParameterivSGIX;
-    GLBINDPROC_glStartInstrumentsSGIX glbind_glStartInstrumentsSGIX;
-    GLBINDPROC_glStartTilingQCOM glbind_glStartTilingQCOM;
-    GLBINDPROC_glStateCaptureNV glbind_glStateCaptureNV;
-    GLBINDPROC_glStencilClearTagEXT glbind_glStencilClearTagEXT;
-    GLBINDPROC_glStencilFillPathInstancedNV glbind_glStencilFillPathInstancedNV;
-    GLBINDPROC_glStencilFillPathNV glbind_glStencilFillPathNV;
-    GLBINDPROC_glStencilFunc glbind_glStencilFunc;
-    GLBINDPROC_glStencilFuncSeparate glbind_glStencilFuncSeparate;
-    GLBINDPROC_glStencilFuncSeparateATI glbind_glStencilFuncSeparateATI;
-    GLBINDPROC_glStencilMask glbind_glStencilMask;
-    GLBINDPROC_glStencilMaskSeparate glbind_glStencilMaskSeparate;
-    GLBINDPROC_glStencilOp glbind_glStencilOp;
-    GLBINDPROC_glStencilOpSeparate glbind_glStencilOpSeparate;
-    GLBINDPROC_glStencilOpSeparateATI glbind_glStencilOpSeparateATI;
-    GLBINDPROC_glStencilOpValueAMD glbind_glStencilOpValueAMD;
-    GLBINDPROC_glStencilStrokePathInstancedNV glbind_glStencilStrokePathInstancedNV;
-    GLBINDPROC_glStencilStrokePathNV glbind_glStencilStrokePathNV;
-    GLBINDPROC_glStencilThenCoverFillPathInstancedNV glbind_glStencilThenCoverFillPathInstancedNV;
-    GLBINDPROC_glStencilThenCoverFillPathNV glbind_glStencilThenCoverFillPathNV;
-    GLBINDPROC_glStencilThenCoverStrokePathInstancedNV glbind_glStencilThenCoverStrokePathInstancedNV;
-    GLBINDPROC_glStencilThenCoverStrokePathNV glbind_glStencilThenCoverStrokePathNV;
-    GLBINDPROC_glStopInstrumentsSGIX glbind_glStopInstrumentsSGIX;
-    GLBINDPROC_glStringMarkerGREMEDY glbind_glStringMarkerGREMEDY;
-    GLBINDPROC_glSubpixelPrecisionBiasNV glbind_glSubpixelPrecisionBiasNV;
-    GLBINDPROC_glSwizzleEXT glbind_glSwizzleEXT;
-    GLBINDPROC_glSyncTextureINTEL glbind_glSyncTextureINTEL;
-    GLBINDPROC_glTagSampleBufferSGIX glbind_glTagSampleBufferSGIX;
-    GLBINDPROC_glTangent3bEXT glbind_glTangent3bEXT;
-    GLBINDPROC_glTangent3bvEXT glbind_glTangent3bvEXT;
-    GLBINDPROC_glTangent3dEXT glbind_glTangent3dEXT;
-    GLBINDPROC_glTangent3dvEXT glbind_glTangent3dvEXT;
-    GLBINDPROC_glTangent3fEXT glbind_glTangent3fEXT;
-    GLBINDPROC_glTangent3fvEXT glbind_glTangent3fvEXT;
-    GLBINDPROC_glTangent3iEXT glbind_glTangent3iEXT;
-    GLBINDPROC_glTangent3ivEXT glbind_glTangent3ivEXT;
-    GLBINDPROC_glTangent3sEXT glbind_glTangent3sEXT;
-    GLBINDPROC_glTangent3svEXT glbind_glTangent3svEXT;
-    GLBINDPROC_glTangentPointerEXT glbind_glTangentPointerEXT;
-    GLBINDPROC_glTbufferMask3DFX glbind_glTbufferMask3DFX;
-    GLBINDPROC_glTessellationFactorAMD glbind_glTessellationFactorAMD;
-    GLBINDPROC_glTessellationModeAMD glbind_glTessellationModeAMD;
-    GLBINDPROC_glTestFenceAPPLE glbind_glTestFenceAPPLE;
-    GLBINDPROC_glTestFenceNV glbind_glTestFenceNV;
-    GLBINDPROC_glTestObjectAPPLE glbind_glTestObjectAPPLE;
-    GLBINDPROC_glTexAttachMemoryNV glbind_glTexAttachMemoryNV;
-    GLBINDPROC_glTexBuffer glbind_glTexBuffer;
-    GLBINDPROC_glTexBufferARB glbind_glTexBufferARB;
-    GLBINDPROC_glTexBufferEXT glbind_glTexBufferEXT;
-    GLBINDPROC_glTexBufferOES glbind_glTexBufferOES;
-    GLBINDPROC_glTexBufferRange glbind_glTexBufferRange;
-    GLBINDPROC_glTexBufferRangeEXT glbind_glTexBufferRangeEXT;
-    GLBINDPROC_glTexBufferRangeOES glbind_glTexBufferRangeOES;
-    GLBINDPROC_glTexBumpParameterfvATI glbind_glTexBumpParameterfvATI;
-    GLBINDPROC_glTexBumpParameterivATI glbind_glTexBumpParameterivATI;
-    GLBINDPROC_glTexCoord1bOES glbind_glTexCoord1bOES;
-    GLBINDPROC_glTexCoord1bvOES glbind_glTexCoord1bvOES;
-    GLBINDPROC_glTexCoord1d glbind_glTexCoord1d;
-    GLBINDPROC_glTexCoord1dv glbind_glTexCoord1dv;
-    GLBINDPROC_glTexCoord1f glbind_glTexCoord1f;
-    GLBINDPROC_glTexCoord1fv glbind_glTexCoord1fv;
-    GLBINDPROC_glTexCoord1hNV glbind_glTexCoord1hNV;
-    GLBINDPROC_glTexCoord1hvNV glbind_glTexCoord1hvNV;
-    GLBINDPROC_glTexCoord1i glbind_glTexCoord1i;
-    GLBINDPROC_glTexCoord1iv glbind_glTexCoord1iv;
-    GLBINDPROC_glTexCoord1s glbind_glTexCoord1s;
-    GLBINDPROC_glTexCoord1sv glbind_glTexCoord1sv;
-    GLBINDPROC_glTexCoord1xOES glbind_glTexCoord1xOES;
-    GLBINDPROC_glTexCoord1xvOES glbind_glTexCoord1xvOES;
-    GLBINDPROC_glTexCoord2bOES glbind_glTexCoord2bOES;
-    GLBINDPROC_glTexCoord2bvOES glbind_glTexCoord2bvOES;
-    GLBINDPROC_glTexCoord2d glbind_glTexCoord2d;
-    GLBINDPROC_glTexCoord2dv glbind_glTexCoord2dv;
-    GLBINDPROC_glTexCoord2f glbind_glTexCoord2f;
-    GLBINDPROC_glTexCoord2fColor3fVertex3fSUN glbind_glTexCoord2fColor3fVertex3fSUN;
-    GLBINDPROC_glTexCoord2fColor3fVertex3fvSUN glbind_glTexCoord2fColor3fVertex3fvSUN;
-    GLBINDPROC_glTexCoord2fColor4fNormal3fVertex3fSUN glbind_glTexCoord2fColor4fNormal3fVertex3fSUN;
-    GLBINDPROC_glTexCoord2fColor4fNormal3fVertex3fvSUN glbind_glTexCoord2fColor4fNormal3fVertex3fvSUN;
-    GLBINDPROC_glTexCoord2fColor4ubVertex3fSUN glbind_glTexCoord2fColor4ubVertex3fSUN;
-    GLBINDPROC_glTexCoord2fColor4ubVertex3fvSUN glbind_glTexCoord2fColor4ubVertex3fvSUN;
-    GLBINDPROC_glTexCoord2fNormal3fVertex3fSUN glbind_glTexCoord2fNormal3fVertex3fSUN;
-    GLBINDPROC_glTexCoord2fNormal3fVertex3fvSUN glbind_glTexCoord2fNormal3fVertex3fvSUN;
-    GLBINDPROC_glTexCoord2fVertex3fSUN glbind_glTexCoord2fVertex3fSUN;
-    GLBINDPROC_glTexCoord2fVertex3fvSUN glbind_glTexCoord2fVertex3fvSUN;
-    GLBINDPROC_glTexCoord2fv glbind_glTexCoord2fv;
-    GLBINDPROC_glTexCoord2hNV glbind_glTexCoord2hNV;
-    GLBINDPROC_glTexCoord2hvNV glbind_glTexCoord2hvNV;
-    GLBINDPROC_glTexCoord2i glbind_glTexCoord2i;
-    GLBINDPROC_glTexCoord2iv glbind_glTexCoord2iv;
-    GLBINDPROC_glTexCoord2s glbind_glTexCoord2s;
-    GLBINDPROC_glTexCoord2sv glbind_glTexCoord2sv;
-    GLBINDPROC_glTexCoord2xOES glbind_glTexCoord2xOES;
-    GLBINDPROC_glTexCoord2xvOES glbind_glTexCoord2xvOES;
-    GLBINDPROC_glTexCoord3bOES glbind_glTexCoord3bOES;
-    GLBINDPROC_glTexCoord3bvOES glbind_glTexCoord3bvOES;
-    GLBINDPROC_glTexCoord3d glbind_glTexCoord3d;
-    GLBINDPROC_glTexCoord3dv glbind_glTexCoord3dv;
-    GLBINDPROC_glTexCoord3f glbind_glTexCoord3f;
-    GLBINDPROC_glTexCoord3fv glbind_glTexCoord3fv;
-    GLBINDPROC_glTexCoord3hNV glbind_glTexCoord3hNV;
-    GLBINDPROC_glTexCoord3hvNV glbind_glTexCoord3hvNV;
-    GLBINDPROC_glTexCoord3i glbind_glTexCoord3i;
-    GLBINDPROC_glTexCoord3iv glbind_glTexCoord3iv;
-    GLBINDPROC_glTexCoord3s glbind_glTexCoord3s;
-    GLBINDPROC_glTexCoord3sv glbind_glTexCoord3sv;
-    GLBINDPROC_glTexCoord3xOES glbind_glTexCoord3xOES;
-    GLBINDPROC_glTexCoord3xvOES glbind_glTexCoord3xvOES;
-    GLBINDPROC_glTexCoord4bOES glbind_glTexCoord4bOES;
-    GLBINDPROC_glTexCoord4bvOES glbind_glTexCoord4bvOES;
-    GLBINDPROC_glTexCoord4d glbind_glTexCoord4d;
-    GLBINDPROC_glTexCoord4dv glbind_glTexCoord4dv;
-    GLBINDPROC_glTexCoord4f glbind_glTexCoord4f;
-    GLBINDPROC_glTexCoord4fColor4fNormal3fVertex4fSUN glbind_glTexCoord4fColor4fNormal3fVertex4fSUN;
-    GLBINDPROC_glTexCoord4fColor4fNormal3fVertex4fvSUN glbind_glTexCoord4fColor4fNormal3fVertex4fvSUN;
-    GLBINDPROC_glTexCoord4fVertex4fSUN glbind_glTexCoord4fVertex4fSUN;
-    GLBINDPROC_glTexCoord4fVertex4fvSUN glbind_glTexCoord4fVertex4fvSUN;
-    GLBINDPROC_glTexCoord4fv glbind_glTexCoord4fv;
-    GLBINDPROC_glTexCoord4hNV glbind_glTexCoord4hNV;
-    GLBINDPROC_glTexCoord4hvNV glbind_glTexCoord4hvNV;
-    GLBINDPROC_glTexCoord4i glbind_glTexCoord4i;
-    GLBINDPROC_glTexCoord4iv glbind_glTexCoord4iv;
-    GLBINDPROC_glTexCoord4s glbind_glTexCoord4s;
-    GLBINDPROC_glTexCoord4sv glbind_glTexCoord4sv;
-    GLBINDPROC_glTexCoord4xOES glbind_glTexCoord4xOES;
-    GLBINDPROC_glTexCoord4xvOES glbind_glTexCoord4xvOES;
-    GLBINDPROC_glTexCoordFormatNV glbind_glTexCoordFormatNV;
-    GLBINDPROC_glTexCoordP1ui glbind_glTexCoordP1ui;
-    GLBINDPROC_glTexCoordP1uiv glbind_glTexCoordP1uiv;
-    GLBINDPROC_glTexCoordP2ui glbind_glTexCoordP2ui;
-    GLBINDPROC_glTexCoordP2uiv glbind_glTexCoordP2uiv;
-    GLBINDPROC_glTexCoordP3ui glbind_glTexCoordP3ui;
-    GLBINDPROC_glTexCoordP3uiv glbind_glTexCoordP3uiv;
-    GLBINDPROC_glTexCoordP4ui glbind_glTexCoordP4ui;
-    GLBINDPROC_glTexCoordP4uiv glbind_glTexCoordP4uiv;
-    GLBINDPROC_glTexCoordPointer glbind_glTexCoordPointer;
-    GLBINDPROC_glTexCoordPointerEXT glbind_glTexCoordPointerEXT;
-    GLBINDPROC_glTexCoordPointerListIBM glbind_glTexCoordPointerListIBM;
-    GLBINDPROC_glTexCoordPointervINTEL glbind_glTexCoordPointervINTEL;
-    GLBINDPROC_glTexEnvf glbind_glTexEnvf;
-    GLBINDPROC_glTexEnvfv glbind_glTexEnvfv;
-    GLBINDPROC_glTexEnvi glbind_glTexEnvi;
-    GLBINDPROC_glTexEnviv glbind_glTexEnviv;
-    GLBINDPROC_glTexEnvx glbind_glTexEnvx;
-    GLBINDPROC_glTexEnvxOES glbind_glTexEnvxOES;
-    GLBINDPROC_glTexEnvxv glbind_glTexEnvxv;
-    GLBINDPROC_glTexEnvxvOES glbind_glTexEnvxvOES;
-    GLBINDPROC_glTexEstimateMotionQCOM glbind_glTexEstimateMotionQCOM;
-    GLBINDPROC_glTexEstimateMotionRegionsQCOM glbind_glTexEstimateMotionRegionsQCOM;
-    GLBINDPROC_glTexFilterFuncSGIS glbind_glTexFilterFuncSGIS;
-    GLBINDPROC_glTexGend glbind_glTexGend;
-    GLBINDPROC_glTexGendv glbind_glTexGendv;
-    GLBINDPROC_glTexGenf glbind_glTexGenf;
-    GLBINDPROC_glTexGenfOES glbind_glTexGenfOES;
-    GLBINDPROC_glTexGenfv glbind_glTexGenfv;
-    GLBINDPROC_glTexGenfvOES glbind_glTexGenfvOES;
-    GLBINDPROC_glTexGeni glbind_glTexGeni;
-    GLBINDPROC_glTexGeniOES glbind_glTexGeniOES;
-    GLBINDPROC_glTexGeniv glbind_glTexGeniv;
-    GLBINDPROC_glTexGenivOES glbind_glTexGenivOES;
-    GLBINDPROC_glTexGenxOES glbind_glTexGenxOES;
-    GLBINDPROC_glTexGenxvOES glbind_glTexGenxvOES;
-    GLBINDPROC_glTexImage1D glbind_glTexImage1D;
-    GLBINDPROC_glTexImage2D glbind_glTexImage2D;
-    GLBINDPROC_glTexImage2DMultisample glbind_glTexImage2DMultisample;
-    GLBINDPROC_glTexImage2DMultisampleCoverageNV glbind_glTexImage2DMultisampleCoverageNV;
-    GLBINDPROC_glTexImage3D glbind_glTexImage3D;
-    GLBINDPROC_glTexImage3DEXT glbind_glTexImage3DEXT;
-    GLBINDPROC_glTexImage3DMultisample glbind_glTexImage3DMultisample;
-    GLBINDPROC_glTexImage3DMultisampleCoverageNV glbind_glTexImage3DMultisampleCoverageNV;
-    GLBINDPROC_glTexImage3DOES glbind_glTexImage3DOES;
-    GLBINDPROC_glTexImage4DSGIS glbind_glTexImage4DSGIS;
-    GLBINDPROC_glTexPageCommitmentARB glbind_glTexPageCommitmentARB;
-    GLBINDPROC_glTexPageCommitmentEXT glbind_glTexPageCommitmentEXT;
-    GLBINDPROC_glTexPageCommitmentMemNV glbind_glTexPageCommitmentMemNV;
-    GLBINDPROC_glTexParameterIiv glbind_glTexParameterIiv;
-    GLBINDPROC_glTexParameterIivEXT glbind_glTexParameterIivEXT;
-    GLBINDPROC_glTexParameterIivOES glbind_glTexParameterIivOES;
-    GLBINDPROC_glTexParameterIuiv glbind_glTexParameterIuiv;
-    GLBINDPROC_glTexParameterIuivEXT glbind_glTexParameterIuivEXT;
-    GLBINDPROC_glTexParameterIuivOES glbind_glTexParameterIuivOES;
-    GLBINDPROC_glTexParameterf glbind_glTexParameterf;
-    GLBINDPROC_glTexParameterfv glbind_glTexParameterfv;
-    GLBINDPROC_glTexParameteri glbind_glTexParameteri;
-    GLBINDPROC_glTexParameteriv glbind_glTexParameteriv;
-    GLBINDPROC_glTexParameterx glbind_glTexParameterx;
-    GLBINDPROC_glTexParameterxOES glbind_glTexParameterxOES;
-    GLBINDPROC_glTexParameterxv glbind_glTexParameterxv;
-    GLBINDPROC_glTexParameterxvOES glbind_glTexParameterxvOES;
-    GLBINDPROC_glTexRenderbufferNV glbind_glTexRenderbufferNV;
-    GLBINDPROC_glTexStorage1D glbind_glTexStorage1D;
-    GLBINDPROC_glTexStorage1DEXT glbind_glTexStorage1DEXT;
-    GLBINDPROC_glTexStorage2D glbind_glTexStorage2D;
-    GLBINDPROC_glTexStorage2DEXT glbind_glTexStorage2DEXT;
-    GLBINDPROC_glTexStorage2DMultisample glbind_glTexStorage2DMultisample;
-    GLBINDPROC_glTexStorage3D glbind_glTexStorage3D;
-    GLBINDPROC_glTexStorage3DEXT glbind_glTexStorage3DEXT;
-    GLBINDPROC_glTexStorage3DMultisample glbind_glTexStorage3DMultisample;
-    GLBINDPROC_glTexStorage3DMultisampleOES glbind_glTexStorage3DMultisampleOES;
-    GLBINDPROC_glTexStorageAttribs2DEXT glbind_glTexStorageAttribs2DEXT;
-    GLBINDPROC_glTexStorageAttribs3DEXT glbind_glTexStorageAttribs3DEXT;
-    GLBINDPROC_glTexStorageMem1DEXT glbind_glTexStorageMem1DEXT;
-    GLBINDPROC_glTexStorageMem2DEXT glbind_glTexStorageMem2DEXT;
-    GLBINDPROC_glTexStorageMem2DMultisampleEXT glbind_glTexStorageMem2DMultisampleEXT;
-    GLBINDPROC_glTexStorageMem3DEXT glbind_glTexStorageMem3DEXT;
-    GLBINDPROC_glTexStorageMem3DMultisampleEXT glbind_glTexStorageMem3DMultisampleEXT;
-    GLBINDPROC_glTexStorageSparseAMD glbind_glTexStorageSparseAMD;
-    GLBINDPROC_glTexSubImage1D glbind_glTexSubImage1D;
-    GLBINDPROC_glTexSubImage1DEXT glbind_glTexSubImage1DEXT;
-    GLBINDPROC_glTexSubImage2D glbind_glTexSubImage2D;
-    GLBINDPROC_glTexSubImage2DEXT glbind_glTexSubImage2DEXT;
-    GLBINDPROC_glTexSubImage3D glbind_glTexSubImage3D;
-    GLBINDPROC_glTexSubImage3DEXT glbind_glTexSubImage3DEXT;
-    GLBINDPROC_glTexSubImage3DOES glbind_glTexSubImage3DOES;
-    GLBINDPROC_glTexSubImage4DSGIS glbind_glTexSubImage4DSGIS;
-    GLBINDPROC_glTextureAttachMemoryNV glbind_glTextureAttachMemoryNV;
-    GLBINDPROC_glTextureBarrier glbind_glTextureBarrier;
-    GLBINDPROC_glTextureBarrierNV glbind_glTextureBarrierNV;
-    GLBINDPROC_glTextureBuffer glbind_glTextureBuffer;
-    GLBINDPROC_glTextureBufferEXT glbind_glTextureBufferEXT;
-    GLBINDPROC_glTextureBufferRange glbind_glTextureBufferRange;
-    GLBINDPROC_glTextureBufferRangeEXT glbind_glTextureBufferRangeEXT;
-    GLBINDPROC_glTextureColorMaskSGIS glbind_glTextureColorMaskSGIS;
-    GLBINDPROC_glTextureFoveationParametersQCOM glbind_glTextureFoveationParametersQCOM;
-    GLBINDPROC_glTextureImage1DEXT glbind_glTextureImage1DEXT;
-    GLBINDPROC_glTextureImage2DEXT glbind_glTextureImage2DEXT;
-    GLBINDPROC_glTextureImage2DMultisampleCoverageNV glbind_glTextureImage2DMultisampleCoverageNV;
-    GLBINDPROC_glTextureImage2DMultisampleNV glbind_glTextureImage2DMultisampleNV;
-    GLBINDPROC_glTextureImage3DEXT glbind_glTextureImage3DEXT;
-    GLBINDPROC_glTextureImage3DMultisampleCoverageNV glbind_glTextureImage3DMultisampleCoverageNV;
-    GLBINDPROC_glTextureImage3DMultisampleNV glbind_glTextureImage3DMultisampleNV;
-    GLBINDPROC_glTextureLightEXT glbind_glTextureLightEXT;
-    GLBINDPROC_glTextureMaterialEXT glbind_glTextureMaterialEXT;
-    GLBINDPROC_glTextureNormalEXT glbind_glTextureNormalEXT;
-    GLBINDPROC_glTexturePageCommitmentEXT glbind_glTexturePageCommitmentEXT;
-    GLBINDPROC_glTexturePageCommitmentMemNV glbind_glTexturePageCommitmentMemNV;
-    GLBINDPROC_glTextureParameterIiv glbind_glTextureParameterIiv;
-    GLBINDPROC_glTextureParameterIivEXT glbind_glTextureParameterIivEXT;
-    GLBINDPROC_glTextureParameterIuiv glbind_glTextureParameterIuiv;
-    GLBINDPROC_glTextureParameterIuivEXT glbind_glTextureParameterIuivEXT;
-    GLBINDPROC_glTextureParameterf glbind_glTextureParameterf;
-    GLBINDPROC_glTextureParameterfEXT glbind_glTextureParameterfEXT;
-    GLBINDPROC_glTextureParameterfv glbind_glTextureParameterfv;
-    GLBINDPROC_glTextureParameterfvEXT glbind_glTextureParameterfvEXT;
-    GLBINDPROC_glTextureParameteri glbind_glTextureParameteri;
-    GLBINDPROC_glTextureParameteriEXT glbind_glTextureParameteriEXT;
-    GLBINDPROC_glTextureParameteriv glbind_glTextureParameteriv;
-    GLBINDPROC_glTextureParameterivEXT glbind_glTextureParameterivEXT;
-    GLBINDPROC_glTextureRangeAPPLE glbind_glTextureRangeAPPLE;
-    GLBINDPROC_glTextureRenderbufferEXT glbind_glTextureRenderbufferEXT;
-    GLBINDPROC_glTextureStorage1D glbind_glTextureStorage1D;
-    GLBINDPROC_glTextureStorage1DEXT glbind_glTextureStorage1DEXT;
-    GLBINDPROC_glTextureStorage2D glbind_glTextureStorage2D;
-    GLBINDPROC_glTextureStorage2DEXT glbind_glTextureStorage2DEXT;
-    GLBINDPROC_glTextureStorage2DMultisample glbind_glTextureStorage2DMultisample;
-    GLBINDPROC_glTextureStorage2DMultisampleEXT glbind_glTextureStorage2DMultisampleEXT;
-    GLBINDPROC_glTextureStorage3D glbind_glTextureStorage3D;
-    GLBINDPROC_glTextureStorage3DEXT glbind_glTextureStorage3DEXT;
-    GLBINDPROC_glTextureStorage3DMultisample glbind_glTextureStorage3DMultisample;
-    GLBINDPROC_glTextureStorage3DMultisampleEXT glbind_glTextureStorage3DMultisampleEXT;
-    GLBINDPROC_glTextureStorageMem1DEXT glbind_glTextureStorageMem1DEXT;
-    GLBINDPROC_glTextureStorageMem2DEXT glbind_glTextureStorageMem2DEXT;
-    GLBINDPROC_glTextureStorageMem2DMultisampleEXT glbind_glTextureStorageMem2DMultisampleEXT;
-    GLBINDPROC_glTextureStorageMem3DEXT glbind_glTextureStorageMem3DEXT;
-    GLBINDPROC_glTextureStorageMem3DMultisampleEXT glbind_glTextureStorageMem3DMultisampleEXT;
-    GLBINDPROC_glTextureStorageSparseAMD glbind_glTextureStorageSparseAMD;
-    GLBINDPROC_glTextureSubImage1D glbind_glTextureSubImage1D;
-    GLBINDPROC_glTextureSubImage1DEXT glbind_glTextureSubImage1DEXT;
-    GLBINDPROC_glTextureSubImage2D glbind_glTextureSubImage2D;
-    GLBINDPROC_glTextureSubImage2DEXT glbind_glTextureSubImage2DEXT;
-    GLBINDPROC_glTextureSubImage3D glbind_glTextureSubImage3D;
-    GLBINDPROC_glTextureSubImage3DEXT glbind_glTextureSubImage3DEXT;
-    GLBINDPROC_glTextureView glbind_glTextureView;
-    GLBINDPROC_glTextureViewEXT glbind_glTextureViewEXT;
-    GLBINDPROC_glTextureViewOES glbind_glTextureViewOES;
-    GLBINDPROC_glTrackMatrixNV glbind_glTrackMatrixNV;
-    GLBINDPROC_glTransformFeedbackAttribsNV glbind_glTransformFeedbackAttribsNV;
-    GLBINDPROC_glTransformFeedbackBufferBase glbind_glTransformFeedbackBufferBase;
-    GLBINDPROC_glTransformFeedbackBufferRange glbind_glTransformFeedbackBufferRange;
-    GLBINDPROC_glTransformFeedbackStreamAttribsNV glbind_glTransformFeedbackStreamAttribsNV;
-    GLBINDPROC_glTransformFeedbackVaryings glbind_glTransformFeedbackVaryings;
-    GLBINDPROC_glTransformFeedbackVaryingsEXT glbind_glTransformFeedbackVaryingsEXT;
-    GLBINDPROC_glTransformFeedbackVaryingsNV glbind_glTransformFeedbackVaryingsNV;
-    GLBINDPROC_glTransformPathNV glbind_glTransformPathNV;
-    GLBINDPROC_glTranslated glbind_glTranslated;
-    GLBINDPROC_glTranslatef glbind_glTranslatef;
-    GLBINDPROC_glTranslatex glbind_glTranslatex;
-    GLBINDPROC_glTranslatexOES glbind_glTranslatexOES;
-    GLBINDPROC_glUniform1d glbind_glUniform1d;
-    GLBINDPROC_glUniform1dv glbind_glUniform1dv;
-    GLBINDPROC_glUniform1f glbind_glUniform1f;
-    GLBINDPROC_glUniform1fARB glbind_glUniform1fARB;
-    GLBINDPROC_glUniform1fv glbind_glUniform1fv;
-    GLBINDPROC_glUniform1fvARB glbind_glUniform1fvARB;
-    GLBINDPROC_glUniform1i glbind_glUniform1i;
-    GLBINDPROC_glUniform1i64ARB glbind_glUniform1i64ARB;
-    GLBINDPROC_glUniform1i64NV glbind_glUniform1i64NV;
-    GLBINDPROC_glUniform1i64vARB glbind_glUniform1i64vARB;
-    GLBINDPROC_glUniform1i64vNV glbind_glUniform1i64vNV;
-    GLBINDPROC_glUniform1iARB glbind_glUniform1iARB;
-    GLBINDPROC_glUniform1iv glbind_glUniform1iv;
-    GLBINDPROC_glUniform1ivARB glbind_glUniform1ivARB;
-    GLBINDPROC_glUniform1ui glbind_glUniform1ui;
-    GLBINDPROC_glUniform1ui64ARB glbind_glUniform1ui64ARB;
-    GLBINDPROC_glUniform1ui64NV glbind_glUniform1ui64NV;
-    GLBINDPROC_glUniform1ui64vARB glbind_glUniform1ui64vARB;
-    GLBINDPROC_glUniform1ui64vNV glbind_glUniform1ui64vNV;
-    GLBINDPROC_glUniform1uiEXT glbind_glUniform1uiEXT;
-    GLBINDPROC_glUniform1uiv glbind_glUniform1uiv;
-    GLBINDPROC_glUniform1uivEXT glbind_glUniform1uivEXT;
-    GLBINDPROC_glUniform2d glbind_glUniform2d;
-    GLBINDPROC_glUniform2dv glbind_glUniform2dv;
-    GLBINDPROC_glUniform2f glbind_glUniform2f;
-    GLBINDPROC_glUniform2fARB glbind_glUniform2fARB;
-    GLBINDPROC_glUniform2fv glbind_glUniform2fv;
-    GLBINDPROC_glUniform2fvARB glbind_glUniform2fvARB;
-    GLBINDPROC_glUniform2i glbind_glUniform2i;
-    GLBINDPROC_glUniform2i64ARB glbind_glUniform2i64ARB;
-    GLBINDPROC_glUniform2i64NV glbind_glUniform2i64NV;
-    GLBINDPROC_glUniform2i64vARB glbind_glUniform2i64vARB;
-    GLBINDPROC_glUniform2i64vNV glbind_glUniform2i64vNV;
-    GLBINDPROC_glUniform2iARB glbind_glUniform2iARB;
-    GLBINDPROC_glUniform2iv glbind_glUniform2iv;
-    GLBINDPROC_glUniform2ivARB glbind_glUniform2ivARB;
-    GLBINDPROC_glUniform2ui glbind_glUniform2ui;
-    GLBINDPROC_glUniform2ui64ARB glbind_glUniform2ui64ARB;
-    GLBINDPROC_glUniform2ui64NV glbind_glUniform2ui64NV;
-    GLBINDPROC_glUniform2ui64vARB glbind_glUniform2ui64vARB;
-    GLBINDPROC_glUniform2ui64vNV glbind_glUniform2ui64vNV;
-    GLBINDPROC_glUniform2uiEXT glbind_glUniform2uiEXT;
-    GLBINDPROC_glUniform2uiv glbind_glUniform2uiv;
-    GLBINDPROC_glUniform2uivEXT glbind_glUniform2uivEXT;
-    GLBINDPROC_glUniform3d glbind_glUniform3d;
-    GLBINDPROC_glUniform3dv glbind_glUniform3dv;
-    GLBINDPROC_glUniform3f glbind_glUniform3f;
-    GLBINDPROC_glUniform3fARB glbind_glUniform3fARB;
-    GLBINDPROC_glUniform3fv glbind_glUniform3fv;
-    GLBINDPROC_glUniform3fvARB glbind_glUniform3fvARB;
-    GLBINDPROC_glUniform3i glbind_glUniform3i;
-    GLBINDPROC_glUniform3i64ARB glbind_glUniform3i64ARB;
-    GLBINDPROC_glUniform3i64NV glbind_glUniform3i64NV;
-    GLBINDPROC_glUniform3i64vARB glbind_glUniform3i64vARB;
-    GLBINDPROC_glUniform3i64vNV glbind_glUniform3i64vNV;
-    GLBINDPROC_glUniform3iARB glbind_glUniform3iARB;
-    GLBINDPROC_glUniform3iv glbind_glUniform3iv;
-    GLBINDPROC_glUniform3ivARB glbind_glUniform3ivARB;
-    GLBINDPROC_glUniform3ui glbind_glUniform3ui;
-    GLBINDPROC_glUniform3ui64ARB glbind_glUniform3ui64ARB;
-    GLBINDPROC_glUniform3ui64NV glbind_glUniform3ui64NV;
-    GLBINDPROC_glUniform3ui64vARB glbind_glUniform3ui64vARB;
-    GLBINDPROC_glUniform3ui64vNV glbind_glUniform3ui64vNV;
-    GLBINDPROC_glUniform3uiEXT glbind_glUniform3uiEXT;
-    GLBINDPROC_glUniform3uiv glbind_glUniform3uiv;
-    GLBINDPROC_glUniform3uivEXT glbind_glUniform3uivEXT;
-    GLBINDPROC_glUniform4d glbind_glUniform4d;
-    GLBINDPROC_glUniform4dv glbind_glUniform4dv;
-    GLBINDPROC_glUniform4f glbind_glUniform4f;
-    GLBINDPROC_glUniform4fARB glbind_glUniform4fARB;
-    GLBINDPROC_glUniform4fv glbind_glUniform4fv;
-    GLBINDPROC_glUniform4fvARB glbind_glUniform4fvARB;
-    GLBINDPROC_glUniform4i glbind_glUniform4i;
-    GLBINDPROC_glUniform4i64ARB glbind_glUniform4i64ARB;
-    GLBINDPROC_glUniform4i64NV glbind_glUniform4i64NV;
-    GLBINDPROC_glUniform4i64vARB glbind_glUniform4i64vARB;
-    GLBINDPROC_glUniform4i64vNV glbind_glUniform4i64vNV;
-    GLBINDPROC_glUniform4iARB glbind_glUniform4iARB;
-    GLBINDPROC_glUniform4iv glbind_glUniform4iv;
-    GLBINDPROC_glUniform4ivARB glbind_glUniform4ivARB;
-    GLBINDPROC_glUniform4ui glbind_glUniform4ui;
-    GLBINDPROC_glUniform4ui64ARB glbind_glUniform4ui64ARB;
-    GLBINDPROC_glUniform4ui64NV glbind_glUniform4ui64NV;
-    GLBINDPROC_glUniform4ui64vARB glbind_glUniform4ui64vARB;
-    GLBINDPROC_glUniform4ui64vNV glbind_glUniform4ui64vNV;
-    GLBINDPROC_glUniform4uiEXT glbind_glUniform4uiEXT;
-    GLBINDPROC_glUniform4uiv glbind_glUniform4uiv;
-    GLBINDPROC_glUniform4uivEXT glbind_glUniform4uivEXT;
-    GLBINDPROC_glUniformBlockBinding glbind_glUniformBlockBinding;
-    GLBINDPROC_glUniformBufferEXT glbind_glUniformBufferEXT;
-    GLBINDPROC_glUniformHandleui64ARB glbind_glUniformHandleui64ARB;
-    GLBINDPROC_glUniformHandleui64IMG glbind_glUniformHandleui64IMG;
-    GLBINDPROC_glUniformHandleui64NV glbind_glUniformHandleui64NV;
-    GLBINDPROC_glUniformHandleui64vARB glbind_glUniformHandleui64vARB;
-    GLBINDPROC_glUniformHandleui64vIMG glbind_glUniformHandleui64vIMG;
-    GLBINDPROC_glUniformHandleui64vNV glbind_glUniformHandleui64vNV;
-    GLBINDPROC_glUniformMatrix2dv glbind_glUniformMatrix2dv;
-    GLBINDPROC_glUniformMatrix2fv glbind_glUniformMatrix2fv;
-    GLBINDPROC_glUniformMatrix2fvARB glbind_glUniformMatrix2fvARB;
-    GLBINDPROC_glUniformMatrix2x3dv glbind_glUniformMatrix2x3dv;
-    GLBINDPROC_glUniformMatrix2x3fv glbind_glUniformMatrix2x3fv;
-    GLBINDPROC_glUniformMatrix2x3fvNV glbind_glUniformMatrix2x3fvNV;
-    GLBINDPROC_glUniformMatrix2x4dv glbind_glUniformMatrix2x4dv;
-    GLBINDPROC_glUniformMatrix2x4fv glbind_glUniformMatrix2x4fv;
-    GLBINDPROC_glUniformMatrix2x4fvNV glbind_glUniformMatrix2x4fvNV;
-    GLBINDPROC_glUniformMatrix3dv glbind_glUniformMatrix3dv;
-    GLBINDPROC_glUniformMatrix3fv glbind_glUniformMatrix3fv;
-    GLBINDPROC_glUniformMatrix3fvARB glbind_glUniformMatrix3fvARB;
-    GLBINDPROC_glUniformMatrix3x2dv glbind_glUniformMatrix3x2dv;
-    GLBINDPROC_glUniformMatrix3x2fv glbind_glUniformMatrix3x2fv;
-    GLBINDPROC_glUniformMatrix3x2fvNV glbind_glUniformMatrix3x2fvNV;
-    GLBINDPROC_glUniformMatrix3x4dv glbind_glUniformMatrix3x4dv;
-    GLBINDPROC_glUniformMatrix3x4fv glbind_glUniformMatrix3x4fv;
-    GLBINDPROC_glUniformMatrix3x4fvNV glbind_glUniformMatrix3x4fvNV;
-    GLBINDPROC_glUniformMatrix4dv glbind_glUniformMatrix4dv;
-    GLBINDPROC_glUniformMatrix4fv glbind_glUniformMatrix4fv;
-    GLBINDPROC_glUniformMatrix4fvARB glbind_glUniformMatrix4fvARB;
-    GLBINDPROC_glUniformMatrix4x2dv glbind_glUniformMatrix4x2dv;
-    GLBINDPROC_glUniformMatrix4x2fv glbind_glUniformMatrix4x2fv;
-    GLBINDPROC_glUniformMatrix4x2fvNV glbind_glUniformMatrix4x2fvNV;
-    GLBINDPROC_glUniformMatrix4x3dv glbind_glUniformMatrix4x3dv;
-    GLBINDPROC_glUniformMatrix4x3fv glbind_glUniformMatrix4x3fv;
-    GLBINDPROC_glUniformMatrix4x3fvNV glbind_glUniformMatrix4x3fvNV;
-    GLBINDPROC_glUniformSubroutinesuiv glbind_glUniformSubroutinesuiv;
-    GLBINDPROC_glUniformui64NV glbind_glUniformui64NV;
-    GLBINDPROC_glUniformui64vNV glbind_glUniformui64vNV;
-    GLBINDPROC_glUnlockArraysEXT glbind_glUnlockArraysEXT;
-    GLBINDPROC_glUnmapBuffer glbind_glUnmapBuffer;
-    GLBINDPROC_glUnmapBufferARB glbind_glUnmapBufferARB;
-    GLBINDPROC_glUnmapBufferOES glbind_glUnmapBufferOES;
-    GLBINDPROC_glUnmapNamedBuffer glbind_glUnmapNamedBuffer;
-    GLBINDPROC_glUnmapNamedBufferEXT glbind_glUnmapNamedBufferEXT;
-    GLBINDPROC_glUnmapObjectBufferATI glbind_glUnmapObjectBufferATI;
-    GLBINDPROC_glUnmapTexture2DINTEL glbind_glUnmapTexture2DINTEL;
-    GLBINDPROC_glUpdateObjectBufferATI glbind_glUpdateObjectBufferATI;
-    GLBINDPROC_glUploadGpuMaskNVX glbind_glUploadGpuMaskNVX;
-    GLBINDPROC_glUseProgram glbind_glUseProgram;
-    GLBINDPROC_glUseProgramObjectARB glbind_glUseProgramObjectARB;
-    GLBINDPROC_glUseProgramStages glbind_glUseProgramStages;
-    GLBINDPROC_glUseProgramStagesEXT glbind_glUseProgramStagesEXT;
-    GLBINDPROC_glUseShaderProgramEXT glbind_glUseShaderProgramEXT;
-    GLBINDPROC_glVDPAUFiniNV glbind_glVDPAUFiniNV;
-    GLBINDPROC_glVDPAUGetSurfaceivNV glbind_glVDPAUGetSurfaceivNV;
-    GLBINDPROC_glVDPAUInitNV glbind_glVDPAUInitNV;
-    GLBINDPROC_glVDPAUIsSurfaceNV glbind_glVDPAUIsSurfaceNV;
-    GLBINDPROC_glVDPAUMapSurfacesNV glbind_glVDPAUMapSurfacesNV;
-    GLBINDPROC_glVDPAURegisterOutputSurfaceNV glbind_glVDPAURegisterOutputSurfaceNV;
-    GLBINDPROC_glVDPAURegisterVideoSurfaceNV glbind_glVDPAURegisterVideoSurfaceNV;
-    GLBINDPROC_glVDPAURegisterVideoSurfaceWithPictureStructureNV glbind_glVDPAURegisterVideoSurfaceWithPictureStructureNV;
-    GLBINDPROC_glVDPAUSurfaceAccessNV glbind_glVDPAUSurfaceAccessNV;
-    GLBINDPROC_glVDPAUUnmapSurfacesNV glbind_glVDPAUUnmapSurfacesNV;
-    GLBINDPROC_glVDPAUUnregisterSurfaceNV glbind_glVDPAUUnregisterSurfaceNV;
-    GLBINDPROC_glValidateProgram glbind_glValidateProgram;
-    GLBINDPROC_glValidateProgramARB glbind_glValidateProgramARB;
-    GLBINDPROC_glValidateProgramPipeline glbind_glValidateProgramPipeline;
-    GLBINDPROC_glValidateProgramPipelineEXT glbind_glValidateProgramPipelineEXT;
-    GLBINDPROC_glVariantArrayObjectATI glbind_glVariantArrayObjectATI;
-    GLBINDPROC_glVariantPointerEXT glbind_glVariantPointerEXT;
-    GLBINDPROC_glVariantbvEXT glbind_glVariantbvEXT;
-    GLBINDPROC_glVariantdvEXT glbind_glVariantdvEXT;
-    GLBINDPROC_glVariantfvEXT glbind_glVariantfvEXT;
-    GLBINDPROC_glVariantivEXT glbind_glVariantivEXT;
-    GLBINDPROC_glVariantsvEXT glbind_glVariantsvEXT;
-    GLBINDPROC_glVariantubvEXT glbind_glVariantubvEXT;
-    GLBINDPROC_glVariantuivEXT glbind_glVariantuivEXT;
-    GLBINDPROC_glVariantusvEXT glbind_glVariantusvEXT;
-    GLBINDPROC_glVertex2bOES glbind_glVertex2bOES;
-    GLBINDPROC_glVertex2bvOES glbind_glVertex2bvOES;
-    GLBINDPROC_glVertex2d glbind_glVertex2d;
-    GLBINDPROC_glVertex2dv glbind_glVertex2dv;
-    GLBINDPROC_glVertex2f glbind_glVertex2f;
-    GLBINDPROC_glVertex2fv glbind_glVertex2fv;
-    GLBINDPROC_glVertex2hNV glbind_glVertex2hNV;
-    GLBINDPROC_glVertex2hvNV glbind_glVertex2hvNV;
-    GLBINDPROC_glVertex2i glbind_glVertex2i;
-    GLBINDPROC_glVertex2iv glbind_glVertex2iv;
-    GLBINDPROC_glVertex2s glbind_glVertex2s;
-    GLBINDPROC_glVertex2sv glbind_glVertex2sv;
-    GLBINDPROC_glVertex2xOES glbind_glVertex2xOES;
-    GLBINDPROC_glVertex2xvOES glbind_glVertex2xvOES;
-    GLBINDPROC_glVertex3bOES glbind_glVertex3bOES;
-    GLBINDPROC_glVertex3bvOES glbind_glVertex3bvOES;
-    GLBINDPROC_glVertex3d glbind_glVertex3d;
-    GLBINDPROC_glVertex3dv glbind_glVertex3dv;
-    GLBINDPROC_glVertex3f glbind_glVertex3f;
-    GLBINDPROC_glVertex3fv glbind_glVertex3fv;
-    GLBINDPROC_glVertex3hNV glbind_glVertex3hNV;
-    GLBINDPROC_glVertex3hvNV glbind_glVertex3hvNV;
-    GLBINDPROC_glVertex3i glbind_glVertex3i;
-    GLBINDPROC_glVertex3iv glbind_glVertex3iv;
-    GLBINDPROC_glVertex3s glbind_glVertex3s;
-    GLBINDPROC_glVertex3sv glbind_glVertex3sv;
-    GLBINDPROC_glVertex3xOES glbind_glVertex3xOES;
-    GLBINDPROC_glVertex3xvOES glbind_glVertex3xvOES;
-    GLBINDPROC_glVertex4bOES glbind_glVertex4bOES;
-    GLBINDPROC_glVertex4bvOES glbind_glVertex4bvOES;
-    GLBINDPROC_glVertex4d glbind_glVertex4d;
-    GLBINDPROC_glVertex4dv glbind_glVertex4dv;
-    GLBINDPROC_glVertex4f glbind_glVertex4f;
-    GLBINDPROC_glVertex4fv glbind_glVertex4fv;
-    GLBINDPROC_glVertex4hNV glbind_glVertex4hNV;
-    GLBINDPROC_glVertex4hvNV glbind_glVertex4hvNV;
-    GLBINDPROC_glVertex4i glbind_glVertex4i;
-    GLBINDPROC_glVertex4iv glbind_glVertex4iv;
-    GLBINDPROC_glVertex4s glbind_glVertex4s;
-    GLBINDPROC_glVertex4sv glbind_glVertex4sv;
-    GLBINDPROC_glVertex4xOES glbind_glVertex4xOES;
-    GLBINDPROC_glVertex4xvOES glbind_glVertex4xvOES;
-    GLBINDPROC_glVertexArrayAttribBinding glbind_glVertexArrayAttribBinding;
-    GLBINDPROC_glVertexArrayAttribFormat glbind_glVertexArrayAttribFormat;
-    GLBINDPROC_glVertexArrayAttribIFormat glbind_glVertexArrayAttribIFormat;
-    GLBINDPROC_glVertexArrayAttribLFormat glbind_glVertexArrayAttribLFormat;
-    GLBINDPROC_glVertexArrayBindVertexBufferEXT glbind_glVertexArrayBindVertexBufferEXT;
-    GLBINDPROC_glVertexArrayBindingDivisor glbind_glVertexArrayBindingDivisor;
-    GLBINDPROC_glVertexArrayColorOffsetEXT glbind_glVertexArrayColorOffsetEXT;
-    GLBINDPROC_glVertexArrayEdgeFlagOffsetEXT glbind_glVertexArrayEdgeFlagOffsetEXT;
-    GLBINDPROC_glVertexArrayElementBuffer glbind_glVertexArrayElementBuffer;
-    GLBINDPROC_glVertexArrayFogCoordOffsetEXT glbind_glVertexArrayFogCoordOffsetEXT;
-    GLBINDPROC_glVertexArrayIndexOffsetEXT glbind_glVertexArrayIndexOffsetEXT;
-    GLBINDPROC_glVertexArrayMultiTexCoordOffsetEXT glbind_glVertexArrayMultiTexCoordOffsetEXT;
-    GLBINDPROC_glVertexArrayNormalOffsetEXT glbind_glVertexArrayNormalOffsetEXT;
-    GLBINDPROC_glVertexArrayParameteriAPPLE glbind_glVertexArrayParameteriAPPLE;
-    GLBINDPROC_glVertexArrayRangeAPPLE glbind_glVertexArrayRangeAPPLE;
-    GLBINDPROC_glVertexArrayRangeNV glbind_glVertexArrayRangeNV;
-    GLBINDPROC_glVertexArraySecondaryColorOffsetEXT glbind_glVertexArraySecondaryColorOffsetEXT;
-    GLBINDPROC_glVertexArrayTexCoordOffsetEXT glbind_glVertexArrayTexCoordOffsetEXT;
-    GLBINDPROC_glVertexArrayVertexAttribBindingEXT glbind_glVertexArrayVertexAttribBindingEXT;
-    GLBINDPROC_glVertexArrayVertexAttribDivisorEXT glbind_glVertexArrayVertexAttribDivisorEXT;
-    GLBINDPROC_glVertexArrayVertexAttribFormatEXT glbind_glVertexArrayVertexAttribFormatEXT;
-    GLBINDPROC_glVertexArrayVertexAttribIFormatEXT glbind_glVertexArrayVertexAttribIFormatEXT;
-    GLBINDPROC_glVertexArrayVertexAttribIOffsetEXT glbind_glVertexArrayVertexAttribIOffsetEXT;
-    GLBINDPROC_glVertexArrayVertexAttribLFormatEXT glbind_glVertexArrayVertexAttribLFormatEXT;
-    GLBINDPROC_glVertexArrayVertexAttribLOffsetEXT glbind_glVertexArrayVertexAttribLOffsetEXT;
-    GLBINDPROC_glVertexArrayVertexAttribOffsetEXT glbind_glVertexArrayVertexAttribOffsetEXT;
-    GLBINDPROC_glVertexArrayVertexBindingDivisorEXT glbind_glVertexArrayVertexBindingDivisorEXT;
-    GLBINDPROC_glVertexArrayVertexBuffer glbind_glVertexArrayVertexBuffer;
-    GLBINDPROC_glVertexArrayVertexBuffers glbind_glVertexArrayVertexBuffers;
-    GLBINDPROC_glVertexArrayVertexOffsetEXT glbind_glVertexArrayVertexOffsetEXT;
-    GLBINDPROC_glVertexAttrib1d glbind_glVertexAttrib1d;
-    GLBINDPROC_glVertexAttrib1dARB glbind_glVertexAttrib1dARB;
-    GLBINDPROC_glVertexAttrib1dNV glbind_glVertexAttrib1dNV;
-    GLBINDPROC_glVertexAttrib1dv glbind_glVertexAttrib1dv;
-    GLBINDPROC_glVertexAttrib1dvARB glbind_glVertexAttrib1dvARB;
-    GLBINDPROC_glVertexAttrib1dvNV glbind_glVertexAttrib1dvNV;
-    GLBINDPROC_glVertexAttrib1f glbind_glVertexAttrib1f;
-    GLBINDPROC_glVertexAttrib1fARB glbind_glVertexAttrib1fARB;
-    GLBINDPROC_glVertexAttrib1fNV glbind_glVertexAttrib1fNV;
-    GLBINDPROC_glVertexAttrib1fv glbind_glVertexAttrib1fv;
-    GLBINDPROC_glVertexAttrib1fvARB glbind_glVertexAttrib1fvARB;
-    GLBINDPROC_glVertexAttrib1fvNV glbind_glVertexAttrib1fvNV;
-    GLBINDPROC_glVertexAttrib1hNV glbind_glVertexAttrib1hNV;
-    GLBINDPROC_glVertexAttrib1hvNV glbind_glVertexAttrib1hvNV;
-    GLBINDPROC_glVertexAttrib1s glbind_glVertexAttrib1s;
-    GLBINDPROC_glVertexAttrib1sARB glbind_glVertexAttrib1sARB;
-    GLBINDPROC_glVertexAttrib1sNV glbind_glVertexAttrib1sNV;
-    GLBINDPROC_glVertexAttrib1sv glbind_glVertexAttrib1sv;
-    GLBINDPROC_glVertexAttrib1svARB glbind_glVertexAttrib1svARB;
-    GLBINDPROC_glVertexAttrib1svNV glbind_glVertexAttrib1svNV;
-    GLBINDPROC_glVertexAttrib2d glbind_glVertexAttrib2d;
-    GLBINDPROC_glVertexAttrib2dARB glbind_glVertexAttrib2dARB;
-    GLBINDPROC_glVertexAttrib2dNV glbind_glVertexAttrib2dNV;
-    GLBINDPROC_glVertexAttrib2dv glbind_glVertexAttrib2dv;
-    GLBINDPROC_glVertexAttrib2dvARB glbind_glVertexAttrib2dvARB;
-    GLBINDPROC_glVertexAttrib2dvNV glbind_glVertexAttrib2dvNV;
-    GLBINDPROC_glVertexAttrib2f glbind_glVertexAttrib2f;
-    GLBINDPROC_glVertexAttrib2fARB glbind_glVertexAttrib2fARB;
-    GLBINDPROC_glVertexAttrib2fNV glbind_glVertexAttrib2fNV;
-    GLBINDPROC_glVertexAttrib2fv glbind_glVertexAttrib2fv;
-    GLBINDPROC_glVertexAttrib2fvARB glbind_glVertexAttrib2fvARB;
-    GLBINDPROC_glVertexAttrib2fvNV glbind_glVertexAttrib2fvNV;
-    GLBINDPROC_glVertexAttrib2hNV glbind_glVertexAttrib2hNV;
-    GLBINDPROC_glVertexAttrib2hvNV glbind_glVertexAttrib2hvNV;
-    GLBINDPROC_glVertexAttrib2s glbind_glVertexAttrib2s;
-    GLBINDPROC_glVertexAttrib2sARB glbind_glVertexAttrib2sARB;
-    GLBINDPROC_glVertexAttrib2sNV glbind_glVertexAttrib2sNV;
-    GLBINDPROC_glVertexAttrib2sv glbind_glVertexAttrib2sv;
-    GLBINDPROC_glVertexAttrib2svARB glbind_glVertexAttrib2svARB;
-    GLBINDPROC_glVertexAttrib2svNV glbind_glVertexAttrib2svNV;
-    GLBINDPROC_glVertexAttrib3d glbind_glVertexAttrib3d;
-    GLBINDPROC_glVertexAttrib3dARB glbind_glVertexAttrib3dARB;
-    GLBINDPROC_glVertexAttrib3dNV glbind_glVertexAttrib3dNV;
-    GLBINDPROC_glVertexAttrib3dv glbind_glVertexAttrib3dv;
-    GLBINDPROC_glVertexAttrib3dvARB glbind_glVertexAttrib3dvARB;
-    GLBINDPROC_glVertexAttrib3dvNV glbind_glVertexAttrib3dvNV;
-    GLBINDPROC_glVertexAttrib3f glbind_glVertexAttrib3f;
-    GLBINDPROC_glVertexAttrib3fARB glbind_glVertexAttrib3fARB;
-    GLBINDPROC_glVertexAttrib3fNV glbind_glVertexAttrib3fNV;
-    GLBINDPROC_glVertexAttrib3fv glbind_glVertexAttrib3fv;
-    GLBINDPROC_glVertexAttrib3fvARB glbind_glVertexAttrib3fvARB;
-    GLBINDPROC_glVertexAttrib3fvNV glbind_glVertexAttrib3fvNV;
-    GLBINDPROC_glVertexAttrib3hNV glbind_glVertexAttrib3hNV;
-    GLBINDPROC_glVertexAttrib3hvNV glbind_glVertexAttrib3hvNV;
-    GLBINDPROC_glVertexAttrib3s glbind_glVertexAttrib3s;
-    GLBINDPROC_glVertexAttrib3sARB glbind_glVertexAttrib3sARB;
-    GLBINDPROC_glVertexAttrib3sNV glbind_glVertexAttrib3sNV;
-    GLBINDPROC_glVertexAttrib3sv glbind_glVertexAttrib3sv;
-    GLBINDPROC_glVertexAttrib3svARB glbind_glVertexAttrib3svARB;
-    GLBINDPROC_glVertexAttrib3svNV glbind_glVertexAttrib3svNV;
-    GLBINDPROC_glVertexAttrib4Nbv glbind_glVertexAttrib4Nbv;
-    GLBINDPROC_glVertexAttrib4NbvARB glbind_glVertexAttrib4NbvARB;
-    GLBINDPROC_glVertexAttrib4Niv glbind_glVertexAttrib4Niv;
-    GLBINDPROC_glVertexAttrib4NivARB glbind_glVertexAttrib4NivARB;
-    GLBINDPROC_glVertexAttrib4Nsv glbind_glVertexAttrib4Nsv;
-    GLBINDPROC_glVertexAttrib4NsvARB glbind_glVertexAttrib4NsvARB;
-    GLBINDPROC_glVertexAttrib4Nub glbind_glVertexAttrib4Nub;
-    GLBINDPROC_glVertexAttrib4NubARB glbind_glVertexAttrib4NubARB;
-    GLBINDPROC_glVertexAttrib4Nubv glbind_glVertexAttrib4Nubv;
-    GLBINDPROC_glVertexAttrib4NubvARB glbind_glVertexAttrib4NubvARB;
-    GLBINDPROC_glVertexAttrib4Nuiv glbind_glVertexAttrib4Nuiv;
-    GLBINDPROC_glVertexAttrib4NuivARB glbind_glVertexAttrib4NuivARB;
-    GLBINDPROC_glVertexAttrib4Nusv glbind_glVertexAttrib4Nusv;
-    GLBINDPROC_glVertexAttrib4NusvARB glbind_glVertexAttrib4NusvARB;
-    GLBINDPROC_glVertexAttrib4bv glbind_glVertexAttrib4bv;
-    GLBINDPROC_glVertexAttrib4bvARB glbind_glVertexAttrib4bvARB;
-    GLBINDPROC_glVertexAttrib4d glbind_glVertexAttrib4d;
-    GLBINDPROC_glVertexAttrib4dARB glbind_glVertexAttrib4dARB;
-    GLBINDPROC_glVertexAttrib4dNV glbind_glVertexAttrib4dNV;
-    GLBINDPROC_glVertexAttrib4dv glbind_glVertexAttrib4dv;
-    GLBINDPROC_glVertexAttrib4dvARB glbind_glVertexAttrib4dvARB;
-    GLBINDPROC_glVertexAttrib4dvNV glbind_glVertexAttrib4dvNV;
-    GLBINDPROC_glVertexAttrib4f glbind_glVertexAttrib4f;
-    GLBINDPROC_glVertexAttrib4fARB glbind_glVertexAttrib4fARB;
-    GLBINDPROC_glVertexAttrib4fNV glbind_glVertexAttrib4fNV;
-    GLBINDPROC_glVertexAttrib4fv glbind_glVertexAttrib4fv;
-    GLBINDPROC_glVertexAttrib4fvARB glbind_glVertexAttrib4fvARB;
-    GLBINDPROC_glVertexAttrib4fvNV glbind_glVertexAttrib4fvNV;
-    GLBINDPROC_glVertexAttrib4hNV glbind_glVertexAttrib4hNV;
-    GLBINDPROC_glVertexAttrib4hvNV glbind_glVertexAttrib4hvNV;
-    GLBINDPROC_glVertexAttrib4iv glbind_glVertexAttrib4iv;
-    GLBINDPROC_glVertexAttrib4ivARB glbind_glVertexAttrib4ivARB;
-    GLBINDPROC_glVertexAttrib4s glbind_glVertexAttrib4s;
-    GLBINDPROC_glVertexAttrib4sARB glbind_glVertexAttrib4sARB;
-    GLBINDPROC_glVertexAttrib4sNV glbind_glVertexAttrib4sNV;
-    GLBINDPROC_glVertexAttrib4sv glbind_glVertexAttrib4sv;
-    GLBINDPROC_glVertexAttrib4svARB glbind_glVertexAttrib4svARB;
-    GLBINDPROC_glVertexAttrib4svNV glbind_glVertexAttrib4svNV;
-    GLBINDPROC_glVertexAttrib4ubNV glbind_glVertexAttrib4ubNV;
-    GLBINDPROC_glVertexAttrib4ubv glbind_glVertexAttrib4ubv;
-    GLBINDPROC_glVertexAttrib4ubvARB glbind_glVertexAttrib4ubvARB;
-    GLBINDPROC_glVertexAttrib4ubvNV glbind_glVertexAttrib4ubvNV;
-    GLBINDPROC_glVertexAttrib4uiv glbind_glVertexAttrib4uiv;
-    GLBINDPROC_glVertexAttrib4uivARB glbind_glVertexAttrib4uivARB;
-    GLBINDPROC_glVertexAttrib4usv glbind_glVertexAttrib4usv;
-    GLBINDPROC_glVertexAttrib4usvARB glbind_glVertexAttrib4usvARB;
-    GLBINDPROC_glVertexAttribArrayObjectATI glbind_glVertexAttribArrayObjectATI;
-    GLBINDPROC_glVertexAttribBinding glbind_glVertexAttribBinding;
-    GLBINDPROC_glVertexAttribDivisor glbind_glVertexAttribDivisor;
-    GLBINDPROC_glVertexAttribDivisorANGLE glbind_glVertexAttribDivisorANGLE;
-    GLBINDPROC_glVertexAttribDivisorARB glbind_glVertexAttribDivisorARB;
-    GLBINDPROC_glVertexAttribDivisorEXT glbind_glVertexAttribDivisorEXT;
-    GLBINDPROC_glVertexAttribDivisorNV glbind_glVertexAttribDivisorNV;
-    GLBINDPROC_glVertexAttribFormat glbind_glVertexAttribFormat;
-    GLBINDPROC_glVertexAttribFormatNV glbind_glVertexAttribFormatNV;
-    GLBINDPROC_glVertexAttribI1i glbind_glVertexAttribI1i;
-    GLBINDPROC_glVertexAttribI1iEXT glbind_glVertexAttribI1iEXT;
-    GLBINDPROC_glVertexAttribI1iv glbind_glVertexAttribI1iv;
-    GLBINDPROC_glVertexAttribI1ivEXT glbind_glVertexAttribI1ivEXT;
-    GLBINDPROC_glVertexAttribI1ui glbind_glVertexAttribI1ui;
-    GLBINDPROC_glVertexAttribI1uiEXT glbind_glVertexAttribI1uiEXT;
-    GLBINDPROC_glVertexAttribI1uiv glbind_glVertexAttribI1uiv;
-    GLBINDPROC_glVertexAttribI1uivEXT glbind_glVertexAttribI1uivEXT;
-    GLBINDPROC_glVertexAttribI2i glbind_glVertexAttribI2i;
-    GLBINDPROC_glVertexAttribI2iEXT glbind_glVertexAttribI2iEXT;
-    GLBINDPROC_glVertexAttribI2iv glbind_glVertexAttribI2iv;
-    GLBINDPROC_glVertexAttribI2ivEXT glbind_glVertexAttribI2ivEXT;
-    GLBINDPROC_glVertexAttribI2ui glbind_glVertexAttribI2ui;
-    GLBINDPROC_glVertexAttribI2uiEXT glbind_glVertexAttribI2uiEXT;
-    GLBINDPROC_glVertexAttribI2uiv glbind_glVertexAttribI2uiv;
-    GLBINDPROC_glVertexAttribI2uivEXT glbind_glVertexAttribI2uivEXT;
-    GLBINDPROC_glVertexAttribI3i glbind_glVertexAttribI3i;
-    GLBINDPROC_glVertexAttribI3iEXT glbind_glVertexAttribI3iEXT;
-    GLBINDPROC_glVertexAttribI3iv glbind_glVertexAttribI3iv;
-    GLBINDPROC_glVertexAttribI3ivEXT glbind_glVertexAttribI3ivEXT;
-    GLBINDPROC_glVertexAttribI3ui glbind_glVertexAttribI3ui;
-    GLBINDPROC_glVertexAttribI3uiEXT glbind_glVertexAttribI3uiEXT;
-    GLBINDPROC_glVertexAttribI3uiv glbind_glVertexAttribI3uiv;
-    GLBINDPROC_glVertexAttribI3uivEXT glbind_glVertexAttribI3uivEXT;
-    GLBINDPROC_glVertexAttribI4bv glbind_glVertexAttribI4bv;
-    GLBINDPROC_glVertexAttribI4bvEXT glbind_glVertexAttribI4bvEXT;
-    GLBINDPROC_glVertexAttribI4i glbind_glVertexAttribI4i;
-    GLBINDPROC_glVertexAttribI4iEXT glbind_glVertexAttribI4iEXT;
-    GLBINDPROC_glVertexAttribI4iv glbind_glVertexAttribI4iv;
-    GLBINDPROC_glVertexAttribI4ivEXT glbind_glVertexAttribI4ivEXT;
-    GLBINDPROC_glVertexAttribI4sv glbind_glVertexAttribI4sv;
-    GLBINDPROC_glVertexAttribI4svEXT glbind_glVertexAttribI4svEXT;
-    GLBINDPROC_glVertexAttribI4ubv glbind_glVertexAttribI4ubv;
-    GLBINDPROC_glVertexAttribI4ubvEXT glbind_glVertexAttribI4ubvEXT;
-    GLBINDPROC_glVertexAttribI4ui glbind_glVertexAttribI4ui;
-    GLBINDPROC_glVertexAttribI4uiEXT glbind_glVertexAttribI4uiEXT;
-    GLBINDPROC_glVertexAttribI4uiv glbind_glVertexAttribI4uiv;
-    GLBINDPROC_glVertexAttribI4uivEXT glbind_glVertexAttribI4uivEXT;
-    GLBINDPROC_glVertexAttribI4usv glbind_glVertexAttribI4usv;
-    GLBINDPROC_glVertexAttribI4usvEXT glbind_glVertexAttribI4usvEXT;
-    GLBINDPROC_glVertexAttribIFormat glbind_glVertexAttribIFormat;
-    GLBINDPROC_glVertexAttribIFormatNV glbind_glVertexAttribIFormatNV;
-    GLBINDPROC_glVertexAttribIPointer glbind_glVertexAttribIPointer;
-    GLBINDPROC_glVertexAttribIPointerEXT glbind_glVertexAttribIPointerEXT;
-    GLBINDPROC_glVertexAttribL1d glbind_glVertexAttribL1d;
-    GLBINDPROC_glVertexAttribL1dEXT glbind_glVertexAttribL1dEXT;
-    GLBINDPROC_glVertexAttribL1dv glbind_glVertexAttribL1dv;
-    GLBINDPROC_glVertexAttribL1dvEXT glbind_glVertexAttribL1dvEXT;
-    GLBINDPROC_glVertexAttribL1i64NV glbind_glVertexAttribL1i64NV;
-    GLBINDPROC_glVertexAttribL1i64vNV glbind_glVertexAttribL1i64vNV;
-    GLBINDPROC_glVertexAttribL1ui64ARB glbind_glVertexAttribL1ui64ARB;
-    GLBINDPROC_glVertexAttribL1ui64NV glbind_glVertexAttribL1ui64NV;
-    GLBINDPROC_glVertexAttribL1ui64vARB glbind_glVertexAttribL1ui64vARB;
-    GLBINDPROC_glVertexAttribL1ui64vNV glbind_glVertexAttribL1ui64vNV;
-    GLBINDPROC_glVertexAttribL2d glbind_glVertexAttribL2d;
-    GLBINDPROC_glVertexAttribL2dEXT glbind_glVertexAttribL2dEXT;
-    GLBINDPROC_glVertexAttribL2dv glbind_glVertexAttribL2dv;
-    GLBINDPROC_glVertexAttribL2dvEXT glbind_glVertexAttribL2dvEXT;
-    GLBINDPROC_glVertexAttribL2i64NV glbind_glVertexAttribL2i64NV;
-    GLBINDPROC_glVertexAttribL2i64vNV glbind_glVertexAttribL2i64vNV;
-    GLBINDPROC_glVertexAttribL2ui64NV glbind_glVertexAttribL2ui64NV;
-    GLBINDPROC_glVertexAttribL2ui64vNV glbind_glVertexAttribL2ui64vNV;
-    GLBINDPROC_glVertexAttribL3d glbind_glVertexAttribL3d;
-    GLBINDPROC_glVertexAttribL3dEXT glbind_glVertexAttribL3dEXT;
-    GLBINDPROC_glVertexAttribL3dv glbind_glVertexAttribL3dv;
-    GLBINDPROC_glVertexAttribL3dvEXT glbind_glVertexAttribL3dvEXT;
-    GLBINDPROC_glVertexAttribL3i64NV glbind_glVertexAttribL3i64NV;
-    GLBINDPROC_glVertexAttribL3i64vNV glbind_glVertexAttribL3i64vNV;
-    GLBINDPROC_glVertexAttribL3ui64NV glbind_glVertexAttribL3ui64NV;
-    GLBINDPROC_glVertexAttribL3ui64vNV glbind_glVertexAttribL3ui64vNV;
-    GLBINDPROC_glVertexAttribL4d glbind_glVertexAttribL4d;
-    GLBINDPROC_glVertexAttribL4dEXT glbind_glVertexAttribL4dEXT;
-    GLBINDPROC_glVertexAttribL4dv glbind_glVertexAttribL4dv;
-    GLBINDPROC_glVertexAttribL4dvEXT glbind_glVertexAttribL4dvEXT;
-    GLBINDPROC_glVertexAttribL4i64NV glbind_glVertexAttribL4i64NV;
-    GLBINDPROC_glVertexAttribL4i64vNV glbind_glVertexAttribL4i64vNV;
-    GLBINDPROC_glVertexAttribL4ui64NV glbind_glVertexAttribL4ui64NV;
-    GLBINDPROC_glVertexAttribL4ui64vNV glbind_glVertexAttribL4ui64vNV;
-    GLBINDPROC_glVertexAttribLFormat glbind_glVertexAttribLFormat;
-    GLBINDPROC_glVertexAttribLFormatNV glbind_glVertexAttribLFormatNV;
-    GLBINDPROC_glVertexAttribLPointer glbind_glVertexAttribLPointer;
-    GLBINDPROC_glVertexAttribLPointerEXT glbind_glVertexAttribLPointerEXT;
-    GLBINDPROC_glVertexAttribP1ui glbind_glVertexAttribP1ui;
-    GLBINDPROC_glVertexAttribP1uiv glbind_glVertexAttribP1uiv;
-    GLBINDPROC_glVertexAttribP2ui glbind_glVertexAttribP2ui;
-    GLBINDPROC_glVertexAttribP2uiv glbind_glVertexAttribP2uiv;
-    GLBINDPROC_glVertexAttribP3ui glbind_glVertexAttribP3ui;
-    GLBINDPROC_glVertexAttribP3uiv glbind_glVertexAttribP3uiv;
-    GLBINDPROC_glVertexAttribP4ui glbind_glVertexAttribP4ui;
-    GLBINDPROC_glVertexAttribP4uiv glbind_glVertexAttribP4uiv;
-    GLBINDPROC_glVertexAttribParameteriAMD glbind_glVertexAttribParameteriAMD;
-    GLBINDPROC_glVertexAttribPointer glbind_glVertexAttribPointer;
-    GLBINDPROC_glVertexAttribPointerARB glbind_glVertexAttribPointerARB;
-    GLBINDPROC_glVertexAttribPointerNV glbind_glVertexAttribPointerNV;
-    GLBINDPROC_glVertexAttribs1dvNV glbind_glVertexAttribs1dvNV;
-    GLBINDPROC_glVertexAttribs1fvNV glbind_glVertexAttribs1fvNV;
-    GLBINDPROC_glVertexAttribs1hvNV glbind_glVertexAttribs1hvNV;
-    GLBINDPROC_glVertexAttribs1svNV glbind_glVertexAttribs1svNV;
-    GLBINDPROC_glVertexAttribs2dvNV glbind_glVertexAttribs2dvNV;
-    GLBINDPROC_glVertexAttribs2fvNV glbind_glVertexAttribs2fvNV;
-    GLBINDPROC_glVertexAttribs2hvNV glbind_glVertexAttribs2hvNV;
-    GLBINDPROC_glVertexAttribs2svNV glbind_glVertexAttribs2svNV;
-    GLBINDPROC_glVertexAttribs3dvNV glbind_glVertexAttribs3dvNV;
-    GLBINDPROC_glVertexAttribs3fvNV glbind_glVertexAttribs3fvNV;
-    GLBINDPROC_glVertexAttribs3hvNV glbind_glVertexAttribs3hvNV;
-    GLBINDPROC_glVertexAttribs3svNV glbind_glVertexAttribs3svNV;
-    GLBINDPROC_glVertexAttribs4dvNV glbind_glVertexAttribs4dvNV;
-    GLBINDPROC_glVertexAttribs4fvNV glbind_glVertexAttribs4fvNV;
-    GLBINDPROC_glVertexAttribs4hvNV glbind_glVertexAttribs4hvNV;
-    GLBINDPROC_glVertexAttribs4svNV glbind_glVertexAttribs4svNV;
-    GLBINDPROC_glVertexAttribs4ubvNV glbind_glVertexAttribs4ubvNV;
-    GLBINDPROC_glVertexBindingDivisor glbind_glVertexBindingDivisor;
-    GLBINDPROC_glVertexBlendARB glbind_glVertexBlendARB;
-    GLBINDPROC_glVertexBlendEnvfATI glbind_glVertexBlendEnvfATI;
-    GLBINDPROC_glVertexBlendEnviATI glbind_glVertexBlendEnviATI;
-    GLBINDPROC_glVertexFormatNV glbind_glVertexFormatNV;
-    GLBINDPROC_glVertexP2ui glbind_glVertexP2ui;
-    GLBINDPROC_glVertexP2uiv glbind_glVertexP2uiv;
-    GLBINDPROC_glVertexP3ui glbind_glVertexP3ui;
-    GLBINDPROC_glVertexP3uiv glbind_glVertexP3uiv;
-    GLBINDPROC_glVertexP4ui glbind_glVertexP4ui;
-    GLBINDPROC_glVertexP4uiv glbind_glVertexP4uiv;
-    GLBINDPROC_glVertexPointer glbind_glVertexPointer;
-    GLBINDPROC_glVertexPointerEXT glbind_glVertexPointerEXT;
-    GLBINDPROC_glVertexPointerListIBM glbind_glVertexPointerListIBM;
-    GLBINDPROC_glVertexPointervINTEL glbind_glVertexPointervINTEL;
-    GLBINDPROC_glVertexStream1dATI glbind_glVertexStream1dATI;
-    GLBINDPROC_glVertexStream1dvATI glbind_glVertexStream1dvATI;
-    GLBINDPROC_glVertexStream1fATI glbind_glVertexStream1fATI;
-    GLBINDPROC_glVertexStream1fvATI glbind_glVertexStream1fvATI;
-    GLBINDPROC_glVertexStream1iATI glbind_glVertexStream1iATI;
-    GLBINDPROC_glVertexStream1ivATI glbind_glVertexStream1ivATI;
-    GLBINDPROC_glVertexStream1sATI glbind_glVertexStream1sATI;
-    GLBINDPROC_glVertexStream1svATI glbind_glVertexStream1svATI;
-    GLBINDPROC_glVertexStream2dATI glbind_glVertexStream2dATI;
-    GLBINDPROC_glVertexStream2dvATI glbind_glVertexStream2dvATI;
-    GLBINDPROC_glVertexStream2fATI glbind_glVertexStream2fATI;
-    GLBINDPROC_glVertexStream2fvATI glbind_glVertexStream2fvATI;
-    GLBINDPROC_glVertexStream2iATI glbind_glVertexStream2iATI;
-    GLBINDPROC_glVertexStream2ivATI glbind_glVertexStream2ivATI;
-    GLBINDPROC_glVertexStream2sATI glbind_glVertexStream2sATI;
-    GLBINDPROC_glVertexStream2svATI glbind_glVertexStream2svATI;
-    GLBINDPROC_glVertexStream3dATI glbind_glVertexStream3dATI;
-    GLBINDPROC_glVertexStream3dvATI glbind_glVertexStream3dvATI;
-    GLBINDPROC_glVertexStream3fATI glbind_glVertexStream3fATI;
-    GLBINDPROC_glVertexStream3fvATI glbind_glVertexStream3fvATI;
-    GLBINDPROC_glVertexStream3iATI glbind_glVertexStream3iATI;
-    GLBINDPROC_glVertexStream3ivATI glbind_glVertexStream3ivATI;
-    GLBINDPROC_glVertexStream3sATI glbind_glVertexStream3sATI;
-    GLBINDPROC_glVertexStream3svATI glbind_glVertexStream3svATI;
-    GLBINDPROC_glVertexStream4dATI glbind_glVertexStream4dATI;
-    GLBINDPROC_glVertexStream4dvATI glbind_glVertexStream4dvATI;
-    GLBINDPROC_glVertexStream4fATI glbind_glVertexStream4fATI;
-    GLBINDPROC_glVertexStream4fvATI glbind_glVertexStream4fvATI;
-    GLBINDPROC_glVertexStream4iATI glbind_glVertexStream4iATI;
-    GLBINDPROC_glVertexStream4ivATI glbind_glVertexStream4ivATI;
-    GLBINDPROC_glVertexStream4sATI glbind_glVertexStream4sATI;
-    GLBINDPROC_glVertexStream4svATI glbind_glVertexStream4svATI;
-    GLBINDPROC_glVertexWeightPointerEXT glbind_glVertexWeightPointerEXT;
-    GLBINDPROC_glVertexWeightfEXT glbind_glVertexWeightfEXT;
-    GLBINDPROC_glVertexWeightfvEXT glbind_glVertexWeightfvEXT;
-    GLBINDPROC_glVertexWeighthNV glbind_glVertexWeighthNV;
-    GLBINDPROC_glVertexWeighthvNV glbind_glVertexWeighthvNV;
-    GLBINDPROC_glVideoCaptureNV glbind_glVideoCaptureNV;
-    GLBINDPROC_glVideoCaptureStreamParameterdvNV glbind_glVideoCaptureStreamParameterdvNV;
-    GLBINDPROC_glVideoCaptureStreamParameterfvNV glbind_glVideoCaptureStreamParameterfvNV;
-    GLBINDPROC_glVideoCaptureStreamParameterivNV glbind_glVideoCaptureStreamParameterivNV;
-    GLBINDPROC_glViewport glbind_glViewport;
-    GLBINDPROC_glViewportArrayv glbind_glViewportArrayv;
-    GLBINDPROC_glViewportArrayvNV glbind_glViewportArrayvNV;
-    GLBINDPROC_glViewportArrayvOES glbind_glViewportArrayvOES;
-    GLBINDPROC_glViewportIndexedf glbind_glViewportIndexedf;
-    GLBINDPROC_glViewportIndexedfNV glbind_glViewportIndexedfNV;
-    GLBINDPROC_glViewportIndexedfOES glbind_glViewportIndexedfOES;
-    GLBINDPROC_glViewportIndexedfv glbind_glViewportIndexedfv;
-    GLBINDPROC_glViewportIndexedfvNV glbind_glViewportIndexedfvNV;
-    GLBINDPROC_glViewportIndexedfvOES glbind_glViewportIndexedfvOES;
-    GLBINDPROC_glViewportPositionWScaleNV glbind_glViewportPositionWScaleNV;
-    GLBINDPROC_glViewportSwizzleNV glbind_glViewportSwizzleNV;
-    GLBINDPROC_glWaitSemaphoreEXT glbind_glWaitSemaphoreEXT;
-    GLBINDPROC_glWaitSemaphoreui64NVX glbind_glWaitSemaphoreui64NVX;
-    GLBINDPROC_glWaitSync glbind_glWaitSync;
-    GLBINDPROC_glWaitSyncAPPLE glbind_glWaitSyncAPPLE;
-    GLBINDPROC_glWaitVkSemaphoreNV glbind_glWaitVkSemaphoreNV;
-    GLBINDPROC_glWeightPathsNV glbind_glWeightPathsNV;
-    GLBINDPROC_glWeightPointerARB glbind_glWeightPointerARB;
-    GLBINDPROC_glWeightPointerOES glbind_glWeightPointerOES;
-    GLBINDPROC_glWeightbvARB glbind_glWeightbvARB;
-    GLBINDPROC_glWeightdvARB glbind_glWeightdvARB;
-    GLBINDPROC_glWeightfvARB glbind_glWeightfvARB;
-    GLBINDPROC_glWeightivARB glbind_glWeightivARB;
-    GLBINDPROC_glWeightsvARB glbind_glWeightsvARB;
-    GLBINDPROC_glWeightubvARB glbind_glWeightubvARB;
-    GLBINDPROC_glWeightuivARB glbind_glWeightuivARB;
-    GLBINDPROC_glWeightusvARB glbind_glWeightusvARB;
-    GLBINDPROC_glWindowPos2d glbind_glWindowPos2d;
-    GLBINDPROC_glWindowPos2dARB glbind_glWindowPos2dARB;
-    GLBINDPROC_glWindowPos2dMESA glbind_glWindowPos2dMESA;
-    GLBINDPROC_glWindowPos2dv glbind_glWindowPos2dv;
-    GLBINDPROC_glWindowPos2dvARB glbind_glWindowPos2dvARB;
-    GLBINDPROC_glWindowPos2dvMESA glbind_glWindowPos2dvMESA;
-    GLBINDPROC_glWindowPos2f glbind_glWindowPos2f;
-    GLBINDPROC_glWindowPos2fARB glbind_glWindowPos2fARB;
-    GLBINDPROC_glWindowPos2fMESA glbind_glWindowPos2fMESA;
-    GLBINDPROC_glWindowPos2fv glbind_glWindowPos2fv;
-    GLBINDPROC_glWindowPos2fvARB glbind_glWindowPos2fvARB;
-    GLBINDPROC_glWindowPos2fvMESA glbind_glWindowPos2fvMESA;
-    GLBINDPROC_glWindowPos2i glbind_glWindowPos2i;
-    GLBINDPROC_glWindowPos2iARB glbind_glWindowPos2iARB;
-    GLBINDPROC_glWindowPos2iMESA glbind_glWindowPos2iMESA;
-    GLBINDPROC_glWindowPos2iv glbind_glWindowPos2iv;
-    GLBINDPROC_glWindowPos2ivARB glbind_glWindowPos2ivARB;
-    GLBINDPROC_glWindowPos2ivMESA glbind_glWindowPos2ivMESA;
-    GLBINDPROC_glWindowPos2s glbind_glWindowPos2s;
-    GLBINDPROC_glWindowPos2sARB glbind_glWindowPos2sARB;
-    GLBINDPROC_glWindowPos2sMESA glbind_glWindowPos2sMESA;
-    GLBINDPROC_glWindowPos2sv glbind_glWindowPos2sv;
-    GLBINDPROC_glWindowPos2svARB glbind_glWindowPos2svARB;
-    GLBINDPROC_glWindowPos2svMESA glbind_glWindowPos2svMESA;
-    GLBINDPROC_glWindowPos3d glbind_glWindowPos3d;
-    GLBINDPROC_glWindowPos3dARB glbind_glWindowPos3dARB;
-    GLBINDPROC_glWindowPos3dMESA glbind_glWindowPos3dMESA;
-    GLBINDPROC_glWindowPos3dv glbind_glWindowPos3dv;
-    GLBINDPROC_glWindowPos3dvARB glbind_glWindowPos3dvARB;
-    GLBINDPROC_glWindowPos3dvMESA glbind_glWindowPos3dvMESA;
-    GLBINDPROC_glWindowPos3f glbind_glWindowPos3f;
-    GLBINDPROC_glWindowPos3fARB glbind_glWindowPos3fARB;
-    GLBINDPROC_glWindowPos3fMESA glbind_glWindowPos3fMESA;
-    GLBINDPROC_glWindowPos3fv glbind_glWindowPos3fv;
-    GLBINDPROC_glWindowPos3fvARB glbind_glWindowPos3fvARB;
-    GLBINDPROC_glWindowPos3fvMESA glbind_glWindowPos3fvMESA;
-    GLBINDPROC_glWindowPos3i glbind_glWindowPos3i;
-    GLBINDPROC_glWindowPos3iARB glbind_glWindowPos3iARB;
-    GLBINDPROC_glWindowPos3iMESA glbind_glWindowPos3iMESA;
-    GLBINDPROC_glWindowPos3iv glbind_glWindowPos3iv;
-    GLBINDPROC_glWindowPos3ivARB glbind_glWindowPos3ivARB;
-    GLBINDPROC_glWindowPos3ivMESA glbind_glWindowPos3ivMESA;
-    GLBINDPROC_glWindowPos3s glbind_glWindowPos3s;
-    GLBINDPROC_glWindowPos3sARB glbind_glWindowPos3sARB;
-    GLBINDPROC_glWindowPos3sMESA glbind_glWindowPos3sMESA;
-    GLBINDPROC_glWindowPos3sv glbind_glWindowPos3sv;
-    GLBINDPROC_glWindowPos3svARB glbind_glWindowPos3svARB;
-    GLBINDPROC_glWindowPos3svMESA glbind_glWindowPos3svMESA;
-    GLBINDPROC_glWindowPos4dMESA glbind_glWindowPos4dMESA;
-    GLBINDPROC_glWindowPos4dvMESA glbind_glWindowPos4dvMESA;
-    GLBINDPROC_glWindowPos4fMESA glbind_glWindowPos4fMESA;
-    GLBINDPROC_glWindowPos4fvMESA glbind_glWindowPos4fvMESA;
-    GLBINDPROC_glWindowPos4iMESA glbind_glWindowPos4iMESA;
-    GLBINDPROC_glWindowPos4ivMESA glbind_glWindowPos4ivMESA;
-    GLBINDPROC_glWindowPos4sMESA glbind_glWindowPos4sMESA;
-    GLBINDPROC_glWindowPos4svMESA glbind_glWindowPos4svMESA;
-    GLBINDPROC_glWindowRectanglesEXT glbind_glWindowRectanglesEXT;
-    GLBINDPROC_glWriteMaskEXT glbind_glWriteMaskEXT;
-};
-
 /* ---- Feature flags: 1 when the context's version reaches the feature ---- */
 
-extern int GLBIND_GL_VERSION_1_0;
-extern int GLBIND_GL_VERSION_1_1;
-extern int GLBIND_GL_VERSION_1_2;
-extern int GLBIND_GL_VERSION_1_3;
-extern int GLBIND_GL_VERSION_1_4;
-extern int GLBIND_GL_VERSION_1_5;
-extern int GLBIND_GL_VERSION_2_0;
-extern int GLBIND_GL_VERSION_2_1;
-extern int GLBIND_GL_VERSION_3_0;
-extern int GLBIND_GL_VERSION_3_1;
-extern int GLBIND_GL_VERSION_3_2;
-extern int GLBIND_GL_VERSION_3_3;
-extern int GLBIND_GL_VERSION_4_0;
-extern int GLBIND_GL_VERSION_4_1;
-extern int GLBIND_GL_VERSION_4_2;
-extern int GLBIND_GL_VERSION_4_3;
-extern int GLBIND_GL_VERSION_4_4;
-extern int GLBIND_GL_VERSION_4_5;
-extern int GLBIND_GL_VERSION_4_6;
-extern int GLBIND_GL_VERSION_ES_CM_1_0;
-extern int GLBIND_GL_ES_VERSION_2_0;
-extern int GLBIND_GL_ES_VERSION_3_0;
-extern int GLBIND_GL_ES_VERSION_3_1;
-extern int GLBIND_GL_ES_VERSION_3_2;
+extern GLBIND_API int GLBIND_GL_VERSION_1_0;
+extern GLBIND_API int GLBIND_GL_VERSION_1_1;
+extern GLBIND_API int GLBIND_GL_VERSION_1_2;
+extern GLBIND_API int GLBIND_GL_VERSION_1_3;
+extern GLBIND_API int GLBIND_GL_VERSION_1_4;
+extern GLBIND_API int GLBIND_GL_VERSION_1_5;
+extern GLBIND_API int GLBIND_GL_VERSION_2_0;
+extern GLBIND_API int GLBIND_GL_VERSION_2_1;
+extern GLBIND_API int GLBIND_GL_VERSION_3_0;
+extern GLBIND_API int GLBIND_GL_VERSION_3_1;
+extern GLBIND_API int GLBIND_GL_VERSION_3_2;
+extern GLBIND_API int GLBIND_GL_VERSION_3_3;
+extern GLBIND_API int GLBIND_GL_VERSION_4_0;
+extern GLBIND_API int GLBIND_GL_VERSION_4_1;
+extern GLBIND_API int GLBIND_GL_VERSION_4_2;
+extern GLBIND_API int GLBIND_GL_VERSION_4_3;
+extern GLBIND_API int GLBIND_GL_VERSION_4_4;
+extern GLBIND_API int GLBIND_GL_VERSION_4_5;
+extern GLBIND_API int GLBIND_GL_VERSION_4_6;
+extern GLBIND_API int GLBIND_GL_VERSION_ES_CM_1_0;
+extern GLBIND_API int GLBIND_GL_ES_VERSION_2_0;
+extern GLBIND_API int GLBIND_GL_ES_VERSION_3_0;
+extern GLBIND_API int GLBIND_GL_ES_VERSION_3_1;
+extern GLBIND_API int GLBIND_GL_ES_VERSION_3_2;
 
 /* ---- Extension flags: 1 when the context advertises the extension ---- */
 
-extern int GLBIND_GL_3DFX_multisample;
-extern int GLBIND_GL_3DFX_tbuffer;
-extern int GLBIND_GL_3DFX_texture_compression_FXT1;
-extern int GLBIND_GL_AMD_blend_minmax_factor;
-extern int GLBIND_GL_AMD_compressed_3DC_texture;
-extern int GLBIND_GL_AMD_compressed_ATC_texture;
-extern int GLBIND_GL_AMD_conservative_depth;
-extern int GLBIND_GL_AMD_debug_output;
-extern int GLBIND_GL_AMD_depth_clamp_separate;
-extern int GLBIND_GL_AMD_draw_buffers_blend;
-extern int GLBIND_GL_AMD_framebuffer_multisample_advanced;
-extern int GLBIND_GL_AMD_framebuffer_sample_positions;
-extern int GLBIND_GL_AMD_gcn_shader;
-extern int GLBIND_GL_AMD_gpu_shader_half_float;
-extern int GLBIND_GL_AMD_gpu_shader_int16;
-extern int GLBIND_GL_AMD_gpu_shader_int64;
-extern int GLBIND_GL_AMD_interleaved_elements;
-extern int GLBIND_GL_AMD_multi_draw_indirect;
-extern int GLBIND_GL_AMD_name_gen_delete;
-extern int GLBIND_GL_AMD_occlusion_query_event;
-extern int GLBIND_GL_AMD_performance_monitor;
-extern int GLBIND_GL_AMD_pinned_memory;
-extern int GLBIND_GL_AMD_program_binary_Z400;
-extern int GLBIND_GL_AMD_query_buffer_object;
-extern int GLBIND_GL_AMD_sample_positions;
-extern int GLBIND_GL_AMD_seamless_cubemap_per_texture;
-extern int GLBIND_GL_AMD_shader_atomic_counter_ops;
-extern int GLBIND_GL_AMD_shader_ballot;
-extern int GLBIND_GL_AMD_shader_explicit_vertex_parameter;
-extern int GLBIND_GL_AMD_shader_gpu_shader_half_float_fetch;
-extern int GLBIND_GL_AMD_shader_image_load_store_lod;
-extern int GLBIND_GL_AMD_shader_stencil_export;
-extern int GLBIND_GL_AMD_shader_trinary_minmax;
-extern int GLBIND_GL_AMD_sparse_texture;
-extern int GLBIND_GL_AMD_stencil_operation_extended;
-extern int GLBIND_GL_AMD_texture_gather_bias_lod;
-extern int GLBIND_GL_AMD_texture_texture4;
-extern int GLBIND_GL_AMD_transform_feedback3_lines_triangles;
-extern int GLBIND_GL_AMD_transform_feedback4;
-extern int GLBIND_GL_AMD_vertex_shader_layer;
-extern int GLBIND_GL_AMD_vertex_shader_tessellator;
-extern int GLBIND_GL_AMD_vertex_shader_viewport_index;
-extern int GLBIND_GL_ANDROID_extension_pack_es31a;
-extern int GLBIND_GL_ANGLE_depth_texture;
-extern int GLBIND_GL_ANGLE_framebuffer_blit;
-extern int GLBIND_GL_ANGLE_framebuffer_multisample;
-extern int GLBIND_GL_ANGLE_instanced_arrays;
-extern int GLBIND_GL_ANGLE_pack_reverse_row_order;
-extern int GLBIND_GL_ANGLE_program_binary;
-extern int GLBIND_GL_ANGLE_texture_compression_dxt3;
-extern int GLBIND_GL_ANGLE_texture_compression_dxt5;
-extern int GLBIND_GL_ANGLE_texture_usage;
-extern int GLBIND_GL_ANGLE_translated_shader_source;
-extern int GLBIND_GL_APPLE_aux_depth_stencil;
-extern int GLBIND_GL_APPLE_client_storage;
-extern int GLBIND_GL_APPLE_clip_distance;
-extern int GLBIND_GL_APPLE_color_buffer_packed_float;
-extern int GLBIND_GL_APPLE_copy_texture_levels;
-extern int GLBIND_GL_APPLE_element_array;
-extern int GLBIND_GL_APPLE_fence;
-extern int GLBIND_GL_APPLE_float_pixels;
-extern int GLBIND_GL_APPLE_flush_buffer_range;
-extern int GLBIND_GL_APPLE_framebuffer_multisample;
-extern int GLBIND_GL_APPLE_object_purgeable;
-extern int GLBIND_GL_APPLE_rgb_422;
-extern int GLBIND_GL_APPLE_row_bytes;
-extern int GLBIND_GL_APPLE_specular_vector;
-extern int GLBIND_GL_APPLE_sync;
-extern int GLBIND_GL_APPLE_texture_2D_limited_npot;
-extern int GLBIND_GL_APPLE_texture_format_BGRA8888;
-extern int GLBIND_GL_APPLE_texture_max_level;
-extern int GLBIND_GL_APPLE_texture_packed_float;
-extern int GLBIND_GL_APPLE_texture_range;
-extern int GLBIND_GL_APPLE_transform_hint;
-extern int GLBIND_GL_APPLE_vertex_array_object;
-extern int GLBIND_GL_APPLE_vertex_array_range;
-extern int GLBIND_GL_APPLE_vertex_program_evaluators;
-extern int GLBIND_GL_APPLE_ycbcr_422;
-extern int GLBIND_GL_ARB_ES2_compatibility;
-extern int GLBIND_GL_ARB_ES3_1_compatibility;
-extern int GLBIND_GL_ARB_ES3_2_compatibility;
-extern int GLBIND_GL_ARB_ES3_compatibility;
-extern int GLBIND_GL_ARB_arrays_of_arrays;
-extern int GLBIND_GL_ARB_base_instance;
-extern int GLBIND_GL_ARB_bindless_texture;
-extern int GLBIND_GL_ARB_blend_func_extended;
-extern int GLBIND_GL_ARB_buffer_storage;
-extern int GLBIND_GL_ARB_cl_event;
-extern int GLBIND_GL_ARB_clear_buffer_object;
-extern int GLBIND_GL_ARB_clear_texture;
-extern int GLBIND_GL_ARB_clip_control;
-extern int GLBIND_GL_ARB_color_buffer_float;
-extern int GLBIND_GL_ARB_compatibility;
-extern int GLBIND_GL_ARB_compressed_texture_pixel_storage;
-extern int GLBIND_GL_ARB_compute_shader;
-extern int GLBIND_GL_ARB_compute_variable_group_size;
-extern int GLBIND_GL_ARB_conditional_render_inverted;
-extern int GLBIND_GL_ARB_conservative_depth;
-extern int GLBIND_GL_ARB_copy_buffer;
-extern int GLBIND_GL_ARB_copy_image;
-extern int GLBIND_GL_ARB_cull_distance;
-extern int GLBIND_GL_ARB_debug_output;
-extern int GLBIND_GL_ARB_depth_buffer_float;
-extern int GLBIND_GL_ARB_depth_clamp;
-extern int GLBIND_GL_ARB_depth_texture;
-extern int GLBIND_GL_ARB_derivative_control;
-extern int GLBIND_GL_ARB_direct_state_access;
-extern int GLBIND_GL_ARB_draw_buffers;
-extern int GLBIND_GL_ARB_draw_buffers_blend;
-extern int GLBIND_GL_ARB_draw_elements_base_vertex;
-extern int GLBIND_GL_ARB_draw_indirect;
-extern int GLBIND_GL_ARB_draw_instanced;
-extern int GLBIND_GL_ARB_enhanced_layouts;
-extern int GLBIND_GL_ARB_explicit_attrib_location;
-extern int GLBIND_GL_ARB_explicit_uniform_location;
-extern int GLBIND_GL_ARB_fragment_coord_conventions;
-extern int GLBIND_GL_ARB_fragment_layer_viewport;
-extern int GLBIND_GL_ARB_fragment_program;
-extern int GLBIND_GL_ARB_fragment_program_shadow;
-extern int GLBIND_GL_ARB_fragment_shader;
-extern int GLBIND_GL_ARB_fragment_shader_interlock;
-extern int GLBIND_GL_ARB_framebuffer_no_attachments;
-extern int GLBIND_GL_ARB_framebuffer_object;
-extern int GLBIND_GL_ARB_framebuffer_sRGB;
-extern int GLBIND_GL_ARB_geometry_shader4;
-extern int GLBIND_GL_ARB_get_program_binary;
-extern int GLBIND_GL_ARB_get_texture_sub_image;
-extern int GLBIND_GL_ARB_gl_spirv;
-extern int GLBIND_GL_ARB_gpu_shader5;
-extern int GLBIND_GL_ARB_gpu_shader_fp64;
-extern int GLBIND_GL_ARB_gpu_shader_int64;
-extern int GLBIND_GL_ARB_half_float_pixel;
-extern int GLBIND_GL_ARB_half_float_vertex;
-extern int GLBIND_GL_ARB_imaging;
-extern int GLBIND_GL_ARB_indirect_parameters;
-extern int GLBIND_GL_ARB_instanced_arrays;
-extern int GLBIND_GL_ARB_internalformat_query;
-extern int GLBIND_GL_ARB_internalformat_query2;
-extern int GLBIND_GL_ARB_invalidate_subdata;
-extern int GLBIND_GL_ARB_map_buffer_alignment;
-extern int GLBIND_GL_ARB_map_buffer_range;
-extern int GLBIND_GL_ARB_matrix_palette;
-extern int GLBIND_GL_ARB_multi_bind;
-extern int GLBIND_GL_ARB_multi_draw_indirect;
-extern int GLBIND_GL_ARB_multisample;
-extern int GLBIND_GL_ARB_multitexture;
-extern int GLBIND_GL_ARB_occlusion_query;
-extern int GLBIND_GL_ARB_occlusion_query2;
-extern int GLBIND_GL_ARB_parallel_shader_compile;
-extern int GLBIND_GL_ARB_pipeline_statistics_query;
-extern int GLBIND_GL_ARB_pixel_buffer_object;
-extern int GLBIND_GL_ARB_point_parameters;
-extern int GLBIND_GL_ARB_point_sprite;
-extern int GLBIND_GL_ARB_polygon_offset_clamp;
-extern int GLBIND_GL_ARB_post_depth_coverage;
-extern int GLBIND_GL_ARB_program_interface_query;
-extern int GLBIND_GL_ARB_provoking_vertex;
-extern int GLBIND_GL_ARB_query_buffer_object;
-extern int GLBIND_GL_ARB_robust_buffer_access_behavior;
-extern int GLBIND_GL_ARB_robustness;
-extern int GLBIND_GL_ARB_robustness_isolation;
-extern int GLBIND_GL_ARB_sample_locations;
-extern int GLBIND_GL_ARB_sample_shading;
-extern int GLBIND_GL_ARB_sampler_objects;
-extern int GLBIND_GL_ARB_seamless_cube_map;
-extern int GLBIND_GL_ARB_seamless_cubemap_per_texture;
-extern int GLBIND_GL_ARB_separate_shader_objects;
-extern int GLBIND_GL_ARB_shader_atomic_counter_ops;
-extern int GLBIND_GL_ARB_shader_atomic_counters;
-extern int GLBIND_GL_ARB_shader_ballot;
-extern int GLBIND_GL_ARB_shader_bit_encoding;
-extern int GLBIND_GL_ARB_shader_clock;
-extern int GLBIND_GL_ARB_shader_draw_parameters;
-extern int GLBIND_GL_ARB_shader_group_vote;
-extern int GLBIND_GL_ARB_shader_image_load_store;
-extern int GLBIND_GL_ARB_shader_image_size;
-extern int GLBIND_GL_ARB_shader_objects;
-extern int GLBIND_GL_ARB_shader_precision;
-extern int GLBIND_GL_ARB_shader_stencil_export;
-extern int GLBIND_GL_ARB_shader_storage_buffer_object;
-extern int GLBIND_GL_ARB_shader_subroutine;
-extern int GLBIND_GL_ARB_shader_texture_image_samples;
-extern int GLBIND_GL_ARB_shader_texture_lod;
-extern int GLBIND_GL_ARB_shader_viewport_layer_array;
-extern int GLBIND_GL_ARB_shading_language_100;
-extern int GLBIND_GL_ARB_shading_language_420pack;
-extern int GLBIND_GL_ARB_shading_language_include;
-extern int GLBIND_GL_ARB_shading_language_packing;
-extern int GLBIND_GL_ARB_shadow;
-extern int GLBIND_GL_ARB_shadow_ambient;
-extern int GLBIND_GL_ARB_sparse_buffer;
-extern int GLBIND_GL_ARB_sparse_texture;
-extern int GLBIND_GL_ARB_sparse_texture2;
-extern int GLBIND_GL_ARB_sparse_texture_clamp;
-extern int GLBIND_GL_ARB_spirv_extensions;
-extern int GLBIND_GL_ARB_stencil_texturing;
-extern int GLBIND_GL_ARB_sync;
-extern int GLBIND_GL_ARB_tessellation_shader;
-extern int GLBIND_GL_ARB_texture_barrier;
-extern int GLBIND_GL_ARB_texture_border_clamp;
-extern int GLBIND_GL_ARB_texture_buffer_object;
-extern int GLBIND_GL_ARB_texture_buffer_object_rgb32;
-extern int GLBIND_GL_ARB_texture_buffer_range;
-extern int GLBIND_GL_ARB_texture_compression;
-extern int GLBIND_GL_ARB_texture_compression_bptc;
-extern int GLBIND_GL_ARB_texture_compression_rgtc;
-extern int GLBIND_GL_ARB_texture_cube_map;
-extern int GLBIND_GL_ARB_texture_cube_map_array;
-extern int GLBIND_GL_ARB_texture_env_add;
-extern int GLBIND_GL_ARB_texture_env_combine;
-extern int GLBIND_GL_ARB_texture_env_crossbar;
-extern int GLBIND_GL_ARB_texture_env_dot3;
-extern int GLBIND_GL_ARB_texture_filter_anisotropic;
-extern int GLBIND_GL_ARB_texture_filter_minmax;
-extern int GLBIND_GL_ARB_texture_float;
-extern int GLBIND_GL_ARB_texture_gather;
-extern int GLBIND_GL_ARB_texture_mirror_clamp_to_edge;
-extern int GLBIND_GL_ARB_texture_mirrored_repeat;
-extern int GLBIND_GL_ARB_texture_multisample;
-extern int GLBIND_GL_ARB_texture_non_power_of_two;
-extern int GLBIND_GL_ARB_texture_query_levels;
-extern int GLBIND_GL_ARB_texture_query_lod;
-extern int GLBIND_GL_ARB_texture_rectangle;
-extern int GLBIND_GL_ARB_texture_rg;
-extern int GLBIND_GL_ARB_texture_rgb10_a2ui;
-extern int GLBIND_GL_ARB_texture_stencil8;
-extern int GLBIND_GL_ARB_texture_storage;
-extern int GLBIND_GL_ARB_texture_storage_multisample;
-extern int GLBIND_GL_ARB_texture_swizzle;
-extern int GLBIND_GL_ARB_texture_view;
-extern int GLBIND_GL_ARB_timer_query;
-extern int GLBIND_GL_ARB_transform_feedback2;
-extern int GLBIND_GL_ARB_transform_feedback3;
-extern int GLBIND_GL_ARB_transform_feedback_instanced;
-extern int GLBIND_GL_ARB_transform_feedback_overflow_query;
-extern int GLBIND_GL_ARB_transpose_matrix;
-extern int GLBIND_GL_ARB_uniform_buffer_object;
-extern int GLBIND_GL_ARB_vertex_array_bgra;
-extern int GLBIND_GL_ARB_vertex_array_object;
-extern int GLBIND_GL_ARB_vertex_attrib_64bit;
-extern int GLBIND_GL_ARB_vertex_attrib_binding;
-extern int GLBIND_GL_ARB_vertex_blend;
-extern int GLBIND_GL_ARB_vertex_buffer_object;
-extern int GLBIND_GL_ARB_vertex_program;
-extern int GLBIND_GL_ARB_vertex_shader;
-extern int GLBIND_GL_ARB_vertex_type_10f_11f_11f_rev;
-extern int GLBIND_GL_ARB_vertex_type_2_10_10_10_rev;
-extern int GLBIND_GL_ARB_viewport_array;
-extern int GLBIND_GL_ARB_window_pos;
-extern int GLBIND_GL_ARM_mali_program_binary;
-extern int GLBIND_GL_ARM_mali_shader_binary;
-extern int GLBIND_GL_ARM_rgba8;
-extern int GLBIND_GL_ARM_shader_framebuffer_fetch;
-extern int GLBIND_GL_ARM_shader_framebuffer_fetch_depth_stencil;
-extern int GLBIND_GL_ARM_texture_unnormalized_coordinates;
-extern int GLBIND_GL_ATI_draw_buffers;
-extern int GLBIND_GL_ATI_element_array;
-extern int GLBIND_GL_ATI_envmap_bumpmap;
-extern int GLBIND_GL_ATI_fragment_shader;
-extern int GLBIND_GL_ATI_map_object_buffer;
-extern int GLBIND_GL_ATI_meminfo;
-extern int GLBIND_GL_ATI_pixel_format_float;
-extern int GLBIND_GL_ATI_pn_triangles;
-extern int GLBIND_GL_ATI_separate_stencil;
-extern int GLBIND_GL_ATI_text_fragment_shader;
-extern int GLBIND_GL_ATI_texture_env_combine3;
-extern int GLBIND_GL_ATI_texture_float;
-extern int GLBIND_GL_ATI_texture_mirror_once;
-extern int GLBIND_GL_ATI_vertex_array_object;
-extern int GLBIND_GL_ATI_vertex_attrib_array_object;
-extern int GLBIND_GL_ATI_vertex_streams;
-extern int GLBIND_GL_DMP_program_binary;
-extern int GLBIND_GL_DMP_shader_binary;
-extern int GLBIND_GL_EXT_422_pixels;
-extern int GLBIND_GL_EXT_EGL_image_array;
-extern int GLBIND_GL_EXT_EGL_image_storage;
-extern int GLBIND_GL_EXT_EGL_image_storage_compression;
-extern int GLBIND_GL_EXT_EGL_sync;
-extern int GLBIND_GL_EXT_YUV_target;
-extern int GLBIND_GL_EXT_abgr;
-extern int GLBIND_GL_EXT_base_instance;
-extern int GLBIND_GL_EXT_bgra;
-extern int GLBIND_GL_EXT_bindable_uniform;
-extern int GLBIND_GL_EXT_blend_color;
-extern int GLBIND_GL_EXT_blend_equation_separate;
-extern int GLBIND_GL_EXT_blend_func_extended;
-extern int GLBIND_GL_EXT_blend_func_separate;
-extern int GLBIND_GL_EXT_blend_logic_op;
-extern int GLBIND_GL_EXT_blend_minmax;
-extern int GLBIND_GL_EXT_blend_subtract;
-extern int GLBIND_GL_EXT_buffer_storage;
-extern int GLBIND_GL_EXT_clear_texture;
-extern int GLBIND_GL_EXT_clip_control;
-extern int GLBIND_GL_EXT_clip_cull_distance;
-extern int GLBIND_GL_EXT_clip_volume_hint;
-extern int GLBIND_GL_EXT_cmyka;
-extern int GLBIND_GL_EXT_color_buffer_float;
-extern int GLBIND_GL_EXT_color_buffer_half_float;
-extern int GLBIND_GL_EXT_color_subtable;
-extern int GLBIND_GL_EXT_compiled_vertex_array;
-extern int GLBIND_GL_EXT_conservative_depth;
-extern int GLBIND_GL_EXT_convolution;
-extern int GLBIND_GL_EXT_coordinate_frame;
-extern int GLBIND_GL_EXT_copy_image;
-extern int GLBIND_GL_EXT_copy_texture;
-extern int GLBIND_GL_EXT_cull_vertex;
-extern int GLBIND_GL_EXT_debug_label;
-extern int GLBIND_GL_EXT_debug_marker;
-extern int GLBIND_GL_EXT_depth_bounds_test;
-extern int GLBIND_GL_EXT_depth_clamp;
-extern int GLBIND_GL_EXT_direct_state_access;
-extern int GLBIND_GL_EXT_discard_framebuffer;
-extern int GLBIND_GL_EXT_disjoint_timer_query;
-extern int GLBIND_GL_EXT_draw_buffers;
-extern int GLBIND_GL_EXT_draw_buffers2;
-extern int GLBIND_GL_EXT_draw_buffers_indexed;
-extern int GLBIND_GL_EXT_draw_elements_base_vertex;
-extern int GLBIND_GL_EXT_draw_instanced;
-extern int GLBIND_GL_EXT_draw_range_elements;
-extern int GLBIND_GL_EXT_draw_transform_feedback;
-extern int GLBIND_GL_EXT_external_buffer;
-extern int GLBIND_GL_EXT_float_blend;
-extern int GLBIND_GL_EXT_fog_coord;
-extern int GLBIND_GL_EXT_framebuffer_blit;
-extern int GLBIND_GL_EXT_framebuffer_multisample;
-extern int GLBIND_GL_EXT_framebuffer_multisample_blit_scaled;
-extern int GLBIND_GL_EXT_framebuffer_object;
-extern int GLBIND_GL_EXT_framebuffer_sRGB;
-extern int GLBIND_GL_EXT_geometry_point_size;
-extern int GLBIND_GL_EXT_geometry_shader;
-extern int GLBIND_GL_EXT_geometry_shader4;
-extern int GLBIND_GL_EXT_gpu_program_parameters;
-extern int GLBIND_GL_EXT_gpu_shader4;
-extern int GLBIND_GL_EXT_gpu_shader5;
-extern int GLBIND_GL_EXT_histogram;
-extern int GLBIND_GL_EXT_index_array_formats;
-extern int GLBIND_GL_EXT_index_func;
-extern int GLBIND_GL_EXT_index_material;
-extern int GLBIND_GL_EXT_index_texture;
-extern int GLBIND_GL_EXT_instanced_arrays;
-extern int GLBIND_GL_EXT_light_texture;
-extern int GLBIND_GL_EXT_map_buffer_range;
-extern int GLBIND_GL_EXT_memory_object;
-extern int GLBIND_GL_EXT_memory_object_fd;
-extern int GLBIND_GL_EXT_memory_object_win32;
-extern int GLBIND_GL_EXT_misc_attribute;
-extern int GLBIND_GL_EXT_multi_draw_arrays;
-extern int GLBIND_GL_EXT_multi_draw_indirect;
-extern int GLBIND_GL_EXT_multisample;
-extern int GLBIND_GL_EXT_multisampled_compatibility;
-extern int GLBIND_GL_EXT_multisampled_render_to_texture;
-extern int GLBIND_GL_EXT_multisampled_render_to_texture2;
-extern int GLBIND_GL_EXT_multiview_draw_buffers;
-extern int GLBIND_GL_EXT_multiview_tessellation_geometry_shader;
-extern int GLBIND_GL_EXT_multiview_texture_multisample;
-extern int GLBIND_GL_EXT_multiview_timer_query;
-extern int GLBIND_GL_EXT_occlusion_query_boolean;
-extern int GLBIND_GL_EXT_packed_depth_stencil;
-extern int GLBIND_GL_EXT_packed_float;
-extern int GLBIND_GL_EXT_packed_pixels;
-extern int GLBIND_GL_EXT_paletted_texture;
-extern int GLBIND_GL_EXT_pixel_buffer_object;
-extern int GLBIND_GL_EXT_pixel_transform;
-extern int GLBIND_GL_EXT_pixel_transform_color_table;
-extern int GLBIND_GL_EXT_point_parameters;
-extern int GLBIND_GL_EXT_polygon_offset;
-extern int GLBIND_GL_EXT_polygon_offset_clamp;
-extern int GLBIND_GL_EXT_post_depth_coverage;
-extern int GLBIND_GL_EXT_primitive_bounding_box;
-extern int GLBIND_GL_EXT_protected_textures;
-extern int GLBIND_GL_EXT_provoking_vertex;
-extern int GLBIND_GL_EXT_pvrtc_sRGB;
-extern int GLBIND_GL_EXT_raster_multisample;
-extern int GLBIND_GL_EXT_read_format_bgra;
-extern int GLBIND_GL_EXT_render_snorm;
-extern int GLBIND_GL_EXT_rescale_normal;
-extern int GLBIND_GL_EXT_robustness;
-extern int GLBIND_GL_EXT_sRGB;
-extern int GLBIND_GL_EXT_sRGB_write_control;
-extern int GLBIND_GL_EXT_secondary_color;
-extern int GLBIND_GL_EXT_semaphore;
-extern int GLBIND_GL_EXT_semaphore_fd;
-extern int GLBIND_GL_EXT_semaphore_win32;
-extern int GLBIND_GL_EXT_separate_shader_objects;
-extern int GLBIND_GL_EXT_separate_specular_color;
-extern int GLBIND_GL_EXT_shader_framebuffer_fetch;
-extern int GLBIND_GL_EXT_shader_framebuffer_fetch_non_coherent;
-extern int GLBIND_GL_EXT_shader_group_vote;
-extern int GLBIND_GL_EXT_shader_image_load_formatted;
-extern int GLBIND_GL_EXT_shader_image_load_store;
-extern int GLBIND_GL_EXT_shader_implicit_conversions;
-extern int GLBIND_GL_EXT_shader_integer_mix;
-extern int GLBIND_GL_EXT_shader_io_blocks;
-extern int GLBIND_GL_EXT_shader_non_constant_global_initializers;
-extern int GLBIND_GL_EXT_shader_pixel_local_storage;
-extern int GLBIND_GL_EXT_shader_pixel_local_storage2;
-extern int GLBIND_GL_EXT_shader_texture_lod;
-extern int GLBIND_GL_EXT_shadow_funcs;
-extern int GLBIND_GL_EXT_shadow_samplers;
-extern int GLBIND_GL_EXT_shared_texture_palette;
-extern int GLBIND_GL_EXT_sparse_texture;
-extern int GLBIND_GL_EXT_sparse_texture2;
-extern int GLBIND_GL_EXT_stencil_clear_tag;
-extern int GLBIND_GL_EXT_stencil_two_side;
-extern int GLBIND_GL_EXT_stencil_wrap;
-extern int GLBIND_GL_EXT_subtexture;
-extern int GLBIND_GL_EXT_tessellation_point_size;
-extern int GLBIND_GL_EXT_tessellation_shader;
-extern int GLBIND_GL_EXT_texture;
-extern int GLBIND_GL_EXT_texture3D;
-extern int GLBIND_GL_EXT_texture_array;
-extern int GLBIND_GL_EXT_texture_border_clamp;
-extern int GLBIND_GL_EXT_texture_buffer;
-extern int GLBIND_GL_EXT_texture_buffer_object;
-extern int GLBIND_GL_EXT_texture_compression_astc_decode_mode;
-extern int GLBIND_GL_EXT_texture_compression_bptc;
-extern int GLBIND_GL_EXT_texture_compression_dxt1;
-extern int GLBIND_GL_EXT_texture_compression_latc;
-extern int GLBIND_GL_EXT_texture_compression_rgtc;
-extern int GLBIND_GL_EXT_texture_compression_s3tc;
-extern int GLBIND_GL_EXT_texture_compression_s3tc_srgb;
-extern int GLBIND_GL_EXT_texture_cube_map;
-extern int GLBIND_GL_EXT_texture_cube_map_array;
-extern int GLBIND_GL_EXT_texture_env_add;
-extern int GLBIND_GL_EXT_texture_env_combine;
-extern int GLBIND_GL_EXT_texture_env_dot3;
-extern int GLBIND_GL_EXT_texture_filter_anisotropic;
-extern int GLBIND_GL_EXT_texture_filter_minmax;
-extern int GLBIND_GL_EXT_texture_format_BGRA8888;
-extern int GLBIND_GL_EXT_texture_format_sRGB_override;
-extern int GLBIND_GL_EXT_texture_integer;
-extern int GLBIND_GL_EXT_texture_lod_bias;
-extern int GLBIND_GL_EXT_texture_mirror_clamp;
-extern int GLBIND_GL_EXT_texture_mirror_clamp_to_edge;
-extern int GLBIND_GL_EXT_texture_norm16;
-extern int GLBIND_GL_EXT_texture_object;
-extern int GLBIND_GL_EXT_texture_perturb_normal;
-extern int GLBIND_GL_EXT_texture_query_lod;
-extern int GLBIND_GL_EXT_texture_rg;
-extern int GLBIND_GL_EXT_texture_sRGB;
-extern int GLBIND_GL_EXT_texture_sRGB_R8;
-extern int GLBIND_GL_EXT_texture_sRGB_RG8;
-extern int GLBIND_GL_EXT_texture_sRGB_decode;
-extern int GLBIND_GL_EXT_texture_shadow_lod;
-extern int GLBIND_GL_EXT_texture_shared_exponent;
-extern int GLBIND_GL_EXT_texture_snorm;
-extern int GLBIND_GL_EXT_texture_storage;
-extern int GLBIND_GL_EXT_texture_storage_compression;
-extern int GLBIND_GL_EXT_texture_swizzle;
-extern int GLBIND_GL_EXT_texture_type_2_10_10_10_REV;
-extern int GLBIND_GL_EXT_texture_view;
-extern int GLBIND_GL_EXT_timer_query;
-extern int GLBIND_GL_EXT_transform_feedback;
-extern int GLBIND_GL_EXT_unpack_subimage;
-extern int GLBIND_GL_EXT_vertex_array;
-extern int GLBIND_GL_EXT_vertex_array_bgra;
-extern int GLBIND_GL_EXT_vertex_attrib_64bit;
-extern int GLBIND_GL_EXT_vertex_shader;
-extern int GLBIND_GL_EXT_vertex_weighting;
-extern int GLBIND_GL_EXT_win32_keyed_mutex;
-extern int GLBIND_GL_EXT_window_rectangles;
-extern int GLBIND_GL_EXT_x11_sync_object;
-extern int GLBIND_GL_FJ_shader_binary_GCCSO;
-extern int GLBIND_GL_GREMEDY_frame_terminator;
-extern int GLBIND_GL_GREMEDY_string_marker;
-extern int GLBIND_GL_HP_convolution_border_modes;
-extern int GLBIND_GL_HP_image_transform;
-extern int GLBIND_GL_HP_occlusion_test;
-extern int GLBIND_GL_HP_texture_lighting;
-extern int GLBIND_GL_IBM_cull_vertex;
-extern int GLBIND_GL_IBM_multimode_draw_arrays;
-extern int GLBIND_GL_IBM_rasterpos_clip;
-extern int GLBIND_GL_IBM_static_data;
-extern int GLBIND_GL_IBM_texture_mirrored_repeat;
-extern int GLBIND_GL_IBM_vertex_array_lists;
-extern int GLBIND_GL_IMG_bindless_texture;
-extern int GLBIND_GL_IMG_framebuffer_downsample;
-extern int GLBIND_GL_IMG_multisampled_render_to_texture;
-extern int GLBIND_GL_IMG_program_binary;
-extern int GLBIND_GL_IMG_read_format;
-extern int GLBIND_GL_IMG_shader_binary;
-extern int GLBIND_GL_IMG_texture_compression_pvrtc;
-extern int GLBIND_GL_IMG_texture_compression_pvrtc2;
-extern int GLBIND_GL_IMG_texture_env_enhanced_fixed_function;
-extern int GLBIND_GL_IMG_texture_filter_cubic;
-extern int GLBIND_GL_IMG_user_clip_plane;
-extern int GLBIND_GL_INGR_blend_func_separate;
-extern int GLBIND_GL_INGR_color_clamp;
-extern int GLBIND_GL_INGR_interlace_read;
-extern int GLBIND_GL_INTEL_blackhole_render;
-extern int GLBIND_GL_INTEL_conservative_rasterization;
-extern int GLBIND_GL_INTEL_fragment_shader_ordering;
-extern int GLBIND_GL_INTEL_framebuffer_CMAA;
-extern int GLBIND_GL_INTEL_map_texture;
-extern int GLBIND_GL_INTEL_parallel_arrays;
-extern int GLBIND_GL_INTEL_performance_query;
-extern int GLBIND_GL_KHR_blend_equation_advanced;
-extern int GLBIND_GL_KHR_blend_equation_advanced_coherent;
-extern int GLBIND_GL_KHR_context_flush_control;
-extern int GLBIND_GL_KHR_debug;
-extern int GLBIND_GL_KHR_no_error;
-extern int GLBIND_GL_KHR_parallel_shader_compile;
-extern int GLBIND_GL_KHR_robust_buffer_access_behavior;
-extern int GLBIND_GL_KHR_robustness;
-extern int GLBIND_GL_KHR_shader_subgroup;
-extern int GLBIND_GL_KHR_texture_compression_astc_hdr;
-extern int GLBIND_GL_KHR_texture_compression_astc_ldr;
-extern int GLBIND_GL_KHR_texture_compression_astc_sliced_3d;
-extern int GLBIND_GL_MESAX_texture_stack;
-extern int GLBIND_GL_MESA_bgra;
-extern int GLBIND_GL_MESA_framebuffer_flip_x;
-extern int GLBIND_GL_MESA_framebuffer_flip_y;
-extern int GLBIND_GL_MESA_framebuffer_swap_xy;
-extern int GLBIND_GL_MESA_pack_invert;
-extern int GLBIND_GL_MESA_program_binary_formats;
-extern int GLBIND_GL_MESA_resize_buffers;
-extern int GLBIND_GL_MESA_shader_integer_functions;
-extern int GLBIND_GL_MESA_tile_raster_order;
-extern int GLBIND_GL_MESA_window_pos;
-extern int GLBIND_GL_MESA_ycbcr_texture;
-extern int GLBIND_GL_NVX_blend_equation_advanced_multi_draw_buffers;
-extern int GLBIND_GL_NVX_conditional_render;
-extern int GLBIND_GL_NVX_gpu_memory_info;
-extern int GLBIND_GL_NVX_gpu_multicast2;
-extern int GLBIND_GL_NVX_linked_gpu_multicast;
-extern int GLBIND_GL_NVX_progress_fence;
-extern int GLBIND_GL_NV_alpha_to_coverage_dither_control;
-extern int GLBIND_GL_NV_bindless_multi_draw_indirect;
-extern int GLBIND_GL_NV_bindless_multi_draw_indirect_count;
-extern int GLBIND_GL_NV_bindless_texture;
-extern int GLBIND_GL_NV_blend_equation_advanced;
-extern int GLBIND_GL_NV_blend_equation_advanced_coherent;
-extern int GLBIND_GL_NV_blend_minmax_factor;
-extern int GLBIND_GL_NV_blend_square;
-extern int GLBIND_GL_NV_clip_space_w_scaling;
-extern int GLBIND_GL_NV_command_list;
-extern int GLBIND_GL_NV_compute_program5;
-extern int GLBIND_GL_NV_compute_shader_derivatives;
-extern int GLBIND_GL_NV_conditional_render;
-extern int GLBIND_GL_NV_conservative_raster;
-extern int GLBIND_GL_NV_conservative_raster_dilate;
-extern int GLBIND_GL_NV_conservative_raster_pre_snap;
-extern int GLBIND_GL_NV_conservative_raster_pre_snap_triangles;
-extern int GLBIND_GL_NV_conservative_raster_underestimation;
-extern int GLBIND_GL_NV_copy_buffer;
-extern int GLBIND_GL_NV_copy_depth_to_color;
-extern int GLBIND_GL_NV_copy_image;
-extern int GLBIND_GL_NV_coverage_sample;
-extern int GLBIND_GL_NV_deep_texture3D;
-extern int GLBIND_GL_NV_depth_buffer_float;
-extern int GLBIND_GL_NV_depth_clamp;
-extern int GLBIND_GL_NV_depth_nonlinear;
-extern int GLBIND_GL_NV_draw_buffers;
-extern int GLBIND_GL_NV_draw_instanced;
-extern int GLBIND_GL_NV_draw_texture;
-extern int GLBIND_GL_NV_draw_vulkan_image;
-extern int GLBIND_GL_NV_evaluators;
-extern int GLBIND_GL_NV_explicit_attrib_location;
-extern int GLBIND_GL_NV_explicit_multisample;
-extern int GLBIND_GL_NV_fbo_color_attachments;
-extern int GLBIND_GL_NV_fence;
-extern int GLBIND_GL_NV_fill_rectangle;
-extern int GLBIND_GL_NV_float_buffer;
-extern int GLBIND_GL_NV_fog_distance;
-extern int GLBIND_GL_NV_fragment_coverage_to_color;
-extern int GLBIND_GL_NV_fragment_program;
-extern int GLBIND_GL_NV_fragment_program2;
-extern int GLBIND_GL_NV_fragment_program4;
-extern int GLBIND_GL_NV_fragment_program_option;
-extern int GLBIND_GL_NV_fragment_shader_barycentric;
-extern int GLBIND_GL_NV_fragment_shader_interlock;
-extern int GLBIND_GL_NV_framebuffer_blit;
-extern int GLBIND_GL_NV_framebuffer_mixed_samples;
-extern int GLBIND_GL_NV_framebuffer_multisample;
-extern int GLBIND_GL_NV_framebuffer_multisample_coverage;
-extern int GLBIND_GL_NV_generate_mipmap_sRGB;
-extern int GLBIND_GL_NV_geometry_program4;
-extern int GLBIND_GL_NV_geometry_shader4;
-extern int GLBIND_GL_NV_geometry_shader_passthrough;
-extern int GLBIND_GL_NV_gpu_multicast;
-extern int GLBIND_GL_NV_gpu_program4;
-extern int GLBIND_GL_NV_gpu_program5;
-extern int GLBIND_GL_NV_gpu_program5_mem_extended;
-extern int GLBIND_GL_NV_gpu_shader5;
-extern int GLBIND_GL_NV_half_float;
-extern int GLBIND_GL_NV_image_formats;
-extern int GLBIND_GL_NV_instanced_arrays;
-extern int GLBIND_GL_NV_internalformat_sample_query;
-extern int GLBIND_GL_NV_light_max_exponent;
-extern int GLBIND_GL_NV_memory_attachment;
-extern int GLBIND_GL_NV_memory_object_sparse;
-extern int GLBIND_GL_NV_mesh_shader;
-extern int GLBIND_GL_NV_multisample_coverage;
-extern int GLBIND_GL_NV_multisample_filter_hint;
-extern int GLBIND_GL_NV_non_square_matrices;
-extern int GLBIND_GL_NV_occlusion_query;
-extern int GLBIND_GL_NV_packed_depth_stencil;
-extern int GLBIND_GL_NV_parameter_buffer_object;
-extern int GLBIND_GL_NV_parameter_buffer_object2;
-extern int GLBIND_GL_NV_path_rendering;
-extern int GLBIND_GL_NV_path_rendering_shared_edge;
-extern int GLBIND_GL_NV_pixel_buffer_object;
-extern int GLBIND_GL_NV_pixel_data_range;
-extern int GLBIND_GL_NV_point_sprite;
-extern int GLBIND_GL_NV_polygon_mode;
-extern int GLBIND_GL_NV_present_video;
-extern int GLBIND_GL_NV_primitive_restart;
-extern int GLBIND_GL_NV_primitive_shading_rate;
-extern int GLBIND_GL_NV_query_resource;
-extern int GLBIND_GL_NV_query_resource_tag;
-extern int GLBIND_GL_NV_read_buffer;
-extern int GLBIND_GL_NV_read_buffer_front;
-extern int GLBIND_GL_NV_read_depth;
-extern int GLBIND_GL_NV_read_depth_stencil;
-extern int GLBIND_GL_NV_read_stencil;
-extern int GLBIND_GL_NV_register_combiners;
-extern int GLBIND_GL_NV_register_combiners2;
-extern int GLBIND_GL_NV_representative_fragment_test;
-extern int GLBIND_GL_NV_robustness_video_memory_purge;
-extern int GLBIND_GL_NV_sRGB_formats;
-extern int GLBIND_GL_NV_sample_locations;
-extern int GLBIND_GL_NV_sample_mask_override_coverage;
-extern int GLBIND_GL_NV_scissor_exclusive;
-extern int GLBIND_GL_NV_shader_atomic_counters;
-extern int GLBIND_GL_NV_shader_atomic_float;
-extern int GLBIND_GL_NV_shader_atomic_float64;
-extern int GLBIND_GL_NV_shader_atomic_fp16_vector;
-extern int GLBIND_GL_NV_shader_atomic_int64;
-extern int GLBIND_GL_NV_shader_buffer_load;
-extern int GLBIND_GL_NV_shader_buffer_store;
-extern int GLBIND_GL_NV_shader_noperspective_interpolation;
-extern int GLBIND_GL_NV_shader_storage_buffer_object;
-extern int GLBIND_GL_NV_shader_subgroup_partitioned;
-extern int GLBIND_GL_NV_shader_texture_footprint;
-extern int GLBIND_GL_NV_shader_thread_group;
-extern int GLBIND_GL_NV_shader_thread_shuffle;
-extern int GLBIND_GL_NV_shading_rate_image;
-extern int GLBIND_GL_NV_shadow_samplers_array;
-extern int GLBIND_GL_NV_shadow_samplers_cube;
-extern int GLBIND_GL_NV_stereo_view_rendering;
-extern int GLBIND_GL_NV_tessellation_program5;
-extern int GLBIND_GL_NV_texgen_emboss;
-extern int GLBIND_GL_NV_texgen_reflection;
-extern int GLBIND_GL_NV_texture_barrier;
-extern int GLBIND_GL_NV_texture_border_clamp;
-extern int GLBIND_GL_NV_texture_compression_s3tc_update;
-extern int GLBIND_GL_NV_texture_compression_vtc;
-extern int GLBIND_GL_NV_texture_env_combine4;
-extern int GLBIND_GL_NV_texture_expand_normal;
-extern int GLBIND_GL_NV_texture_multisample;
-extern int GLBIND_GL_NV_texture_npot_2D_mipmap;
-extern int GLBIND_GL_NV_texture_rectangle;
-extern int GLBIND_GL_NV_texture_rectangle_compressed;
-extern int GLBIND_GL_NV_texture_shader;
-extern int GLBIND_GL_NV_texture_shader2;
-extern int GLBIND_GL_NV_texture_shader3;
-extern int GLBIND_GL_NV_timeline_semaphore;
-extern int GLBIND_GL_NV_transform_feedback;
-extern int GLBIND_GL_NV_transform_feedback2;
-extern int GLBIND_GL_NV_uniform_buffer_unified_memory;
-extern int GLBIND_GL_NV_vdpau_interop;
-extern int GLBIND_GL_NV_vdpau_interop2;
-extern int GLBIND_GL_NV_vertex_array_range;
-extern int GLBIND_GL_NV_vertex_array_range2;
-extern int GLBIND_GL_NV_vertex_attrib_integer_64bit;
-extern int GLBIND_GL_NV_vertex_buffer_unified_memory;
-extern int GLBIND_GL_NV_vertex_program;
-extern int GLBIND_GL_NV_vertex_program1_1;
-extern int GLBIND_GL_NV_vertex_program2;
-extern int GLBIND_GL_NV_vertex_program2_option;
-extern int GLBIND_GL_NV_vertex_program3;
-extern int GLBIND_GL_NV_vertex_program4;
-extern int GLBIND_GL_NV_video_capture;
-extern int GLBIND_GL_NV_viewport_array;
-extern int GLBIND_GL_NV_viewport_array2;
-extern int GLBIND_GL_NV_viewport_swizzle;
-extern int GLBIND_GL_OES_EGL_image;
-extern int GLBIND_GL_OES_EGL_image_external;
-extern int GLBIND_GL_OES_EGL_image_external_essl3;
-extern int GLBIND_GL_OES_blend_equation_separate;
-extern int GLBIND_GL_OES_blend_func_separate;
-extern int GLBIND_GL_OES_blend_subtract;
-extern int GLBIND_GL_OES_byte_coordinates;
-extern int GLBIND_GL_OES_compressed_ETC1_RGB8_sub_texture;
-extern int GLBIND_GL_OES_compressed_ETC1_RGB8_texture;
-extern int GLBIND_GL_OES_compressed_paletted_texture;
-extern int GLBIND_GL_OES_copy_image;
-extern int GLBIND_GL_OES_depth24;
-extern int GLBIND_GL_OES_depth32;
-extern int GLBIND_GL_OES_depth_texture;
-extern int GLBIND_GL_OES_draw_buffers_indexed;
-extern int GLBIND_GL_OES_draw_elements_base_vertex;
-extern int GLBIND_GL_OES_draw_texture;
-extern int GLBIND_GL_OES_element_index_uint;
-extern int GLBIND_GL_OES_extended_matrix_palette;
-extern int GLBIND_GL_OES_fbo_render_mipmap;
-extern int GLBIND_GL_OES_fixed_point;
-extern int GLBIND_GL_OES_fragment_precision_high;
-extern int GLBIND_GL_OES_framebuffer_object;
-extern int GLBIND_GL_OES_geometry_point_size;
-extern int GLBIND_GL_OES_geometry_shader;
-extern int GLBIND_GL_OES_get_program_binary;
-extern int GLBIND_GL_OES_gpu_shader5;
-extern int GLBIND_GL_OES_mapbuffer;
-extern int GLBIND_GL_OES_matrix_get;
-extern int GLBIND_GL_OES_matrix_palette;
-extern int GLBIND_GL_OES_packed_depth_stencil;
-extern int GLBIND_GL_OES_point_size_array;
-extern int GLBIND_GL_OES_point_sprite;
-extern int GLBIND_GL_OES_primitive_bounding_box;
-extern int GLBIND_GL_OES_query_matrix;
-extern int GLBIND_GL_OES_read_format;
-extern int GLBIND_GL_OES_required_internalformat;
-extern int GLBIND_GL_OES_rgb8_rgba8;
-extern int GLBIND_GL_OES_sample_shading;
-extern int GLBIND_GL_OES_sample_variables;
-extern int GLBIND_GL_OES_shader_image_atomic;
-extern int GLBIND_GL_OES_shader_io_blocks;
-extern int GLBIND_GL_OES_shader_multisample_interpolation;
-extern int GLBIND_GL_OES_single_precision;
-extern int GLBIND_GL_OES_standard_derivatives;
-extern int GLBIND_GL_OES_stencil1;
-extern int GLBIND_GL_OES_stencil4;
-extern int GLBIND_GL_OES_stencil8;
-extern int GLBIND_GL_OES_stencil_wrap;
-extern int GLBIND_GL_OES_surfaceless_context;
-extern int GLBIND_GL_OES_tessellation_point_size;
-extern int GLBIND_GL_OES_tessellation_shader;
-extern int GLBIND_GL_OES_texture_3D;
-extern int GLBIND_GL_OES_texture_border_clamp;
-extern int GLBIND_GL_OES_texture_buffer;
-extern int GLBIND_GL_OES_texture_compression_astc;
-extern int GLBIND_GL_OES_texture_cube_map;
-extern int GLBIND_GL_OES_texture_cube_map_array;
-extern int GLBIND_GL_OES_texture_env_crossbar;
-extern int GLBIND_GL_OES_texture_float;
-extern int GLBIND_GL_OES_texture_float_linear;
-extern int GLBIND_GL_OES_texture_half_float;
-extern int GLBIND_GL_OES_texture_half_float_linear;
-extern int GLBIND_GL_OES_texture_mirrored_repeat;
-extern int GLBIND_GL_OES_texture_npot;
-extern int GLBIND_GL_OES_texture_stencil8;
-extern int GLBIND_GL_OES_texture_storage_multisample_2d_array;
-extern int GLBIND_GL_OES_texture_view;
-extern int GLBIND_GL_OES_vertex_array_object;
-extern int GLBIND_GL_OES_vertex_half_float;
-extern int GLBIND_GL_OES_vertex_type_10_10_10_2;
-extern int GLBIND_GL_OES_viewport_array;
-extern int GLBIND_GL_OML_interlace;
-extern int GLBIND_GL_OML_resample;
-extern int GLBIND_GL_OML_subsample;
-extern int GLBIND_GL_OVR_multiview;
-extern int GLBIND_GL_OVR_multiview2;
-extern int GLBIND_GL_OVR_multiview_multisampled_render_to_texture;
-extern int GLBIND_GL_PGI_misc_hints;
-extern int GLBIND_GL_PGI_vertex_hints;
-extern int GLBIND_GL_QCOM_YUV_texture_gather;
-extern int GLBIND_GL_QCOM_alpha_test;
-extern int GLBIND_GL_QCOM_binning_control;
-extern int GLBIND_GL_QCOM_driver_control;
-extern int GLBIND_GL_QCOM_extended_get;
-extern int GLBIND_GL_QCOM_extended_get2;
-extern int GLBIND_GL_QCOM_frame_extrapolation;
-extern int GLBIND_GL_QCOM_framebuffer_foveated;
-extern int GLBIND_GL_QCOM_motion_estimation;
-extern int GLBIND_GL_QCOM_perfmon_global_mode;
-extern int GLBIND_GL_QCOM_render_shared_exponent;
-extern int GLBIND_GL_QCOM_shader_framebuffer_fetch_noncoherent;
-extern int GLBIND_GL_QCOM_shader_framebuffer_fetch_rate;
-extern int GLBIND_GL_QCOM_shading_rate;
-extern int GLBIND_GL_QCOM_texture_foveated;
-extern int GLBIND_GL_QCOM_texture_foveated2;
-extern int GLBIND_GL_QCOM_texture_foveated_subsampled_layout;
-extern int GLBIND_GL_QCOM_tiled_rendering;
-extern int GLBIND_GL_QCOM_writeonly_rendering;
-extern int GLBIND_GL_REND_screen_coordinates;
-extern int GLBIND_GL_S3_s3tc;
-extern int GLBIND_GL_SGIS_detail_texture;
-extern int GLBIND_GL_SGIS_fog_function;
-extern int GLBIND_GL_SGIS_generate_mipmap;
-extern int GLBIND_GL_SGIS_multisample;
-extern int GLBIND_GL_SGIS_pixel_texture;
-extern int GLBIND_GL_SGIS_point_line_texgen;
-extern int GLBIND_GL_SGIS_point_parameters;
-extern int GLBIND_GL_SGIS_sharpen_texture;
-extern int GLBIND_GL_SGIS_texture4D;
-extern int GLBIND_GL_SGIS_texture_border_clamp;
-extern int GLBIND_GL_SGIS_texture_color_mask;
-extern int GLBIND_GL_SGIS_texture_edge_clamp;
-extern int GLBIND_GL_SGIS_texture_filter4;
-extern int GLBIND_GL_SGIS_texture_lod;
-extern int GLBIND_GL_SGIS_texture_select;
-extern int GLBIND_GL_SGIX_async;
-extern int GLBIND_GL_SGIX_async_histogram;
-extern int GLBIND_GL_SGIX_async_pixel;
-extern int GLBIND_GL_SGIX_blend_alpha_minmax;
-extern int GLBIND_GL_SGIX_calligraphic_fragment;
-extern int GLBIND_GL_SGIX_clipmap;
-extern int GLBIND_GL_SGIX_convolution_accuracy;
-extern int GLBIND_GL_SGIX_depth_pass_instrument;
-extern int GLBIND_GL_SGIX_depth_texture;
-extern int GLBIND_GL_SGIX_flush_raster;
-extern int GLBIND_GL_SGIX_fog_offset;
-extern int GLBIND_GL_SGIX_fragment_lighting;
-extern int GLBIND_GL_SGIX_framezoom;
-extern int GLBIND_GL_SGIX_igloo_interface;
-extern int GLBIND_GL_SGIX_instruments;
-extern int GLBIND_GL_SGIX_interlace;
-extern int GLBIND_GL_SGIX_ir_instrument1;
-extern int GLBIND_GL_SGIX_list_priority;
-extern int GLBIND_GL_SGIX_pixel_texture;
-extern int GLBIND_GL_SGIX_pixel_tiles;
-extern int GLBIND_GL_SGIX_polynomial_ffd;
-extern int GLBIND_GL_SGIX_reference_plane;
-extern int GLBIND_GL_SGIX_resample;
-extern int GLBIND_GL_SGIX_scalebias_hint;
-extern int GLBIND_GL_SGIX_shadow;
-extern int GLBIND_GL_SGIX_shadow_ambient;
-extern int GLBIND_GL_SGIX_sprite;
-extern int GLBIND_GL_SGIX_subsample;
-extern int GLBIND_GL_SGIX_tag_sample_buffer;
-extern int GLBIND_GL_SGIX_texture_add_env;
-extern int GLBIND_GL_SGIX_texture_coordinate_clamp;
-extern int GLBIND_GL_SGIX_texture_lod_bias;
-extern int GLBIND_GL_SGIX_texture_multi_buffer;
-extern int GLBIND_GL_SGIX_texture_scale_bias;
-extern int GLBIND_GL_SGIX_vertex_preclip;
-extern int GLBIND_GL_SGIX_ycrcb;
-extern int GLBIND_GL_SGIX_ycrcb_subsample;
-extern int GLBIND_GL_SGIX_ycrcba;
-extern int GLBIND_GL_SGI_color_matrix;
-extern int GLBIND_GL_SGI_color_table;
-extern int GLBIND_GL_SGI_texture_color_table;
-extern int GLBIND_GL_SUNX_constant_data;
-extern int GLBIND_GL_SUN_convolution_border_modes;
-extern int GLBIND_GL_SUN_global_alpha;
-extern int GLBIND_GL_SUN_mesh_array;
-extern int GLBIND_GL_SUN_slice_accum;
-extern int GLBIND_GL_SUN_triangle_list;
-extern int GLBIND_GL_SUN_vertex;
-extern int GLBIND_GL_VIV_shader_binary;
-extern int GLBIND_GL_WIN_phong_shading;
-extern int GLBIND_GL_WIN_specular_fog;
+extern GLBIND_API int GLBIND_GL_3DFX_multisample;
+extern GLBIND_API int GLBIND_GL_3DFX_tbuffer;
+extern GLBIND_API int GLBIND_GL_3DFX_texture_compression_FXT1;
+extern GLBIND_API int GLBIND_GL_AMD_blend_minmax_factor;
+extern GLBIND_API int GLBIND_GL_AMD_compressed_3DC_texture;
+extern GLBIND_API int GLBIND_GL_AMD_compressed_ATC_texture;
+extern GLBIND_API int GLBIND_GL_AMD_conservative_depth;
+extern GLBIND_API int GLBIND_GL_AMD_debug_output;
+extern GLBIND_API int GLBIND_GL_AMD_depth_clamp_separate;
+extern GLBIND_API int GLBIND_GL_AMD_draw_buffers_blend;
+extern GLBIND_API int GLBIND_GL_AMD_framebuffer_multisample_advanced;
+extern GLBIND_API int GLBIND_GL_AMD_framebuffer_sample_positions;
+extern GLBIND_API int GLBIND_GL_AMD_gcn_shader;
+extern GLBIND_API int GLBIND_GL_AMD_gpu_shader_half_float;
+extern GLBIND_API int GLBIND_GL_AMD_gpu_shader_int16;
+extern GLBIND_API int GLBIND_GL_AMD_gpu_shader_int64;
+extern GLBIND_API int GLBIND_GL_AMD_interleaved_elements;
+extern GLBIND_API int GLBIND_GL_AMD_multi_draw_indirect;
+extern GLBIND_API int GLBIND_GL_AMD_name_gen_delete;
+extern GLBIND_API int GLBIND_GL_AMD_occlusion_query_event;
+extern GLBIND_API int GLBIND_GL_AMD_performance_monitor;
+extern GLBIND_API int GLBIND_GL_AMD_pinned_memory;
+extern GLBIND_API int GLBIND_GL_AMD_program_binary_Z400;
+extern GLBIND_API int GLBIND_GL_AMD_query_buffer_object;
+extern GLBIND_API int GLBIND_GL_AMD_sample_positions;
+extern GLBIND_API int GLBIND_GL_AMD_seamless_cubemap_per_texture;
+extern GLBIND_API int GLBIND_GL_AMD_shader_atomic_counter_ops;
+extern GLBIND_API int GLBIND_GL_AMD_shader_ballot;
+extern GLBIND_API int GLBIND_GL_AMD_shader_explicit_vertex_parameter;
+extern GLBIND_API int GLBIND_GL_AMD_shader_gpu_shader_half_float_fetch;
+extern GLBIND_API int GLBIND_GL_AMD_shader_image_load_store_lod;
+extern GLBIND_API int GLBIND_GL_AMD_shader_stencil_export;
+extern GLBIND_API int GLBIND_GL_AMD_shader_trinary_minmax;
+extern GLBIND_API int GLBIND_GL_AMD_sparse_texture;
+extern GLBIND_API int GLBIND_GL_AMD_stencil_operation_extended;
+extern GLBIND_API int GLBIND_GL_AMD_texture_gather_bias_lod;
+extern GLBIND_API int GLBIND_GL_AMD_texture_texture4;
+extern GLBIND_API int GLBIND_GL_AMD_transform_feedback3_lines_triangles;
+extern GLBIND_API int GLBIND_GL_AMD_transform_feedback4;
+extern GLBIND_API int GLBIND_GL_AMD_vertex_shader_layer;
+extern GLBIND_API int GLBIND_GL_AMD_vertex_shader_tessellator;
+extern GLBIND_API int GLBIND_GL_AMD_vertex_shader_viewport_index;
+extern GLBIND_API int GLBIND_GL_ANDROID_extension_pack_es31a;
+extern GLBIND_API int GLBIND_GL_ANGLE_depth_texture;
+extern GLBIND_API int GLBIND_GL_ANGLE_framebuffer_blit;
+extern GLBIND_API int GLBIND_GL_ANGLE_framebuffer_multisample;
+extern GLBIND_API int GLBIND_GL_ANGLE_instanced_arrays;
+extern GLBIND_API int GLBIND_GL_ANGLE_pack_reverse_row_order;
+extern GLBIND_API int GLBIND_GL_ANGLE_program_binary;
+extern GLBIND_API int GLBIND_GL_ANGLE_texture_compression_dxt3;
+extern GLBIND_API int GLBIND_GL_ANGLE_texture_compression_dxt5;
+extern GLBIND_API int GLBIND_GL_ANGLE_texture_usage;
+extern GLBIND_API int GLBIND_GL_ANGLE_translated_shader_source;
+extern GLBIND_API int GLBIND_GL_APPLE_aux_depth_stencil;
+extern GLBIND_API int GLBIND_GL_APPLE_client_storage;
+extern GLBIND_API int GLBIND_GL_APPLE_clip_distance;
+extern GLBIND_API int GLBIND_GL_APPLE_color_buffer_packed_float;
+extern GLBIND_API int GLBIND_GL_APPLE_copy_texture_levels;
+extern GLBIND_API int GLBIND_GL_APPLE_element_array;
+extern GLBIND_API int GLBIND_GL_APPLE_fence;
+extern GLBIND_API int GLBIND_GL_APPLE_float_pixels;
+extern GLBIND_API int GLBIND_GL_APPLE_flush_buffer_range;
+extern GLBIND_API int GLBIND_GL_APPLE_framebuffer_multisample;
+extern GLBIND_API int GLBIND_GL_APPLE_object_purgeable;
+extern GLBIND_API int GLBIND_GL_APPLE_rgb_422;
+extern GLBIND_API int GLBIND_GL_APPLE_row_bytes;
+extern GLBIND_API int GLBIND_GL_APPLE_specular_vector;
+extern GLBIND_API int GLBIND_GL_APPLE_sync;
+extern GLBIND_API int GLBIND_GL_APPLE_texture_2D_limited_npot;
+extern GLBIND_API int GLBIND_GL_APPLE_texture_format_BGRA8888;
+extern GLBIND_API int GLBIND_GL_APPLE_texture_max_level;
+extern GLBIND_API int GLBIND_GL_APPLE_texture_packed_float;
+extern GLBIND_API int GLBIND_GL_APPLE_texture_range;
+extern GLBIND_API int GLBIND_GL_APPLE_transform_hint;
+extern GLBIND_API int GLBIND_GL_APPLE_vertex_array_object;
+extern GLBIND_API int GLBIND_GL_APPLE_vertex_array_range;
+extern GLBIND_API int GLBIND_GL_APPLE_vertex_program_evaluators;
+extern GLBIND_API int GLBIND_GL_APPLE_ycbcr_422;
+extern GLBIND_API int GLBIND_GL_ARB_ES2_compatibility;
+extern GLBIND_API int GLBIND_GL_ARB_ES3_1_compatibility;
+extern GLBIND_API int GLBIND_GL_ARB_ES3_2_compatibility;
+extern GLBIND_API int GLBIND_GL_ARB_ES3_compatibility;
+extern GLBIND_API int GLBIND_GL_ARB_arrays_of_arrays;
+extern GLBIND_API int GLBIND_GL_ARB_base_instance;
+extern GLBIND_API int GLBIND_GL_ARB_bindless_texture;
+extern GLBIND_API int GLBIND_GL_ARB_blend_func_extended;
+extern GLBIND_API int GLBIND_GL_ARB_buffer_storage;
+extern GLBIND_API int GLBIND_GL_ARB_cl_event;
+extern GLBIND_API int GLBIND_GL_ARB_clear_buffer_object;
+extern GLBIND_API int GLBIND_GL_ARB_clear_texture;
+extern GLBIND_API int GLBIND_GL_ARB_clip_control;
+extern GLBIND_API int GLBIND_GL_ARB_color_buffer_float;
+extern GLBIND_API int GLBIND_GL_ARB_compatibility;
+extern GLBIND_API int GLBIND_GL_ARB_compressed_texture_pixel_storage;
+extern GLBIND_API int GLBIND_GL_ARB_compute_shader;
+extern GLBIND_API int GLBIND_GL_ARB_compute_variable_group_size;
+extern GLBIND_API int GLBIND_GL_ARB_conditional_render_inverted;
+extern GLBIND_API int GLBIND_GL_ARB_conservative_depth;
+extern GLBIND_API int GLBIND_GL_ARB_copy_buffer;
+extern GLBIND_API int GLBIND_GL_ARB_copy_image;
+extern GLBIND_API int GLBIND_GL_ARB_cull_distance;
+extern GLBIND_API int GLBIND_GL_ARB_debug_output;
+extern GLBIND_API int GLBIND_GL_ARB_depth_buffer_float;
+extern GLBIND_API int GLBIND_GL_ARB_depth_clamp;
+extern GLBIND_API int GLBIND_GL_ARB_depth_texture;
+extern GLBIND_API int GLBIND_GL_ARB_derivative_control;
+extern GLBIND_API int GLBIND_GL_ARB_direct_state_access;
+extern GLBIND_API int GLBIND_GL_ARB_draw_buffers;
+extern GLBIND_API int GLBIND_GL_ARB_draw_buffers_blend;
+extern GLBIND_API int GLBIND_GL_ARB_draw_elements_base_vertex;
+extern GLBIND_API int GLBIND_GL_ARB_draw_indirect;
+extern GLBIND_API int GLBIND_GL_ARB_draw_instanced;
+extern GLBIND_API int GLBIND_GL_ARB_enhanced_layouts;
+extern GLBIND_API int GLBIND_GL_ARB_explicit_attrib_location;
+extern GLBIND_API int GLBIND_GL_ARB_explicit_uniform_location;
+extern GLBIND_API int GLBIND_GL_ARB_fragment_coord_conventions;
+extern GLBIND_API int GLBIND_GL_ARB_fragment_layer_viewport;
+extern GLBIND_API int GLBIND_GL_ARB_fragment_program;
+extern GLBIND_API int GLBIND_GL_ARB_fragment_program_shadow;
+extern GLBIND_API int GLBIND_GL_ARB_fragment_shader;
+extern GLBIND_API int GLBIND_GL_ARB_fragment_shader_interlock;
+extern GLBIND_API int GLBIND_GL_ARB_framebuffer_no_attachments;
+extern GLBIND_API int GLBIND_GL_ARB_framebuffer_object;
+extern GLBIND_API int GLBIND_GL_ARB_framebuffer_sRGB;
+extern GLBIND_API int GLBIND_GL_ARB_geometry_shader4;
+extern GLBIND_API int GLBIND_GL_ARB_get_program_binary;
+extern GLBIND_API int GLBIND_GL_ARB_get_texture_sub_image;
+extern GLBIND_API int GLBIND_GL_ARB_gl_spirv;
+extern GLBIND_API int GLBIND_GL_ARB_gpu_shader5;
+extern GLBIND_API int GLBIND_GL_ARB_gpu_shader_fp64;
+extern GLBIND_API int GLBIND_GL_ARB_gpu_shader_int64;
+extern GLBIND_API int GLBIND_GL_ARB_half_float_pixel;
+extern GLBIND_API int GLBIND_GL_ARB_half_float_vertex;
+extern GLBIND_API int GLBIND_GL_ARB_imaging;
+extern GLBIND_API int GLBIND_GL_ARB_indirect_parameters;
+extern GLBIND_API int GLBIND_GL_ARB_instanced_arrays;
+extern GLBIND_API int GLBIND_GL_ARB_internalformat_query;
+extern GLBIND_API int GLBIND_GL_ARB_internalformat_query2;
+extern GLBIND_API int GLBIND_GL_ARB_invalidate_subdata;
+extern GLBIND_API int GLBIND_GL_ARB_map_buffer_alignment;
+extern GLBIND_API int GLBIND_GL_ARB_map_buffer_range;
+extern GLBIND_API int GLBIND_GL_ARB_matrix_palette;
+extern GLBIND_API int GLBIND_GL_ARB_multi_bind;
+extern GLBIND_API int GLBIND_GL_ARB_multi_draw_indirect;
+extern GLBIND_API int GLBIND_GL_ARB_multisample;
+extern GLBIND_API int GLBIND_GL_ARB_multitexture;
+extern GLBIND_API int GLBIND_GL_ARB_occlusion_query;
+extern GLBIND_API int GLBIND_GL_ARB_occlusion_query2;
+extern GLBIND_API int GLBIND_GL_ARB_parallel_shader_compile;
+extern GLBIND_API int GLBIND_GL_ARB_pipeline_statistics_query;
+extern GLBIND_API int GLBIND_GL_ARB_pixel_buffer_object;
+extern GLBIND_API int GLBIND_GL_ARB_point_parameters;
+extern GLBIND_API int GLBIND_GL_ARB_point_sprite;
+extern GLBIND_API int GLBIND_GL_ARB_polygon_offset_clamp;
+extern GLBIND_API int GLBIND_GL_ARB_post_depth_coverage;
+extern GLBIND_API int GLBIND_GL_ARB_program_interface_query;
+extern GLBIND_API int GLBIND_GL_ARB_provoking_vertex;
+extern GLBIND_API int GLBIND_GL_ARB_query_buffer_object;
+extern GLBIND_API int GLBIND_GL_ARB_robust_buffer_access_behavior;
+extern GLBIND_API int GLBIND_GL_ARB_robustness;
+extern GLBIND_API int GLBIND_GL_ARB_robustness_isolation;
+extern GLBIND_API int GLBIND_GL_ARB_sample_locations;
+extern GLBIND_API int GLBIND_GL_ARB_sample_shading;
+extern GLBIND_API int GLBIND_GL_ARB_sampler_objects;
+extern GLBIND_API int GLBIND_GL_ARB_seamless_cube_map;
+extern GLBIND_API int GLBIND_GL_ARB_seamless_cubemap_per_texture;
+extern GLBIND_API int GLBIND_GL_ARB_separate_shader_objects;
+extern GLBIND_API int GLBIND_GL_ARB_shader_atomic_counter_ops;
+extern GLBIND_API int GLBIND_GL_ARB_shader_atomic_counters;
+extern GLBIND_API int GLBIND_GL_ARB_shader_ballot;
+extern GLBIND_API int GLBIND_GL_ARB_shader_bit_encoding;
+extern GLBIND_API int GLBIND_GL_ARB_shader_clock;
+extern GLBIND_API int GLBIND_GL_ARB_shader_draw_parameters;
+extern GLBIND_API int GLBIND_GL_ARB_shader_group_vote;
+extern GLBIND_API int GLBIND_GL_ARB_shader_image_load_store;
+extern GLBIND_API int GLBIND_GL_ARB_shader_image_size;
+extern GLBIND_API int GLBIND_GL_ARB_shader_objects;
+extern GLBIND_API int GLBIND_GL_ARB_shader_precision;
+extern GLBIND_API int GLBIND_GL_ARB_shader_stencil_export;
+extern GLBIND_API int GLBIND_GL_ARB_shader_storage_buffer_object;
+extern GLBIND_API int GLBIND_GL_ARB_shader_subroutine;
+extern GLBIND_API int GLBIND_GL_ARB_shader_texture_image_samples;
+extern GLBIND_API int GLBIND_GL_ARB_shader_texture_lod;
+extern GLBIND_API int GLBIND_GL_ARB_shader_viewport_layer_array;
+extern GLBIND_API int GLBIND_GL_ARB_shading_language_100;
+extern GLBIND_API int GLBIND_GL_ARB_shading_language_420pack;
+extern GLBIND_API int GLBIND_GL_ARB_shading_language_include;
+extern GLBIND_API int GLBIND_GL_ARB_shading_language_packing;
+extern GLBIND_API int GLBIND_GL_ARB_shadow;
+extern GLBIND_API int GLBIND_GL_ARB_shadow_ambient;
+extern GLBIND_API int GLBIND_GL_ARB_sparse_buffer;
+extern GLBIND_API int GLBIND_GL_ARB_sparse_texture;
+extern GLBIND_API int GLBIND_GL_ARB_sparse_texture2;
+extern GLBIND_API int GLBIND_GL_ARB_sparse_texture_clamp;
+extern GLBIND_API int GLBIND_GL_ARB_spirv_extensions;
+extern GLBIND_API int GLBIND_GL_ARB_stencil_texturing;
+extern GLBIND_API int GLBIND_GL_ARB_sync;
+extern GLBIND_API int GLBIND_GL_ARB_tessellation_shader;
+extern GLBIND_API int GLBIND_GL_ARB_texture_barrier;
+extern GLBIND_API int GLBIND_GL_ARB_texture_border_clamp;
+extern GLBIND_API int GLBIND_GL_ARB_texture_buffer_object;
+extern GLBIND_API int GLBIND_GL_ARB_texture_buffer_object_rgb32;
+extern GLBIND_API int GLBIND_GL_ARB_texture_buffer_range;
+extern GLBIND_API int GLBIND_GL_ARB_texture_compression;
+extern GLBIND_API int GLBIND_GL_ARB_texture_compression_bptc;
+extern GLBIND_API int GLBIND_GL_ARB_texture_compression_rgtc;
+extern GLBIND_API int GLBIND_GL_ARB_texture_cube_map;
+extern GLBIND_API int GLBIND_GL_ARB_texture_cube_map_array;
+extern GLBIND_API int GLBIND_GL_ARB_texture_env_add;
+extern GLBIND_API int GLBIND_GL_ARB_texture_env_combine;
+extern GLBIND_API int GLBIND_GL_ARB_texture_env_crossbar;
+extern GLBIND_API int GLBIND_GL_ARB_texture_env_dot3;
+extern GLBIND_API int GLBIND_GL_ARB_texture_filter_anisotropic;
+extern GLBIND_API int GLBIND_GL_ARB_texture_filter_minmax;
+extern GLBIND_API int GLBIND_GL_ARB_texture_float;
+extern GLBIND_API int GLBIND_GL_ARB_texture_gather;
+extern GLBIND_API int GLBIND_GL_ARB_texture_mirror_clamp_to_edge;
+extern GLBIND_API int GLBIND_GL_ARB_texture_mirrored_repeat;
+extern GLBIND_API int GLBIND_GL_ARB_texture_multisample;
+extern GLBIND_API int GLBIND_GL_ARB_texture_non_power_of_two;
+extern GLBIND_API int GLBIND_GL_ARB_texture_query_levels;
+extern GLBIND_API int GLBIND_GL_ARB_texture_query_lod;
+extern GLBIND_API int GLBIND_GL_ARB_texture_rectangle;
+extern GLBIND_API int GLBIND_GL_ARB_texture_rg;
+extern GLBIND_API int GLBIND_GL_ARB_texture_rgb10_a2ui;
+extern GLBIND_API int GLBIND_GL_ARB_texture_stencil8;
+extern GLBIND_API int GLBIND_GL_ARB_texture_storage;
+extern GLBIND_API int GLBIND_GL_ARB_texture_storage_multisample;
+extern GLBIND_API int GLBIND_GL_ARB_texture_swizzle;
+extern GLBIND_API int GLBIND_GL_ARB_texture_view;
+extern GLBIND_API int GLBIND_GL_ARB_timer_query;
+extern GLBIND_API int GLBIND_GL_ARB_transform_feedback2;
+extern GLBIND_API int GLBIND_GL_ARB_transform_feedback3;
+extern GLBIND_API int GLBIND_GL_ARB_transform_feedback_instanced;
+extern GLBIND_API int GLBIND_GL_ARB_transform_feedback_overflow_query;
+extern GLBIND_API int GLBIND_GL_ARB_transpose_matrix;
+extern GLBIND_API int GLBIND_GL_ARB_uniform_buffer_object;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_array_bgra;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_array_object;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_attrib_64bit;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_attrib_binding;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_blend;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_buffer_object;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_program;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_shader;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_type_10f_11f_11f_rev;
+extern GLBIND_API int GLBIND_GL_ARB_vertex_type_2_10_10_10_rev;
+extern GLBIND_API int GLBIND_GL_ARB_viewport_array;
+extern GLBIND_API int GLBIND_GL_ARB_window_pos;
+extern GLBIND_API int GLBIND_GL_ARM_mali_program_binary;
+extern GLBIND_API int GLBIND_GL_ARM_mali_shader_binary;
+extern GLBIND_API int GLBIND_GL_ARM_rgba8;
+extern GLBIND_API int GLBIND_GL_ARM_shader_framebuffer_fetch;
+extern GLBIND_API int GLBIND_GL_ARM_shader_framebuffer_fetch_depth_stencil;
+extern GLBIND_API int GLBIND_GL_ARM_texture_unnormalized_coordinates;
+extern GLBIND_API int GLBIND_GL_ATI_draw_buffers;
+extern GLBIND_API int GLBIND_GL_ATI_element_array;
+extern GLBIND_API int GLBIND_GL_ATI_envmap_bumpmap;
+extern GLBIND_API int GLBIND_GL_ATI_fragment_shader;
+extern GLBIND_API int GLBIND_GL_ATI_map_object_buffer;
+extern GLBIND_API int GLBIND_GL_ATI_meminfo;
+extern GLBIND_API int GLBIND_GL_ATI_pixel_format_float;
+extern GLBIND_API int GLBIND_GL_ATI_pn_triangles;
+extern GLBIND_API int GLBIND_GL_ATI_separate_stencil;
+extern GLBIND_API int GLBIND_GL_ATI_text_fragment_shader;
+extern GLBIND_API int GLBIND_GL_ATI_texture_env_combine3;
+extern GLBIND_API int GLBIND_GL_ATI_texture_float;
+extern GLBIND_API int GLBIND_GL_ATI_texture_mirror_once;
+extern GLBIND_API int GLBIND_GL_ATI_vertex_array_object;
+extern GLBIND_API int GLBIND_GL_ATI_vertex_attrib_array_object;
+extern GLBIND_API int GLBIND_GL_ATI_vertex_streams;
+extern GLBIND_API int GLBIND_GL_DMP_program_binary;
+extern GLBIND_API int GLBIND_GL_DMP_shader_binary;
+extern GLBIND_API int GLBIND_GL_EXT_422_pixels;
+extern GLBIND_API int GLBIND_GL_EXT_EGL_image_array;
+extern GLBIND_API int GLBIND_GL_EXT_EGL_image_storage;
+extern GLBIND_API int GLBIND_GL_EXT_EGL_image_storage_compression;
+extern GLBIND_API int GLBIND_GL_EXT_EGL_sync;
+extern GLBIND_API int GLBIND_GL_EXT_YUV_target;
+extern GLBIND_API int GLBIND_GL_EXT_abgr;
+extern GLBIND_API int GLBIND_GL_EXT_base_instance;
+extern GLBIND_API int GLBIND_GL_EXT_bgra;
+extern GLBIND_API int GLBIND_GL_EXT_bindable_uniform;
+extern GLBIND_API int GLBIND_GL_EXT_blend_color;
+extern GLBIND_API int GLBIND_GL_EXT_blend_equation_separate;
+extern GLBIND_API int GLBIND_GL_EXT_blend_func_extended;
+extern GLBIND_API int GLBIND_GL_EXT_blend_func_separate;
+extern GLBIND_API int GLBIND_GL_EXT_blend_logic_op;
+extern GLBIND_API int GLBIND_GL_EXT_blend_minmax;
+extern GLBIND_API int GLBIND_GL_EXT_blend_subtract;
+extern GLBIND_API int GLBIND_GL_EXT_buffer_storage;
+extern GLBIND_API int GLBIND_GL_EXT_clear_texture;
+extern GLBIND_API int GLBIND_GL_EXT_clip_control;
+extern GLBIND_API int GLBIND_GL_EXT_clip_cull_distance;
+extern GLBIND_API int GLBIND_GL_EXT_clip_volume_hint;
+extern GLBIND_API int GLBIND_GL_EXT_cmyka;
+extern GLBIND_API int GLBIND_GL_EXT_color_buffer_float;
+extern GLBIND_API int GLBIND_GL_EXT_color_buffer_half_float;
+extern GLBIND_API int GLBIND_GL_EXT_color_subtable;
+extern GLBIND_API int GLBIND_GL_EXT_compiled_vertex_array;
+extern GLBIND_API int GLBIND_GL_EXT_conservative_depth;
+extern GLBIND_API int GLBIND_GL_EXT_convolution;
+extern GLBIND_API int GLBIND_GL_EXT_coordinate_frame;
+extern GLBIND_API int GLBIND_GL_EXT_copy_image;
+extern GLBIND_API int GLBIND_GL_EXT_copy_texture;
+extern GLBIND_API int GLBIND_GL_EXT_cull_vertex;
+extern GLBIND_API int GLBIND_GL_EXT_debug_label;
+extern GLBIND_API int GLBIND_GL_EXT_debug_marker;
+extern GLBIND_API int GLBIND_GL_EXT_depth_bounds_test;
+extern GLBIND_API int GLBIND_GL_EXT_depth_clamp;
+extern GLBIND_API int GLBIND_GL_EXT_direct_state_access;
+extern GLBIND_API int GLBIND_GL_EXT_discard_framebuffer;
+extern GLBIND_API int GLBIND_GL_EXT_disjoint_timer_query;
+extern GLBIND_API int GLBIND_GL_EXT_draw_buffers;
+extern GLBIND_API int GLBIND_GL_EXT_draw_buffers2;
+extern GLBIND_API int GLBIND_GL_EXT_draw_buffers_indexed;
+extern GLBIND_API int GLBIND_GL_EXT_draw_elements_base_vertex;
+extern GLBIND_API int GLBIND_GL_EXT_draw_instanced;
+extern GLBIND_API int GLBIND_GL_EXT_draw_range_elements;
+extern GLBIND_API int GLBIND_GL_EXT_draw_transform_feedback;
+extern GLBIND_API int GLBIND_GL_EXT_external_buffer;
+extern GLBIND_API int GLBIND_GL_EXT_float_blend;
+extern GLBIND_API int GLBIND_GL_EXT_fog_coord;
+extern GLBIND_API int GLBIND_GL_EXT_framebuffer_blit;
+extern GLBIND_API int GLBIND_GL_EXT_framebuffer_multisample;
+extern GLBIND_API int GLBIND_GL_EXT_framebuffer_multisample_blit_scaled;
+extern GLBIND_API int GLBIND_GL_EXT_framebuffer_object;
+extern GLBIND_API int GLBIND_GL_EXT_framebuffer_sRGB;
+extern GLBIND_API int GLBIND_GL_EXT_geometry_point_size;
+extern GLBIND_API int GLBIND_GL_EXT_geometry_shader;
+extern GLBIND_API int GLBIND_GL_EXT_geometry_shader4;
+extern GLBIND_API int GLBIND_GL_EXT_gpu_program_parameters;
+extern GLBIND_API int GLBIND_GL_EXT_gpu_shader4;
+extern GLBIND_API int GLBIND_GL_EXT_gpu_shader5;
+extern GLBIND_API int GLBIND_GL_EXT_histogram;
+extern GLBIND_API int GLBIND_GL_EXT_index_array_formats;
+extern GLBIND_API int GLBIND_GL_EXT_index_func;
+extern GLBIND_API int GLBIND_GL_EXT_index_material;
+extern GLBIND_API int GLBIND_GL_EXT_index_texture;
+extern GLBIND_API int GLBIND_GL_EXT_instanced_arrays;
+extern GLBIND_API int GLBIND_GL_EXT_light_texture;
+extern GLBIND_API int GLBIND_GL_EXT_map_buffer_range;
+extern GLBIND_API int GLBIND_GL_EXT_memory_object;
+extern GLBIND_API int GLBIND_GL_EXT_memory_object_fd;
+extern GLBIND_API int GLBIND_GL_EXT_memory_object_win32;
+extern GLBIND_API int GLBIND_GL_EXT_misc_attribute;
+extern GLBIND_API int GLBIND_GL_EXT_multi_draw_arrays;
+extern GLBIND_API int GLBIND_GL_EXT_multi_draw_indirect;
+extern GLBIND_API int GLBIND_GL_EXT_multisample;
+extern GLBIND_API int GLBIND_GL_EXT_multisampled_compatibility;
+extern GLBIND_API int GLBIND_GL_EXT_multisampled_render_to_texture;
+extern GLBIND_API int GLBIND_GL_EXT_multisampled_render_to_texture2;
+extern GLBIND_API int GLBIND_GL_EXT_multiview_draw_buffers;
+extern GLBIND_API int GLBIND_GL_EXT_multiview_tessellation_geometry_shader;
+extern GLBIND_API int GLBIND_GL_EXT_multiview_texture_multisample;
+extern GLBIND_API int GLBIND_GL_EXT_multiview_timer_query;
+extern GLBIND_API int GLBIND_GL_EXT_occlusion_query_boolean;
+extern GLBIND_API int GLBIND_GL_EXT_packed_depth_stencil;
+extern GLBIND_API int GLBIND_GL_EXT_packed_float;
+extern GLBIND_API int GLBIND_GL_EXT_packed_pixels;
+extern GLBIND_API int GLBIND_GL_EXT_paletted_texture;
+extern GLBIND_API int GLBIND_GL_EXT_pixel_buffer_object;
+extern GLBIND_API int GLBIND_GL_EXT_pixel_transform;
+extern GLBIND_API int GLBIND_GL_EXT_pixel_transform_color_table;
+extern GLBIND_API int GLBIND_GL_EXT_point_parameters;
+extern GLBIND_API int GLBIND_GL_EXT_polygon_offset;
+extern GLBIND_API int GLBIND_GL_EXT_polygon_offset_clamp;
+extern GLBIND_API int GLBIND_GL_EXT_post_depth_coverage;
+extern GLBIND_API int GLBIND_GL_EXT_primitive_bounding_box;
+extern GLBIND_API int GLBIND_GL_EXT_protected_textures;
+extern GLBIND_API int GLBIND_GL_EXT_provoking_vertex;
+extern GLBIND_API int GLBIND_GL_EXT_pvrtc_sRGB;
+extern GLBIND_API int GLBIND_GL_EXT_raster_multisample;
+extern GLBIND_API int GLBIND_GL_EXT_read_format_bgra;
+extern GLBIND_API int GLBIND_GL_EXT_render_snorm;
+extern GLBIND_API int GLBIND_GL_EXT_rescale_normal;
+extern GLBIND_API int GLBIND_GL_EXT_robustness;
+extern GLBIND_API int GLBIND_GL_EXT_sRGB;
+extern GLBIND_API int GLBIND_GL_EXT_sRGB_write_control;
+extern GLBIND_API int GLBIND_GL_EXT_secondary_color;
+extern GLBIND_API int GLBIND_GL_EXT_semaphore;
+extern GLBIND_API int GLBIND_GL_EXT_semaphore_fd;
+extern GLBIND_API int GLBIND_GL_EXT_semaphore_win32;
+extern GLBIND_API int GLBIND_GL_EXT_separate_shader_objects;
+extern GLBIND_API int GLBIND_GL_EXT_separate_specular_color;
+extern GLBIND_API int GLBIND_GL_EXT_shader_framebuffer_fetch;
+extern GLBIND_API int GLBIND_GL_EXT_shader_framebuffer_fetch_non_coherent;
+extern GLBIND_API int GLBIND_GL_EXT_shader_group_vote;
+extern GLBIND_API int GLBIND_GL_EXT_shader_image_load_formatted;
+extern GLBIND_API int GLBIND_GL_EXT_shader_image_load_store;
+extern GLBIND_API int GLBIND_GL_EXT_shader_implicit_conversions;
+extern GLBIND_API int GLBIND_GL_EXT_shader_integer_mix;
+extern GLBIND_API int GLBIND_GL_EXT_shader_io_blocks;
+extern GLBIND_API int GLBIND_GL_EXT_shader_non_constant_global_initializers;
+extern GLBIND_API int GLBIND_GL_EXT_shader_pixel_local_storage;
+extern GLBIND_API int GLBIND_GL_EXT_shader_pixel_local_storage2;
+extern GLBIND_API int GLBIND_GL_EXT_shader_texture_lod;
+extern GLBIND_API int GLBIND_GL_EXT_shadow_funcs;
+extern GLBIND_API int GLBIND_GL_EXT_shadow_samplers;
+extern GLBIND_API int GLBIND_GL_EXT_shared_texture_palette;
+extern GLBIND_API int GLBIND_GL_EXT_sparse_texture;
+extern GLBIND_API int GLBIND_GL_EXT_sparse_texture2;
+extern GLBIND_API int GLBIND_GL_EXT_stencil_clear_tag;
+extern GLBIND_API int GLBIND_GL_EXT_stencil_two_side;
+extern GLBIND_API int GLBIND_GL_EXT_stencil_wrap;
+extern GLBIND_API int GLBIND_GL_EXT_subtexture;
+extern GLBIND_API int GLBIND_GL_EXT_tessellation_point_size;
+extern GLBIND_API int GLBIND_GL_EXT_tessellation_shader;
+extern GLBIND_API int GLBIND_GL_EXT_texture;
+extern GLBIND_API int GLBIND_GL_EXT_texture3D;
+extern GLBIND_API int GLBIND_GL_EXT_texture_array;
+extern GLBIND_API int GLBIND_GL_EXT_texture_border_clamp;
+extern GLBIND_API int GLBIND_GL_EXT_texture_buffer;
+extern GLBIND_API int GLBIND_GL_EXT_texture_buffer_object;
+extern GLBIND_API int GLBIND_GL_EXT_texture_compression_astc_decode_mode;
+extern GLBIND_API int GLBIND_GL_EXT_texture_compression_bptc;
+extern GLBIND_API int GLBIND_GL_EXT_texture_compression_dxt1;
+extern GLBIND_API int GLBIND_GL_EXT_texture_compression_latc;
+extern GLBIND_API int GLBIND_GL_EXT_texture_compression_rgtc;
+extern GLBIND_API int GLBIND_GL_EXT_texture_compression_s3tc;
+extern GLBIND_API int GLBIND_GL_EXT_texture_compression_s3tc_srgb;
+extern GLBIND_API int GLBIND_GL_EXT_texture_cube_map;
+extern GLBIND_API int GLBIND_GL_EXT_texture_cube_map_array;
+extern GLBIND_API int GLBIND_GL_EXT_texture_env_add;
+extern GLBIND_API int GLBIND_GL_EXT_texture_env_combine;
+extern GLBIND_API int GLBIND_GL_EXT_texture_env_dot3;
+extern GLBIND_API int GLBIND_GL_EXT_texture_filter_anisotropic;
+extern GLBIND_API int GLBIND_GL_EXT_texture_filter_minmax;
+extern GLBIND_API int GLBIND_GL_EXT_texture_format_BGRA8888;
+extern GLBIND_API int GLBIND_GL_EXT_texture_format_sRGB_override;
+extern GLBIND_API int GLBIND_GL_EXT_texture_integer;
+extern GLBIND_API int GLBIND_GL_EXT_texture_lod_bias;
+extern GLBIND_API int GLBIND_GL_EXT_texture_mirror_clamp;
+extern GLBIND_API int GLBIND_GL_EXT_texture_mirror_clamp_to_edge;
+extern GLBIND_API int GLBIND_GL_EXT_texture_norm16;
+extern GLBIND_API int GLBIND_GL_EXT_texture_object;
+extern GLBIND_API int GLBIND_GL_EXT_texture_perturb_normal;
+extern GLBIND_API int GLBIND_GL_EXT_texture_query_lod;
+extern GLBIND_API int GLBIND_GL_EXT_texture_rg;
+extern GLBIND_API int GLBIND_GL_EXT_texture_sRGB;
+extern GLBIND_API int GLBIND_GL_EXT_texture_sRGB_R8;
+extern GLBIND_API int GLBIND_GL_EXT_texture_sRGB_RG8;
+extern GLBIND_API int GLBIND_GL_EXT_texture_sRGB_decode;
+extern GLBIND_API int GLBIND_GL_EXT_texture_shadow_lod;
+extern GLBIND_API int GLBIND_GL_EXT_texture_shared_exponent;
+extern GLBIND_API int GLBIND_GL_EXT_texture_snorm;
+extern GLBIND_API int GLBIND_GL_EXT_texture_storage;
+extern GLBIND_API int GLBIND_GL_EXT_texture_storage_compression;
+extern GLBIND_API int GLBIND_GL_EXT_texture_swizzle;
+extern GLBIND_API int GLBIND_GL_EXT_texture_type_2_10_10_10_REV;
+extern GLBIND_API int GLBIND_GL_EXT_texture_view;
+extern GLBIND_API int GLBIND_GL_EXT_timer_query;
+extern GLBIND_API int GLBIND_GL_EXT_transform_feedback;
+extern GLBIND_API int GLBIND_GL_EXT_unpack_subimage;
+extern GLBIND_API int GLBIND_GL_EXT_vertex_array;
+extern GLBIND_API int GLBIND_GL_EXT_vertex_array_bgra;
+extern GLBIND_API int GLBIND_GL_EXT_vertex_attrib_64bit;
+extern GLBIND_API int GLBIND_GL_EXT_vertex_shader;
+extern GLBIND_API int GLBIND_GL_EXT_vertex_weighting;
+extern GLBIND_API int GLBIND_GL_EXT_win32_keyed_mutex;
+extern GLBIND_API int GLBIND_GL_EXT_window_rectangles;
+extern GLBIND_API int GLBIND_GL_EXT_x11_sync_object;
+extern GLBIND_API int GLBIND_GL_FJ_shader_binary_GCCSO;
+extern GLBIND_API int GLBIND_GL_GREMEDY_frame_terminator;
+extern GLBIND_API int GLBIND_GL_GREMEDY_string_marker;
+extern GLBIND_API int GLBIND_GL_HP_convolution_border_modes;
+extern GLBIND_API int GLBIND_GL_HP_image_transform;
+extern GLBIND_API int GLBIND_GL_HP_occlusion_test;
+extern GLBIND_API int GLBIND_GL_HP_texture_lighting;
+extern GLBIND_API int GLBIND_GL_IBM_cull_vertex;
+extern GLBIND_API int GLBIND_GL_IBM_multimode_draw_arrays;
+extern GLBIND_API int GLBIND_GL_IBM_rasterpos_clip;
+extern GLBIND_API int GLBIND_GL_IBM_static_data;
+extern GLBIND_API int GLBIND_GL_IBM_texture_mirrored_repeat;
+extern GLBIND_API int GLBIND_GL_IBM_vertex_array_lists;
+extern GLBIND_API int GLBIND_GL_IMG_bindless_texture;
+extern GLBIND_API int GLBIND_GL_IMG_framebuffer_downsample;
+extern GLBIND_API int GLBIND_GL_IMG_multisampled_render_to_texture;
+extern GLBIND_API int GLBIND_GL_IMG_program_binary;
+extern GLBIND_API int GLBIND_GL_IMG_read_format;
+extern GLBIND_API int GLBIND_GL_IMG_shader_binary;
+extern GLBIND_API int GLBIND_GL_IMG_texture_compression_pvrtc;
+extern GLBIND_API int GLBIND_GL_IMG_texture_compression_pvrtc2;
+extern GLBIND_API int GLBIND_GL_IMG_texture_env_enhanced_fixed_function;
+extern GLBIND_API int GLBIND_GL_IMG_texture_filter_cubic;
+extern GLBIND_API int GLBIND_GL_IMG_user_clip_plane;
+extern GLBIND_API int GLBIND_GL_INGR_blend_func_separate;
+extern GLBIND_API int GLBIND_GL_INGR_color_clamp;
+extern GLBIND_API int GLBIND_GL_INGR_interlace_read;
+extern GLBIND_API int GLBIND_GL_INTEL_blackhole_render;
+extern GLBIND_API int GLBIND_GL_INTEL_conservative_rasterization;
+extern GLBIND_API int GLBIND_GL_INTEL_fragment_shader_ordering;
+extern GLBIND_API int GLBIND_GL_INTEL_framebuffer_CMAA;
+extern GLBIND_API int GLBIND_GL_INTEL_map_texture;
+extern GLBIND_API int GLBIND_GL_INTEL_parallel_arrays;
+extern GLBIND_API int GLBIND_GL_INTEL_performance_query;
+extern GLBIND_API int GLBIND_GL_KHR_blend_equation_advanced;
+extern GLBIND_API int GLBIND_GL_KHR_blend_equation_advanced_coherent;
+extern GLBIND_API int GLBIND_GL_KHR_context_flush_control;
+extern GLBIND_API int GLBIND_GL_KHR_debug;
+extern GLBIND_API int GLBIND_GL_KHR_no_error;
+extern GLBIND_API int GLBIND_GL_KHR_parallel_shader_compile;
+extern GLBIND_API int GLBIND_GL_KHR_robust_buffer_access_behavior;
+extern GLBIND_API int GLBIND_GL_KHR_robustness;
+extern GLBIND_API int GLBIND_GL_KHR_shader_subgroup;
+extern GLBIND_API int GLBIND_GL_KHR_texture_compression_astc_hdr;
+extern GLBIND_API int GLBIND_GL_KHR_texture_compression_astc_ldr;
+extern GLBIND_API int GLBIND_GL_KHR_texture_compression_astc_sliced_3d;
+extern GLBIND_API int GLBIND_GL_MESAX_texture_stack;
+extern GLBIND_API int GLBIND_GL_MESA_bgra;
+extern GLBIND_API int GLBIND_GL_MESA_framebuffer_flip_x;
+extern GLBIND_API int GLBIND_GL_MESA_framebuffer_flip_y;
+extern GLBIND_API int GLBIND_GL_MESA_framebuffer_swap_xy;
+extern GLBIND_API int GLBIND_GL_MESA_pack_invert;
+extern GLBIND_API int GLBIND_GL_MESA_program_binary_formats;
+extern GLBIND_API int GLBIND_GL_MESA_resize_buffers;
+extern GLBIND_API int GLBIND_GL_MESA_shader_integer_functions;
+extern GLBIND_API int GLBIND_GL_MESA_tile_raster_order;
+extern GLBIND_API int GLBIND_GL_MESA_window_pos;
+extern GLBIND_API int GLBIND_GL_MESA_ycbcr_texture;
+extern GLBIND_API int GLBIND_GL_NVX_blend_equation_advanced_multi_draw_buffers;
+extern GLBIND_API int GLBIND_GL_NVX_conditional_render;
+extern GLBIND_API int GLBIND_GL_NVX_gpu_memory_info;
+extern GLBIND_API int GLBIND_GL_NVX_gpu_multicast2;
+extern GLBIND_API int GLBIND_GL_NVX_linked_gpu_multicast;
+extern GLBIND_API int GLBIND_GL_NVX_progress_fence;
+extern GLBIND_API int GLBIND_GL_NV_alpha_to_coverage_dither_control;
+extern GLBIND_API int GLBIND_GL_NV_bindless_multi_draw_indirect;
+extern GLBIND_API int GLBIND_GL_NV_bindless_multi_draw_indirect_count;
+extern GLBIND_API int GLBIND_GL_NV_bindless_texture;
+extern GLBIND_API int GLBIND_GL_NV_blend_equation_advanced;
+extern GLBIND_API int GLBIND_GL_NV_blend_equation_advanced_coherent;
+extern GLBIND_API int GLBIND_GL_NV_blend_minmax_factor;
+extern GLBIND_API int GLBIND_GL_NV_blend_square;
+extern GLBIND_API int GLBIND_GL_NV_clip_space_w_scaling;
+extern GLBIND_API int GLBIND_GL_NV_command_list;
+extern GLBIND_API int GLBIND_GL_NV_compute_program5;
+extern GLBIND_API int GLBIND_GL_NV_compute_shader_derivatives;
+extern GLBIND_API int GLBIND_GL_NV_conditional_render;
+extern GLBIND_API int GLBIND_GL_NV_conservative_raster;
+extern GLBIND_API int GLBIND_GL_NV_conservative_raster_dilate;
+extern GLBIND_API int GLBIND_GL_NV_conservative_raster_pre_snap;
+extern GLBIND_API int GLBIND_GL_NV_conservative_raster_pre_snap_triangles;
+extern GLBIND_API int GLBIND_GL_NV_conservative_raster_underestimation;
+extern GLBIND_API int GLBIND_GL_NV_copy_buffer;
+extern GLBIND_API int GLBIND_GL_NV_copy_depth_to_color;
+extern GLBIND_API int GLBIND_GL_NV_copy_image;
+extern GLBIND_API int GLBIND_GL_NV_coverage_sample;
+extern GLBIND_API int GLBIND_GL_NV_deep_texture3D;
+extern GLBIND_API int GLBIND_GL_NV_depth_buffer_float;
+extern GLBIND_API int GLBIND_GL_NV_depth_clamp;
+extern GLBIND_API int GLBIND_GL_NV_depth_nonlinear;
+extern GLBIND_API int GLBIND_GL_NV_draw_buffers;
+extern GLBIND_API int GLBIND_GL_NV_draw_instanced;
+extern GLBIND_API int GLBIND_GL_NV_draw_texture;
+extern GLBIND_API int GLBIND_GL_NV_draw_vulkan_image;
+extern GLBIND_API int GLBIND_GL_NV_evaluators;
+extern GLBIND_API int GLBIND_GL_NV_explicit_attrib_location;
+extern GLBIND_API int GLBIND_GL_NV_explicit_multisample;
+extern GLBIND_API int GLBIND_GL_NV_fbo_color_attachments;
+extern GLBIND_API int GLBIND_GL_NV_fence;
+extern GLBIND_API int GLBIND_GL_NV_fill_rectangle;
+extern GLBIND_API int GLBIND_GL_NV_float_buffer;
+extern GLBIND_API int GLBIND_GL_NV_fog_distance;
+extern GLBIND_API int GLBIND_GL_NV_fragment_coverage_to_color;
+extern GLBIND_API int GLBIND_GL_NV_fragment_program;
+extern GLBIND_API int GLBIND_GL_NV_fragment_program2;
+extern GLBIND_API int GLBIND_GL_NV_fragment_program4;
+extern GLBIND_API int GLBIND_GL_NV_fragment_program_option;
+extern GLBIND_API int GLBIND_GL_NV_fragment_shader_barycentric;
+extern GLBIND_API int GLBIND_GL_NV_fragment_shader_interlock;
+extern GLBIND_API int GLBIND_GL_NV_framebuffer_blit;
+extern GLBIND_API int GLBIND_GL_NV_framebuffer_mixed_samples;
+extern GLBIND_API int GLBIND_GL_NV_framebuffer_multisample;
+extern GLBIND_API int GLBIND_GL_NV_framebuffer_multisample_coverage;
+extern GLBIND_API int GLBIND_GL_NV_generate_mipmap_sRGB;
+extern GLBIND_API int GLBIND_GL_NV_geometry_program4;
+extern GLBIND_API int GLBIND_GL_NV_geometry_shader4;
+extern GLBIND_API int GLBIND_GL_NV_geometry_shader_passthrough;
+extern GLBIND_API int GLBIND_GL_NV_gpu_multicast;
+extern GLBIND_API int GLBIND_GL_NV_gpu_program4;
+extern GLBIND_API int GLBIND_GL_NV_gpu_program5;
+extern GLBIND_API int GLBIND_GL_NV_gpu_program5_mem_extended;
+extern GLBIND_API int GLBIND_GL_NV_gpu_shader5;
+extern GLBIND_API int GLBIND_GL_NV_half_float;
+extern GLBIND_API int GLBIND_GL_NV_image_formats;
+extern GLBIND_API int GLBIND_GL_NV_instanced_arrays;
+extern GLBIND_API int GLBIND_GL_NV_internalformat_sample_query;
+extern GLBIND_API int GLBIND_GL_NV_light_max_exponent;
+extern GLBIND_API int GLBIND_GL_NV_memory_attachment;
+extern GLBIND_API int GLBIND_GL_NV_memory_object_sparse;
+extern GLBIND_API int GLBIND_GL_NV_mesh_shader;
+extern GLBIND_API int GLBIND_GL_NV_multisample_coverage;
+extern GLBIND_API int GLBIND_GL_NV_multisample_filter_hint;
+extern GLBIND_API int GLBIND_GL_NV_non_square_matrices;
+extern GLBIND_API int GLBIND_GL_NV_occlusion_query;
+extern GLBIND_API int GLBIND_GL_NV_packed_depth_stencil;
+extern GLBIND_API int GLBIND_GL_NV_parameter_buffer_object;
+extern GLBIND_API int GLBIND_GL_NV_parameter_buffer_object2;
+extern GLBIND_API int GLBIND_GL_NV_path_rendering;
+extern GLBIND_API int GLBIND_GL_NV_path_rendering_shared_edge;
+extern GLBIND_API int GLBIND_GL_NV_pixel_buffer_object;
+extern GLBIND_API int GLBIND_GL_NV_pixel_data_range;
+extern GLBIND_API int GLBIND_GL_NV_point_sprite;
+extern GLBIND_API int GLBIND_GL_NV_polygon_mode;
+extern GLBIND_API int GLBIND_GL_NV_present_video;
+extern GLBIND_API int GLBIND_GL_NV_primitive_restart;
+extern GLBIND_API int GLBIND_GL_NV_primitive_shading_rate;
+extern GLBIND_API int GLBIND_GL_NV_query_resource;
+extern GLBIND_API int GLBIND_GL_NV_query_resource_tag;
+extern GLBIND_API int GLBIND_GL_NV_read_buffer;
+extern GLBIND_API int GLBIND_GL_NV_read_buffer_front;
+extern GLBIND_API int GLBIND_GL_NV_read_depth;
+extern GLBIND_API int GLBIND_GL_NV_read_depth_stencil;
+extern GLBIND_API int GLBIND_GL_NV_read_stencil;
+extern GLBIND_API int GLBIND_GL_NV_register_combiners;
+extern GLBIND_API int GLBIND_GL_NV_register_combiners2;
+extern GLBIND_API int GLBIND_GL_NV_representative_fragment_test;
+extern GLBIND_API int GLBIND_GL_NV_robustness_video_memory_purge;
+extern GLBIND_API int GLBIND_GL_NV_sRGB_formats;
+extern GLBIND_API int GLBIND_GL_NV_sample_locations;
+extern GLBIND_API int GLBIND_GL_NV_sample_mask_override_coverage;
+extern GLBIND_API int GLBIND_GL_NV_scissor_exclusive;
+extern GLBIND_API int GLBIND_GL_NV_shader_atomic_counters;
+extern GLBIND_API int GLBIND_GL_NV_shader_atomic_float;
+extern GLBIND_API int GLBIND_GL_NV_shader_atomic_float64;
+extern GLBIND_API int GLBIND_GL_NV_shader_atomic_fp16_vector;
+extern GLBIND_API int GLBIND_GL_NV_shader_atomic_int64;
+extern GLBIND_API int GLBIND_GL_NV_shader_buffer_load;
+extern GLBIND_API int GLBIND_GL_NV_shader_buffer_store;
+extern GLBIND_API int GLBIND_GL_NV_shader_noperspective_interpolation;
+extern GLBIND_API int GLBIND_GL_NV_shader_storage_buffer_object;
+extern GLBIND_API int GLBIND_GL_NV_shader_subgroup_partitioned;
+extern GLBIND_API int GLBIND_GL_NV_shader_texture_footprint;
+extern GLBIND_API int GLBIND_GL_NV_shader_thread_group;
+extern GLBIND_API int GLBIND_GL_NV_shader_thread_shuffle;
+extern GLBIND_API int GLBIND_GL_NV_shading_rate_image;
+extern GLBIND_API int GLBIND_GL_NV_shadow_samplers_array;
+extern GLBIND_API int GLBIND_GL_NV_shadow_samplers_cube;
+extern GLBIND_API int GLBIND_GL_NV_stereo_view_rendering;
+extern GLBIND_API int GLBIND_GL_NV_tessellation_program5;
+extern GLBIND_API int GLBIND_GL_NV_texgen_emboss;
+extern GLBIND_API int GLBIND_GL_NV_texgen_reflection;
+extern GLBIND_API int GLBIND_GL_NV_texture_barrier;
+extern GLBIND_API int GLBIND_GL_NV_texture_border_clamp;
+extern GLBIND_API int GLBIND_GL_NV_texture_compression_s3tc_update;
+extern GLBIND_API int GLBIND_GL_NV_texture_compression_vtc;
+extern GLBIND_API int GLBIND_GL_NV_texture_env_combine4;
+extern GLBIND_API int GLBIND_GL_NV_texture_expand_normal;
+extern GLBIND_API int GLBIND_GL_NV_texture_multisample;
+extern GLBIND_API int GLBIND_GL_NV_texture_npot_2D_mipmap;
+extern GLBIND_API int GLBIND_GL_NV_texture_rectangle;
+extern GLBIND_API int GLBIND_GL_NV_texture_rectangle_compressed;
+extern GLBIND_API int GLBIND_GL_NV_texture_shader;
+extern GLBIND_API int GLBIND_GL_NV_texture_shader2;
+extern GLBIND_API int GLBIND_GL_NV_texture_shader3;
+extern GLBIND_API int GLBIND_GL_NV_timeline_semaphore;
+extern GLBIND_API int GLBIND_GL_NV_transform_feedback;
+extern GLBIND_API int GLBIND_GL_NV_transform_feedback2;
+extern GLBIND_API int GLBIND_GL_NV_uniform_buffer_unified_memory;
+extern GLBIND_API int GLBIND_GL_NV_vdpau_interop;
+extern GLBIND_API int GLBIND_GL_NV_vdpau_interop2;
+extern GLBIND_API int GLBIND_GL_NV_vertex_array_range;
+extern GLBIND_API int GLBIND_GL_NV_vertex_array_range2;
+extern GLBIND_API int GLBIND_GL_NV_vertex_attrib_integer_64bit;
+extern GLBIND_API int GLBIND_GL_NV_vertex_buffer_unified_memory;
+extern GLBIND_API int GLBIND_GL_NV_vertex_program;
+extern GLBIND_API int GLBIND_GL_NV_vertex_program1_1;
+extern GLBIND_API int GLBIND_GL_NV_vertex_program2;
+extern GLBIND_API int GLBIND_GL_NV_vertex_program2_option;
+extern GLBIND_API int GLBIND_GL_NV_vertex_program3;
+extern GLBIND_API int GLBIND_GL_NV_vertex_program4;
+extern GLBIND_API int GLBIND_GL_NV_video_capture;
+extern GLBIND_API int GLBIND_GL_NV_viewport_array;
+extern GLBIND_API int GLBIND_GL_NV_viewport_array2;
+extern GLBIND_API int GLBIND_GL_NV_viewport_swizzle;
+extern GLBIND_API int GLBIND_GL_OES_EGL_image;
+extern GLBIND_API int GLBIND_GL_OES_EGL_image_external;
+extern GLBIND_API int GLBIND_GL_OES_EGL_image_external_essl3;
+extern GLBIND_API int GLBIND_GL_OES_blend_equation_separate;
+extern GLBIND_API int GLBIND_GL_OES_blend_func_separate;
+extern GLBIND_API int GLBIND_GL_OES_blend_subtract;
+extern GLBIND_API int GLBIND_GL_OES_byte_coordinates;
+extern GLBIND_API int GLBIND_GL_OES_compressed_ETC1_RGB8_sub_texture;
+extern GLBIND_API int GLBIND_GL_OES_compressed_ETC1_RGB8_texture;
+extern GLBIND_API int GLBIND_GL_OES_compressed_paletted_texture;
+extern GLBIND_API int GLBIND_GL_OES_copy_image;
+extern GLBIND_API int GLBIND_GL_OES_depth24;
+extern GLBIND_API int GLBIND_GL_OES_depth32;
+extern GLBIND_API int GLBIND_GL_OES_depth_texture;
+extern GLBIND_API int GLBIND_GL_OES_draw_buffers_indexed;
+extern GLBIND_API int GLBIND_GL_OES_draw_elements_base_vertex;
+extern GLBIND_API int GLBIND_GL_OES_draw_texture;
+extern GLBIND_API int GLBIND_GL_OES_element_index_uint;
+extern GLBIND_API int GLBIND_GL_OES_extended_matrix_palette;
+extern GLBIND_API int GLBIND_GL_OES_fbo_render_mipmap;
+extern GLBIND_API int GLBIND_GL_OES_fixed_point;
+extern GLBIND_API int GLBIND_GL_OES_fragment_precision_high;
+extern GLBIND_API int GLBIND_GL_OES_framebuffer_object;
+extern GLBIND_API int GLBIND_GL_OES_geometry_point_size;
+extern GLBIND_API int GLBIND_GL_OES_geometry_shader;
+extern GLBIND_API int GLBIND_GL_OES_get_program_binary;
+extern GLBIND_API int GLBIND_GL_OES_gpu_shader5;
+extern GLBIND_API int GLBIND_GL_OES_mapbuffer;
+extern GLBIND_API int GLBIND_GL_OES_matrix_get;
+extern GLBIND_API int GLBIND_GL_OES_matrix_palette;
+extern GLBIND_API int GLBIND_GL_OES_packed_depth_stencil;
+extern GLBIND_API int GLBIND_GL_OES_point_size_array;
+extern GLBIND_API int GLBIND_GL_OES_point_sprite;
+extern GLBIND_API int GLBIND_GL_OES_primitive_bounding_box;
+extern GLBIND_API int GLBIND_GL_OES_query_matrix;
+extern GLBIND_API int GLBIND_GL_OES_read_format;
+extern GLBIND_API int GLBIND_GL_OES_required_internalformat;
+extern GLBIND_API int GLBIND_GL_OES_rgb8_rgba8;
+extern GLBIND_API int GLBIND_GL_OES_sample_shading;
+extern GLBIND_API int GLBIND_GL_OES_sample_variables;
+extern GLBIND_API int GLBIND_GL_OES_shader_image_atomic;
+extern GLBIND_API int GLBIND_GL_OES_shader_io_blocks;
+extern GLBIND_API int GLBIND_GL_OES_shader_multisample_interpolation;
+extern GLBIND_API int GLBIND_GL_OES_single_precision;
+extern GLBIND_API int GLBIND_GL_OES_standard_derivatives;
+extern GLBIND_API int GLBIND_GL_OES_stencil1;
+extern GLBIND_API int GLBIND_GL_OES_stencil4;
+extern GLBIND_API int GLBIND_GL_OES_stencil8;
+extern GLBIND_API int GLBIND_GL_OES_stencil_wrap;
+extern GLBIND_API int GLBIND_GL_OES_surfaceless_context;
+extern GLBIND_API int GLBIND_GL_OES_tessellation_point_size;
+extern GLBIND_API int GLBIND_GL_OES_tessellation_shader;
+extern GLBIND_API int GLBIND_GL_OES_texture_3D;
+extern GLBIND_API int GLBIND_GL_OES_texture_border_clamp;
+extern GLBIND_API int GLBIND_GL_OES_texture_buffer;
+extern GLBIND_API int GLBIND_GL_OES_texture_compression_astc;
+extern GLBIND_API int GLBIND_GL_OES_texture_cube_map;
+extern GLBIND_API int GLBIND_GL_OES_texture_cube_map_array;
+extern GLBIND_API int GLBIND_GL_OES_texture_env_crossbar;
+extern GLBIND_API int GLBIND_GL_OES_texture_float;
+extern GLBIND_API int GLBIND_GL_OES_texture_float_linear;
+extern GLBIND_API int GLBIND_GL_OES_texture_half_float;
+extern GLBIND_API int GLBIND_GL_OES_texture_half_float_linear;
+extern GLBIND_API int GLBIND_GL_OES_texture_mirrored_repeat;
+extern GLBIND_API int GLBIND_GL_OES_texture_npot;
+extern GLBIND_API int GLBIND_GL_OES_texture_stencil8;
+extern GLBIND_API int GLBIND_GL_OES_texture_storage_multisample_2d_array;
+extern GLBIND_API int GLBIND_GL_OES_texture_view;
+extern GLBIND_API int GLBIND_GL_OES_vertex_array_object;
+extern GLBIND_API int GLBIND_GL_OES_vertex_half_float;
+extern GLBIND_API int GLBIND_GL_OES_vertex_type_10_10_10_2;
+extern GLBIND_API int GLBIND_GL_OES_viewport_array;
+extern GLBIND_API int GLBIND_GL_OML_interlace;
+extern GLBIND_API int GLBIND_GL_OML_resample;
+extern GLBIND_API int GLBIND_GL_OML_subsample;
+extern GLBIND_API int GLBIND_GL_OVR_multiview;
+extern GLBIND_API int GLBIND_GL_OVR_multiview2;
+extern GLBIND_API int GLBIND_GL_OVR_multiview_multisampled_render_to_texture;
+extern GLBIND_API int GLBIND_GL_PGI_misc_hints;
+extern GLBIND_API int GLBIND_GL_PGI_vertex_hints;
+extern GLBIND_API int GLBIND_GL_QCOM_YUV_texture_gather;
+extern GLBIND_API int GLBIND_GL_QCOM_alpha_test;
+extern GLBIND_API int GLBIND_GL_QCOM_binning_control;
+extern GLBIND_API int GLBIND_GL_QCOM_driver_control;
+extern GLBIND_API int GLBIND_GL_QCOM_extended_get;
+extern GLBIND_API int GLBIND_GL_QCOM_extended_get2;
+extern GLBIND_API int GLBIND_GL_QCOM_frame_extrapolation;
+extern GLBIND_API int GLBIND_GL_QCOM_framebuffer_foveated;
+extern GLBIND_API int GLBIND_GL_QCOM_motion_estimation;
+extern GLBIND_API int GLBIND_GL_QCOM_perfmon_global_mode;
+extern GLBIND_API int GLBIND_GL_QCOM_render_shared_exponent;
+extern GLBIND_API int GLBIND_GL_QCOM_shader_framebuffer_fetch_noncoherent;
+extern GLBIND_API int GLBIND_GL_QCOM_shader_framebuffer_fetch_rate;
+extern GLBIND_API int GLBIND_GL_QCOM_shading_rate;
+extern GLBIND_API int GLBIND_GL_QCOM_texture_foveated;
+extern GLBIND_API int GLBIND_GL_QCOM_texture_foveated2;
+extern GLBIND_API int GLBIND_GL_QCOM_texture_foveated_subsampled_layout;
+extern GLBIND_API int GLBIND_GL_QCOM_tiled_rendering;
+extern GLBIND_API int GLBIND_GL_QCOM_writeonly_rendering;
+extern GLBIND_API int GLBIND_GL_REND_screen_coordinates;
+extern GLBIND_API int GLBIND_GL_S3_s3tc;
+extern GLBIND_API int GLBIND_GL_SGIS_detail_texture;
+extern GLBIND_API int GLBIND_GL_SGIS_fog_function;
+extern GLBIND_API int GLBIND_GL_SGIS_generate_mipmap;
+extern GLBIND_API int GLBIND_GL_SGIS_multisample;
+extern GLBIND_API int GLBIND_GL_SGIS_pixel_texture;
+extern GLBIND_API int GLBIND_GL_SGIS_point_line_texgen;
+extern GLBIND_API int GLBIND_GL_SGIS_point_parameters;
+extern GLBIND_API int GLBIND_GL_SGIS_sharpen_texture;
+extern GLBIND_API int GLBIND_GL_SGIS_texture4D;
+extern GLBIND_API int GLBIND_GL_SGIS_texture_border_clamp;
+extern GLBIND_API int GLBIND_GL_SGIS_texture_color_mask;
+extern GLBIND_API int GLBIND_GL_SGIS_texture_edge_clamp;
+extern GLBIND_API int GLBIND_GL_SGIS_texture_filter4;
+extern GLBIND_API int GLBIND_GL_SGIS_texture_lod;
+extern GLBIND_API int GLBIND_GL_SGIS_texture_select;
+extern GLBIND_API int GLBIND_GL_SGIX_async;
+extern GLBIND_API int GLBIND_GL_SGIX_async_histogram;
+extern GLBIND_API int GLBIND_GL_SGIX_async_pixel;
+extern GLBIND_API int GLBIND_GL_SGIX_blend_alpha_minmax;
+extern GLBIND_API int GLBIND_GL_SGIX_calligraphic_fragment;
+extern GLBIND_API int GLBIND_GL_SGIX_clipmap;
+extern GLBIND_API int GLBIND_GL_SGIX_convolution_accuracy;
+extern GLBIND_API int GLBIND_GL_SGIX_depth_pass_instrument;
+extern GLBIND_API int GLBIND_GL_SGIX_depth_texture;
+extern GLBIND_API int GLBIND_GL_SGIX_flush_raster;
+extern GLBIND_API int GLBIND_GL_SGIX_fog_offset;
+extern GLBIND_API int GLBIND_GL_SGIX_fragment_lighting;
+extern GLBIND_API int GLBIND_GL_SGIX_framezoom;
+extern GLBIND_API int GLBIND_GL_SGIX_igloo_interface;
+extern GLBIND_API int GLBIND_GL_SGIX_instruments;
+extern GLBIND_API int GLBIND_GL_SGIX_interlace;
+extern GLBIND_API int GLBIND_GL_SGIX_ir_instrument1;
+extern GLBIND_API int GLBIND_GL_SGIX_list_priority;
+extern GLBIND_API int GLBIND_GL_SGIX_pixel_texture;
+extern GLBIND_API int GLBIND_GL_SGIX_pixel_tiles;
+extern GLBIND_API int GLBIND_GL_SGIX_polynomial_ffd;
+extern GLBIND_API int GLBIND_GL_SGIX_reference_plane;
+extern GLBIND_API int GLBIND_GL_SGIX_resample;
+extern GLBIND_API int GLBIND_GL_SGIX_scalebias_hint;
+extern GLBIND_API int GLBIND_GL_SGIX_shadow;
+extern GLBIND_API int GLBIND_GL_SGIX_shadow_ambient;
+extern GLBIND_API int GLBIND_GL_SGIX_sprite;
+extern GLBIND_API int GLBIND_GL_SGIX_subsample;
+extern GLBIND_API int GLBIND_GL_SGIX_tag_sample_buffer;
+extern GLBIND_API int GLBIND_GL_SGIX_texture_add_env;
+extern GLBIND_API int GLBIND_GL_SGIX_texture_coordinate_clamp;
+extern GLBIND_API int GLBIND_GL_SGIX_texture_lod_bias;
+extern GLBIND_API int GLBIND_GL_SGIX_texture_multi_buffer;
+extern GLBIND_API int GLBIND_GL_SGIX_texture_scale_bias;
+extern GLBIND_API int GLBIND_GL_SGIX_vertex_preclip;
+extern GLBIND_API int GLBIND_GL_SGIX_ycrcb;
+extern GLBIND_API int GLBIND_GL_SGIX_ycrcb_subsample;
+extern GLBIND_API int GLBIND_GL_SGIX_ycrcba;
+extern GLBIND_API int GLBIND_GL_SGI_color_matrix;
+extern GLBIND_API int GLBIND_GL_SGI_color_table;
+extern GLBIND_API int GLBIND_GL_SGI_texture_color_table;
+extern GLBIND_API int GLBIND_GL_SUNX_constant_data;
+extern GLBIND_API int GLBIND_GL_SUN_convolution_border_modes;
+extern GLBIND_API int GLBIND_GL_SUN_global_alpha;
+extern GLBIND_API int GLBIND_GL_SUN_mesh_array;
+extern GLBIND_API int GLBIND_GL_SUN_slice_accum;
+extern GLBIND_API int GLBIND_GL_SUN_triangle_list;
+extern GLBIND_API int GLBIND_GL_SUN_vertex;
+extern GLBIND_API int GLBIND_GL_VIV_shader_binary;
+extern GLBIND_API int GLBIND_GL_WIN_phong_shading;
+extern GLBIND_API int GLBIND_GL_WIN_specular_fog;
 
-/* ---- Extension loaders: look up the extension's commands when its flag is 1 ---- */
+/* ---- Command names: each names its entry by its index in the table ---- */
 
-void GlBindLoadExtension_GL_3DFX_tbuffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_debug_output(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_draw_buffers_blend(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_framebuffer_multisample_advanced(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_framebuffer_sample_positions(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_gpu_shader_int64(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_interleaved_elements(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_multi_draw_indirect(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_name_gen_delete(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_occlusion_query_event(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_performance_monitor(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_sample_positions(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_sparse_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_stencil_operation_extended(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_AMD_vertex_shader_tessellator(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ANGLE_framebuffer_blit(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ANGLE_framebuffer_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ANGLE_instanced_arrays(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ANGLE_translated_shader_source(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_copy_texture_levels(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_element_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_fence(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_flush_buffer_range(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_framebuffer_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_object_purgeable(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_sync(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_texture_range(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_vertex_array_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_vertex_array_range(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_APPLE_vertex_program_evaluators(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_ES2_compatibility(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_ES3_1_compatibility(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_ES3_2_compatibility(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_base_instance(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_bindless_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_blend_func_extended(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_buffer_storage(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_cl_event(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_clear_buffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_clear_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_clip_control(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_color_buffer_float(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_compute_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_compute_variable_group_size(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_copy_buffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_copy_image(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_debug_output(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_direct_state_access(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_draw_buffers(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_draw_buffers_blend(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_draw_elements_base_vertex(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_draw_indirect(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_draw_instanced(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_fragment_program(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_framebuffer_no_attachments(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_framebuffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_geometry_shader4(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_get_program_binary(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_get_texture_sub_image(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_gl_spirv(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_gpu_shader_fp64(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_gpu_shader_int64(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_imaging(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_indirect_parameters(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_instanced_arrays(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_internalformat_query(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_internalformat_query2(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_invalidate_subdata(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_map_buffer_range(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_matrix_palette(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_multi_bind(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_multi_draw_indirect(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_multitexture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_occlusion_query(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_parallel_shader_compile(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_point_parameters(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_polygon_offset_clamp(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_program_interface_query(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_provoking_vertex(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_robustness(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_sample_locations(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_sample_shading(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_sampler_objects(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_separate_shader_objects(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_shader_atomic_counters(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_shader_image_load_store(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_shader_objects(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_shader_storage_buffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_shader_subroutine(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_shading_language_include(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_sparse_buffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_sparse_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_sync(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_tessellation_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_texture_barrier(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_texture_buffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_texture_buffer_range(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_texture_compression(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_texture_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_texture_storage(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_texture_storage_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_texture_view(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_timer_query(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_transform_feedback2(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_transform_feedback3(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_transform_feedback_instanced(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_transpose_matrix(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_uniform_buffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_vertex_array_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_vertex_attrib_64bit(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_vertex_attrib_binding(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_vertex_blend(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_vertex_buffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_vertex_program(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_vertex_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_vertex_type_2_10_10_10_rev(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_viewport_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ARB_window_pos(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_draw_buffers(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_element_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_envmap_bumpmap(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_fragment_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_map_object_buffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_pn_triangles(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_separate_stencil(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_vertex_array_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_vertex_attrib_array_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_ATI_vertex_streams(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_EGL_image_storage(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_base_instance(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_bindable_uniform(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_blend_color(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_blend_equation_separate(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_blend_func_extended(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_blend_func_separate(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_blend_minmax(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_buffer_storage(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_clear_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_clip_control(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_color_subtable(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_compiled_vertex_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_convolution(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_coordinate_frame(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_copy_image(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_copy_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_cull_vertex(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_debug_label(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_debug_marker(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_depth_bounds_test(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_direct_state_access(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_discard_framebuffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_disjoint_timer_query(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_draw_buffers(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_draw_buffers2(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_draw_buffers_indexed(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_draw_elements_base_vertex(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_draw_instanced(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_draw_range_elements(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_draw_transform_feedback(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_external_buffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_fog_coord(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_framebuffer_blit(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_framebuffer_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_framebuffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_geometry_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_geometry_shader4(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_gpu_program_parameters(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_gpu_shader4(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_histogram(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_index_func(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_index_material(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_instanced_arrays(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_light_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_map_buffer_range(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_memory_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_memory_object_fd(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_memory_object_win32(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_multi_draw_arrays(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_multi_draw_indirect(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_multisampled_render_to_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_multiview_draw_buffers(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_occlusion_query_boolean(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_paletted_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_pixel_transform(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_point_parameters(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_polygon_offset(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_polygon_offset_clamp(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_primitive_bounding_box(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_provoking_vertex(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_raster_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_robustness(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_secondary_color(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_semaphore(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_semaphore_fd(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_semaphore_win32(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_separate_shader_objects(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_shader_framebuffer_fetch_non_coherent(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_shader_image_load_store(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_shader_pixel_local_storage2(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_sparse_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_stencil_clear_tag(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_stencil_two_side(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_subtexture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_tessellation_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture3D(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_border_clamp(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_buffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_buffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_integer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_perturb_normal(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_storage(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_storage_compression(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_texture_view(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_timer_query(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_transform_feedback(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_vertex_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_vertex_attrib_64bit(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_vertex_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_vertex_weighting(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_win32_keyed_mutex(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_window_rectangles(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_EXT_x11_sync_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_GREMEDY_frame_terminator(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_GREMEDY_string_marker(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_HP_image_transform(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_IBM_multimode_draw_arrays(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_IBM_static_data(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_IBM_vertex_array_lists(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_IMG_bindless_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_IMG_framebuffer_downsample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_IMG_multisampled_render_to_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_IMG_user_clip_plane(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_INGR_blend_func_separate(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_INTEL_framebuffer_CMAA(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_INTEL_map_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_INTEL_parallel_arrays(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_INTEL_performance_query(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_KHR_blend_equation_advanced(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_KHR_debug(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_KHR_parallel_shader_compile(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_KHR_robustness(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_MESA_framebuffer_flip_y(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_MESA_resize_buffers(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_MESA_window_pos(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NVX_conditional_render(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NVX_gpu_multicast2(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NVX_linked_gpu_multicast(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NVX_progress_fence(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_alpha_to_coverage_dither_control(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_bindless_multi_draw_indirect(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_bindless_multi_draw_indirect_count(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_bindless_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_blend_equation_advanced(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_clip_space_w_scaling(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_command_list(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_conditional_render(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_conservative_raster(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_conservative_raster_dilate(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_conservative_raster_pre_snap_triangles(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_copy_buffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_copy_image(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_coverage_sample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_depth_buffer_float(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_draw_buffers(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_draw_instanced(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_draw_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_draw_vulkan_image(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_evaluators(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_explicit_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_fence(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_fragment_coverage_to_color(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_fragment_program(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_framebuffer_blit(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_framebuffer_mixed_samples(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_framebuffer_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_framebuffer_multisample_coverage(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_geometry_program4(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_gpu_multicast(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_gpu_program4(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_gpu_program5(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_gpu_shader5(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_half_float(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_instanced_arrays(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_internalformat_sample_query(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_memory_attachment(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_memory_object_sparse(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_mesh_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_non_square_matrices(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_occlusion_query(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_parameter_buffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_path_rendering(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_pixel_data_range(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_point_sprite(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_polygon_mode(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_present_video(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_primitive_restart(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_query_resource(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_query_resource_tag(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_read_buffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_register_combiners(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_register_combiners2(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_sample_locations(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_scissor_exclusive(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_shader_buffer_load(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_shading_rate_image(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_texture_barrier(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_texture_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_timeline_semaphore(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_transform_feedback(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_transform_feedback2(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_vdpau_interop(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_vdpau_interop2(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_vertex_array_range(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_vertex_attrib_integer_64bit(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_vertex_buffer_unified_memory(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_vertex_program(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_vertex_program4(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_video_capture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_viewport_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_NV_viewport_swizzle(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_EGL_image(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_blend_equation_separate(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_blend_func_separate(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_blend_subtract(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_byte_coordinates(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_copy_image(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_draw_buffers_indexed(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_draw_elements_base_vertex(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_draw_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_fixed_point(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_framebuffer_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_geometry_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_get_program_binary(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_mapbuffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_matrix_palette(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_point_size_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_primitive_bounding_box(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_query_matrix(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_sample_shading(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_single_precision(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_tessellation_shader(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_texture_3D(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_texture_border_clamp(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_texture_buffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_texture_cube_map(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_texture_storage_multisample_2d_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_texture_view(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_vertex_array_object(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OES_viewport_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OVR_multiview(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_OVR_multiview_multisampled_render_to_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_PGI_misc_hints(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_alpha_test(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_driver_control(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_extended_get(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_extended_get2(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_frame_extrapolation(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_framebuffer_foveated(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_motion_estimation(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_shader_framebuffer_fetch_noncoherent(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_shading_rate(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_texture_foveated(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_QCOM_tiled_rendering(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIS_detail_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIS_fog_function(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIS_multisample(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIS_pixel_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIS_point_parameters(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIS_sharpen_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIS_texture4D(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIS_texture_color_mask(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIS_texture_filter4(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_async(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_flush_raster(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_fragment_lighting(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_framezoom(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_igloo_interface(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_instruments(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_list_priority(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_pixel_texture(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_polynomial_ffd(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_reference_plane(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_sprite(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGIX_tag_sample_buffer(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SGI_color_table(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SUNX_constant_data(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SUN_global_alpha(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SUN_mesh_array(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SUN_triangle_list(GlBindResolveFn resolve);
-void GlBindLoadExtension_GL_SUN_vertex(GlBindResolveFn resolve);
-
-/* ---- Command names: calls through the table ---- */
-
-#define glAccum GlBindEntryPoints.glbind_glAccum
-#define glAccumxOES GlBindEntryPoints.glbind_glAccumxOES
-#define glAcquireKeyedMutexWin32EXT GlBindEntryPoints.glbind_glAcquireKeyedMutexWin32EXT
-#define glActiveProgramEXT GlBindEntryPoints.glbind_glActiveProgramEXT
-#define glActiveShaderProgram GlBindEntryPoints.glbind_glActiveShaderProgram
-#define glActiveShaderProgramEXT GlBindEntryPoints.glbind_glActiveShaderProgramEXT
-#define glActiveStencilFaceEXT GlBindEntryPoints.glbind_glActiveStencilFaceEXT
-#define glActiveTexture GlBindEntryPoints.glbind_glActiveTexture
-#define glActiveTextureARB GlBindEntryPoints.glbind_glActiveTextureARB
-#define glActiveVaryingNV GlBindEntryPoints.glbind_glActiveVaryingNV
-#define glAlphaFragmentOp1ATI GlBindEntryPoints.glbind_glAlphaFragmentOp1ATI
-#define glAlphaFragmentOp2ATI GlBindEntryPoints.glbind_glAlphaFragmentOp2ATI
-#define glAlphaFragmentOp3ATI GlBindEntryPoints.glbind_glAlphaFragmentOp3ATI
-#define glAlphaFunc GlBindEntryPoints.glbind_glAlphaFunc
-#define glAlphaFuncQCOM GlBindEntryPoints.glbind_glAlphaFuncQCOM
-#define glAlphaFuncx GlBindEntryPoints.glbind_glAlphaFuncx
-#define glAlphaFuncxOES GlBindEntryPoints.glbind_glAlphaFuncxOES
-#define glAlphaToCoverageDitherControlNV GlBindEntryPoints.glbind_glAlphaToCoverageDitherControlNV
-#define glApplyFramebufferAttachmentCMAAINTEL GlBindEntryPoints.glbind_glApplyFramebufferAttachmentCMAAINTEL
-#define glApplyTextureEXT GlBindEntryPoints.glbind_glApplyTextureEXT
-#define glAreProgramsResidentNV GlBindEntryPoints.glbind_glAreProgramsResidentNV
-#define glAreTexturesResident GlBindEntryPoints.glbind_glAreTexturesResident
-#define glAreTexturesResidentEXT GlBindEntryPoints.glbind_glAreTexturesResidentEXT
-#define glArrayElement GlBindEntryPoints.glbind_glArrayElement
-#define glArrayElementEXT GlBindEntryPoints.glbind_glArrayElementEXT
-#define glArrayObjectATI GlBindEntryPoints.glbind_glArrayObjectATI
-#define glAsyncCopyBufferSubDataNVX GlBindEntryPoints.glbind_glAsyncCopyBufferSubDataNVX
-#define glAsyncCopyImageSubDataNVX GlBindEntryPoints.glbind_glAsyncCopyImageSubDataNVX
-#define glAsyncMarkerSGIX GlBindEntryPoints.glbind_glAsyncMarkerSGIX
-#define glAttachObjectARB GlBindEntryPoints.glbind_glAttachObjectARB
-#define glAttachShader GlBindEntryPoints.glbind_glAttachShader
-#define glBegin GlBindEntryPoints.glbind_glBegin
-#define glBeginConditionalRender GlBindEntryPoints.glbind_glBeginConditionalRender
-#define glBeginConditionalRenderNV GlBindEntryPoints.glbind_glBeginConditionalRenderNV
-#define glBeginConditionalRenderNVX GlBindEntryPoints.glbind_glBeginConditionalRenderNVX
-#define glBeginFragmentShaderATI GlBindEntryPoints.glbind_glBeginFragmentShaderATI
-#define glBeginOcclusionQueryNV GlBindEntryPoints.glbind_glBeginOcclusionQueryNV
-#define glBeginPerfMonitorAMD GlBindEntryPoints.glbind_glBeginPerfMonitorAMD
-#define glBeginPerfQueryINTEL GlBindEntryPoints.glbind_glBeginPerfQueryINTEL
-#define glBeginQuery GlBindEntryPoints.glbind_glBeginQuery
-#define glBeginQueryARB GlBindEntryPoints.glbind_glBeginQueryARB
-#define glBeginQueryEXT GlBindEntryPoints.glbind_glBeginQueryEXT
-#define glBeginQueryIndexed GlBindEntryPoints.glbind_glBeginQueryIndexed
-#define glBeginTransformFeedback GlBindEntryPoints.glbind_glBeginTransformFeedback
-#define glBeginTransformFeedbackEXT GlBindEntryPoints.glbind_glBeginTransformFeedbackEXT
-#define glBeginTransformFeedbackNV GlBindEntryPoints.glbind_glBeginTransformFeedbackNV
-#define glBeginVertexShaderEXT GlBindEntryPoints.glbind_glBeginVertexShaderEXT
-#define glBeginVideoCaptureNV GlBindEntryPoints.glbind_glBeginVideoCaptureNV
-#define glBindAttribLocation GlBindEntryPoints.glbind_glBindAttribLocation
-#define glBindAttribLocationARB GlBindEntryPoints.glbind_glBindAttribLocationARB
-#define glBindBuffer GlBindEntryPoints.glbind_glBindBuffer
-#define glBindBufferARB GlBindEntryPoints.glbind_glBindBufferARB
-#define glBindBufferBase GlBindEntryPoints.glbind_glBindBufferBase
-#define glBindBufferBaseEXT GlBindEntryPoints.glbind_glBindBufferBaseEXT
-#define glBindBufferBaseNV GlBindEntryPoints.glbind_glBindBufferBaseNV
-#define glBindBufferOffsetEXT GlBindEntryPoints.glbind_glBindBufferOffsetEXT
-#define glBindBufferOffsetNV GlBindEntryPoints.glbind_glBindBufferOffsetNV
-#define glBindBufferRange GlBindEntryPoints.glbind_glBindBufferRange
-#define glBindBufferRangeEXT GlBindEntryPoints.glbind_glBindBufferRangeEXT
-#define glBindBufferRangeNV GlBindEntryPoints.glbind_glBindBufferRangeNV
-#define glBindBuffersBase GlBindEntryPoints.glbind_glBindBuffersBase
-#define glBindBuffersRange GlBindEntryPoints.glbind_glBindBuffersRange
-#define glBindFragDataLocation GlBindEntryPoints.glbind_glBindFragDataLocation
-#define glBindFragDataLocationEXT GlBindEntryPoints.glbind_glBindFragDataLocationEXT
-#define glBindFragDataLocationIndexed GlBindEntryPoints.glbind_glBindFragDataLocationIndexed
-#define glBindFragDataLocationIndexedEXT GlBindEntryPoints.glbind_glBindFragDataLocationIndexedEXT
-#define glBindFragmentShaderATI GlBindEntryPoints.glbind_glBindFragmentShaderATI
-#define glBindFramebuffer GlBindEntryPoints.glbind_glBindFramebuffer
-#define glBindFramebufferEXT GlBindEntryPoints.glbind_glBindFramebufferEXT
-#define glBindFramebufferOES GlBindEntryPoints.glbind_glBindFramebufferOES
-#define glBindImageTexture GlBindEntryPoints.glbind_glBindImageTexture
-#define glBindImageTextureEXT GlBindEntryPoints.glbind_glBindImageTextureEXT
-#define glBindImageTextures GlBindEntryPoints.glbind_glBindImageTextures
-#define glBindLightParameterEXT GlBindEntryPoints.glbind_glBindLightParameterEXT
-#define glBindMaterialParameterEXT GlBindEntryPoints.glbind_glBindMaterialParameterEXT
-#define glBindMultiTextureEXT GlBindEntryPoints.glbind_glBindMultiTextureEXT
-#define glBindParameterEXT GlBindEntryPoints.glbind_glBindParameterEXT
-#define glBindProgramARB GlBindEntryPoints.glbind_glBindProgramARB
-#define glBindProgramNV GlBindEntryPoints.glbind_glBindProgramNV
-#define glBindProgramPipeline GlBindEntryPoints.glbind_glBindProgramPipeline
-#define glBindProgramPipelineEXT GlBindEntryPoints.glbind_glBindProgramPipelineEXT
-#define glBindRenderbuffer GlBindEntryPoints.glbind_glBindRenderbuffer
-#define glBindRenderbufferEXT GlBindEntryPoints.glbind_glBindRenderbufferEXT
-#define glBindRenderbufferOES GlBindEntryPoints.glbind_glBindRenderbufferOES
-#define glBindSampler GlBindEntryPoints.glbind_glBindSampler
-#define glBindSamplers GlBindEntryPoints.glbind_glBindSamplers
-#define glBindShadingRateImageNV GlBindEntryPoints.glbind_glBindShadingRateImageNV
-#define glBindTexGenParameterEXT GlBindEntryPoints.glbind_glBindTexGenParameterEXT
-#define glBindTexture GlBindEntryPoints.glbind_glBindTexture
-#define glBindTextureEXT GlBindEntryPoints.glbind_glBindTextureEXT
-#define glBindTextureUnit GlBindEntryPoints.glbind_glBindTextureUnit
-#define glBindTextureUnitParameterEXT GlBindEntryPoints.glbind_glBindTextureUnitParameterEXT
-#define glBindTextures GlBindEntryPoints.glbind_glBindTextures
-#define glBindTransformFeedback GlBindEntryPoints.glbind_glBindTransformFeedback
-#define glBindTransformFeedbackNV GlBindEntryPoints.glbind_glBindTransformFeedbackNV
-#define glBindVertexArray GlBindEntryPoints.glbind_glBindVertexArray
-#define glBindVertexArrayAPPLE GlBindEntryPoints.glbind_glBindVertexArrayAPPLE
-#define glBindVertexArrayOES GlBindEntryPoints.glbind_glBindVertexArrayOES
-#define glBindVertexBuffer GlBindEntryPoints.glbind_glBindVertexBuffer
-#define glBindVertexBuffers GlBindEntryPoints.glbind_glBindVertexBuffers
-#define glBindVertexShaderEXT GlBindEntryPoints.glbind_glBindVertexShaderEXT
-#define glBindVideoCaptureStreamBufferNV GlBindEntryPoints.glbind_glBindVideoCaptureStreamBufferNV
-#define glBindVideoCaptureStreamTextureNV GlBindEntryPoints.glbind_glBindVideoCaptureStreamTextureNV
-#define glBinormal3bEXT GlBindEntryPoints.glbind_glBinormal3bEXT
-#define glBinormal3bvEXT GlBindEntryPoints.glbind_glBinormal3bvEXT
-#define glBinormal3dEXT GlBindEntryPoints.glbind_glBinormal3dEXT
-#define glBinormal3dvEXT GlBindEntryPoints.glbind_glBinormal3dvEXT
-#define glBinormal3fEXT GlBindEntryPoints.glbind_glBinormal3fEXT
-#define glBinormal3fvEXT GlBindEntryPoints.glbind_glBinormal3fvEXT
-#define glBinormal3iEXT GlBindEntryPoints.glbind_glBinormal3iEXT
-#define glBinormal3ivEXT GlBindEntryPoints.glbind_glBinormal3ivEXT
-#define glBinormal3sEXT GlBindEntryPoints.glbind_glBinormal3sEXT
-#define glBinormal3svEXT GlBindEntryPoints.glbind_glBinormal3svEXT
-#define glBinormalPointerEXT GlBindEntryPoints.glbind_glBinormalPointerEXT
-#define glBitmap GlBindEntryPoints.glbind_glBitmap
-#define glBitmapxOES GlBindEntryPoints.glbind_glBitmapxOES
-#define glBlendBarrier GlBindEntryPoints.glbind_glBlendBarrier
-#define glBlendBarrierKHR GlBindEntryPoints.glbind_glBlendBarrierKHR
-#define glBlendBarrierNV GlBindEntryPoints.glbind_glBlendBarrierNV
-#define glBlendColor GlBindEntryPoints.glbind_glBlendColor
-#define glBlendColorEXT GlBindEntryPoints.glbind_glBlendColorEXT
-#define glBlendColorxOES GlBindEntryPoints.glbind_glBlendColorxOES
-#define glBlendEquation GlBindEntryPoints.glbind_glBlendEquation
-#define glBlendEquationEXT GlBindEntryPoints.glbind_glBlendEquationEXT
-#define glBlendEquationIndexedAMD GlBindEntryPoints.glbind_glBlendEquationIndexedAMD
-#define glBlendEquationOES GlBindEntryPoints.glbind_glBlendEquationOES
-#define glBlendEquationSeparate GlBindEntryPoints.glbind_glBlendEquationSeparate
-#define glBlendEquationSeparateEXT GlBindEntryPoints.glbind_glBlendEquationSeparateEXT
-#define glBlendEquationSeparateIndexedAMD GlBindEntryPoints.glbind_glBlendEquationSeparateIndexedAMD
-#define glBlendEquationSeparateOES GlBindEntryPoints.glbind_glBlendEquationSeparateOES
-#define glBlendEquationSeparatei GlBindEntryPoints.glbind_glBlendEquationSeparatei
-#define glBlendEquationSeparateiARB GlBindEntryPoints.glbind_glBlendEquationSeparateiARB
-#define glBlendEquationSeparateiEXT GlBindEntryPoints.glbind_glBlendEquationSeparateiEXT
-#define glBlendEquationSeparateiOES GlBindEntryPoints.glbind_glBlendEquationSeparateiOES
-#define glBlendEquationi GlBindEntryPoints.glbind_glBlendEquationi
-#define glBlendEquationiARB GlBindEntryPoints.glbind_glBlendEquationiARB
-#define glBlendEquationiEXT GlBindEntryPoints.glbind_glBlendEquationiEXT
-#define glBlendEquationiOES GlBindEntryPoints.glbind_glBlendEquationiOES
-#define glBlendFunc GlBindEntryPoints.glbind_glBlendFunc
-#define glBlendFuncIndexedAMD GlBindEntryPoints.glbind_glBlendFuncIndexedAMD
-#define glBlendFuncSeparate GlBindEntryPoints.glbind_glBlendFuncSeparate
-#define glBlendFuncSeparateEXT GlBindEntryPoints.glbind_glBlendFuncSeparateEXT
-#define glBlendFuncSeparateINGR GlBindEntryPoints.glbind_glBlendFuncSeparateINGR
-#define glBlendFuncSeparateIndexedAMD GlBindEntryPoints.glbind_glBlendFuncSeparateIndexedAMD
-#define glBlendFuncSeparateOES GlBindEntryPoints.glbind_glBlendFuncSeparateOES
-#define glBlendFuncSeparatei GlBindEntryPoints.glbind_glBlendFuncSeparatei
-#define glBlendFuncSeparateiARB GlBindEntryPoints.glbind_glBlendFuncSeparateiARB
-#define glBlendFuncSeparateiEXT GlBindEntryPoints.glbind_glBlendFuncSeparateiEXT
-#define glBlendFuncSeparateiOES GlBindEntryPoints.glbind_glBlendFuncSeparateiOES
-#define glBlendFunci GlBindEntryPoints.glbind_glBlendFunci
-#define glBlendFunciARB GlBindEntryPoints.glbind_glBlendFunciARB
-#define glBlendFunciEXT GlBindEntryPoints.glbind_glBlendFunciEXT
-#define glBlendFunciOES GlBindEntryPoints.glbind_glBlendFunciOES
-#define glBlendParameteriNV GlBindEntryPoints.glbind_glBlendParameteriNV
-#define glBlitFramebuffer GlBindEntryPoints.glbind_glBlitFramebuffer
-#define glBlitFramebufferANGLE GlBindEntryPoints.glbind_glBlitFramebufferANGLE
-#define glBlitFramebufferEXT GlBindEntryPoints.glbind_glBlitFramebufferEXT
-#define glBlitFramebufferNV GlBindEntryPoints.glbind_glBlitFramebufferNV
-#define glBlitNamedFramebuffer GlBindEntryPoints.glbind_glBlitNamedFramebuffer
-#define glBufferAddressRangeNV GlBindEntryPoints.glbind_glBufferAddressRangeNV
-#define glBufferAttachMemoryNV GlBindEntryPoints.glbind_glBufferAttachMemoryNV
-#define glBufferData GlBindEntryPoints.glbind_glBufferData
-#define glBufferDataARB GlBindEntryPoints.glbind_glBufferDataARB
-#define glBufferPageCommitmentARB GlBindEntryPoints.glbind_glBufferPageCommitmentARB
-#define glBufferPageCommitmentMemNV GlBindEntryPoints.glbind_glBufferPageCommitmentMemNV
-#define glBufferParameteriAPPLE GlBindEntryPoints.glbind_glBufferParameteriAPPLE
-#define glBufferStorage GlBindEntryPoints.glbind_glBufferStorage
-#define glBufferStorageEXT GlBindEntryPoints.glbind_glBufferStorageEXT
-#define glBufferStorageExternalEXT GlBindEntryPoints.glbind_glBufferStorageExternalEXT
-#define glBufferStorageMemEXT GlBindEntryPoints.glbind_glBufferStorageMemEXT
-#define glBufferSubData GlBindEntryPoints.glbind_glBufferSubData
-#define glBufferSubDataARB GlBindEntryPoints.glbind_glBufferSubDataARB
-#define glCallCommandListNV GlBindEntryPoints.glbind_glCallCommandListNV
-#define glCallList GlBindEntryPoints.glbind_glCallList
-#define glCallLists GlBindEntryPoints.glbind_glCallLists
-#define glCheckFramebufferStatus GlBindEntryPoints.glbind_glCheckFramebufferStatus
-#define glCheckFramebufferStatusEXT GlBindEntryPoints.glbind_glCheckFramebufferStatusEXT
-#define glCheckFramebufferStatusOES GlBindEntryPoints.glbind_glCheckFramebufferStatusOES
-#define glCheckNamedFramebufferStatus GlBindEntryPoints.glbind_glCheckNamedFramebufferStatus
-#define glCheckNamedFramebufferStatusEXT GlBindEntryPoints.glbind_glCheckNamedFramebufferStatusEXT
-#define glClampColor GlBindEntryPoints.glbind_glClampColor
-#define glClampColorARB GlBindEntryPoints.glbind_glClampColorARB
-#define glClear GlBindEntryPoints.glbind_glClear
-#define glClearAccum GlBindEntryPoints.glbind_glClearAccum
-#define glClearAccumxOES GlBindEntryPoints.glbind_glClearAccumxOES
-#define glClearBufferData GlBindEntryPoints.glbind_glClearBufferData
-#define glClearBufferSubData GlBindEntryPoints.glbind_glClearBufferSubData
-#define glClearBufferfi GlBindEntryPoints.glbind_glClearBufferfi
-#define glClearBufferfv GlBindEntryPoints.glbind_glClearBufferfv
-#define glClearBufferiv GlBindEntryPoints.glbind_glClearBufferiv
-#define glClearBufferuiv GlBindEntryPoints.glbind_glClearBufferuiv
-#define glClearColor GlBindEntryPoints.glbind_glClearColor
-#define glClearColorIiEXT GlBindEntryPoints.glbind_glClearColorIiEXT
-#define glClearColorIuiEXT GlBindEntryPoints.glbind_glClearColorIuiEXT
-#define glClearColorx GlBindEntryPoints.glbind_glClearColorx
-#define glClearColorxOES GlBindEntryPoints.glbind_glClearColorxOES
-#define glClearDepth GlBindEntryPoints.glbind_glClearDepth
-#define glClearDepthdNV GlBindEntryPoints.glbind_glClearDepthdNV
-#define glClearDepthf GlBindEntryPoints.glbind_glClearDepthf
-#define glClearDepthfOES GlBindEntryPoints.glbind_glClearDepthfOES
-#define glClearDepthx GlBindEntryPoints.glbind_glClearDepthx
-#define glClearDepthxOES GlBindEntryPoints.glbind_glClearDepthxOES
-#define glClearIndex GlBindEntryPoints.glbind_glClearIndex
-#define glClearNamedBufferData GlBindEntryPoints.glbind_glClearNamedBufferData
-#define glClearNamedBufferDataEXT GlBindEntryPoints.glbind_glClearNamedBufferDataEXT
-#define glClearNamedBufferSubData GlBindEntryPoints.glbind_glClearNamedBufferSubData
-#define glClearNamedBufferSubDataEXT GlBindEntryPoints.glbind_glClearNamedBufferSubDataEXT
-#define glClearNamedFramebufferfi GlBindEntryPoints.glbind_glClearNamedFramebufferfi
-#define glClearNamedFramebufferfv GlBindEntryPoints.glbind_glClearNamedFramebufferfv
-#define glClearNamedFramebufferiv GlBindEntryPoints.glbind_glClearNamedFramebufferiv
-#define glClearNamedFramebufferuiv GlBindEntryPoints.glbind_glClearNamedFramebufferuiv
-#define glClearPixelLocalStorageuiEXT GlBindEntryPoints.glbind_glClearPixelLocalStorageuiEXT
-#define glClearStencil GlBindEntryPoints.glbind_glClearStencil
-#define glClearTexImage GlBindEntryPoints.glbind_glClearTexImage
-#define glClearTexImageEXT GlBindEntryPoints.glbind_glClearTexImageEXT
-#define glClearTexSubImage GlBindEntryPoints.glbind_glClearTexSubImage
-#define glClearTexSubImageEXT GlBindEntryPoints.glbind_glClearTexSubImageEXT
-#define glClientActiveTexture GlBindEntryPoints.glbind_glClientActiveTexture
-#define glClientActiveTextureARB GlBindEntryPoints.glbind_glClientActiveTextureARB
-#define glClientActiveVertexStreamATI GlBindEntryPoints.glbind_glClientActiveVertexStreamATI
-#define glClientAttribDefaultEXT GlBindEntryPoints.glbind_glClientAttribDefaultEXT
-#define glClientWaitSemaphoreui64NVX GlBindEntryPoints.glbind_glClientWaitSemaphoreui64NVX
-#define glClientWaitSync GlBindEntryPoints.glbind_glClientWaitSync
-#define glClientWaitSyncAPPLE GlBindEntryPoints.glbind_glClientWaitSyncAPPLE
-#define glClipControl GlBindEntryPoints.glbind_glClipControl
-#define glClipControlEXT GlBindEntryPoints.glbind_glClipControlEXT
-#define glClipPlane GlBindEntryPoints.glbind_glClipPlane
-#define glClipPlanef GlBindEntryPoints.glbind_glClipPlanef
-#define glClipPlanefIMG GlBindEntryPoints.glbind_glClipPlanefIMG
-#define glClipPlanefOES GlBindEntryPoints.glbind_glClipPlanefOES
-#define glClipPlanex GlBindEntryPoints.glbind_glClipPlanex
-#define glClipPlanexIMG GlBindEntryPoints.glbind_glClipPlanexIMG
-#define glClipPlanexOES GlBindEntryPoints.glbind_glClipPlanexOES
-#define glColor3b GlBindEntryPoints.glbind_glColor3b
-#define glColor3bv GlBindEntryPoints.glbind_glColor3bv
-#define glColor3d GlBindEntryPoints.glbind_glColor3d
-#define glColor3dv GlBindEntryPoints.glbind_glColor3dv
-#define glColor3f GlBindEntryPoints.glbind_glColor3f
-#define glColor3fVertex3fSUN GlBindEntryPoints.glbind_glColor3fVertex3fSUN
-#define glColor3fVertex3fvSUN GlBindEntryPoints.glbind_glColor3fVertex3fvSUN
-#define glColor3fv GlBindEntryPoints.glbind_glColor3fv
-#define glColor3hNV GlBindEntryPoints.glbind_glColor3hNV
-#define glColor3hvNV GlBindEntryPoints.glbind_glColor3hvNV
-#define glColor3i GlBindEntryPoints.glbind_glColor3i
-#define glColor3iv GlBindEntryPoints.glbind_glColor3iv
-#define glColor3s GlBindEntryPoints.glbind_glColor3s
-#define glColor3sv GlBindEntryPoints.glbind_glColor3sv
-#define glColor3ub GlBindEntryPoints.glbind_glColor3ub
-#define glColor3ubv GlBindEntryPoints.glbind_glColor3ubv
-#define glColor3ui GlBindEntryPoints.glbind_glColor3ui
-#define glColor3uiv GlBindEntryPoints.glbind_glColor3uiv
-#define glColor3us GlBindEntryPoints.glbind_glColor3us
-#define glColor3usv GlBindEntryPoints.glbind_glColor3usv
-#define glColor3xOES GlBindEntryPoints.glbind_glColor3xOES
-#define glColor3xvOES GlBindEntryPoints.glbind_glColor3xvOES
-#define glColor4b GlBindEntryPoints.glbind_glColor4b
-#define glColor4bv GlBindEntryPoints.glbind_glColor4bv
-#define glColor4d GlBindEntryPoints.glbind_glColor4d
-#define glColor4dv GlBindEntryPoints.glbind_glColor4dv
-#define glColor4f GlBindEntryPoints.glbind_glColor4f
-#define glColor4fNormal3fVertex3fSUN GlBindEntryPoints.glbind_glColor4fNormal3fVertex3fSUN
-#define glColor4fNormal3fVertex3fvSUN GlBindEntryPoints.glbind_glColor4fNormal3fVertex3fvSUN
-#define glColor4fv GlBindEntryPoints.glbind_glColor4fv
-#define glColor4hNV GlBindEntryPoints.glbind_glColor4hNV
-#define glColor4hvNV GlBindEntryPoints.glbind_glColor4hvNV
-#define glColor4i GlBindEntryPoints.glbind_glColor4i
-#define glColor4iv GlBindEntryPoints.glbind_glColor4iv
-#define glColor4s GlBindEntryPoints.glbind_glColor4s
-#define glColor4sv GlBindEntryPoints.glbind_glColor4sv
-#define glColor4ub GlBindEntryPoints.glbind_glColor4ub
-#define glColor4ubVertex2fSUN GlBindEntryPoints.glbind_glColor4ubVertex2fSUN
-#define glColor4ubVertex2fvSUN GlBindEntryPoints.glbind_glColor4ubVertex2fvSUN
-#define glColor4ubVertex3fSUN GlBindEntryPoints.glbind_glColor4ubVertex3fSUN
-#define glColor4ubVertex3fvSUN GlBindEntryPoints.glbind_glColor4ubVertex3fvSUN
-#define glColor4ubv GlBindEntryPoints.glbind_glColor4ubv
-#define glColor4ui GlBindEntryPoints.glbind_glColor4ui
-#define glColor4uiv GlBindEntryPoints.glbind_glColor4uiv
-#define glColor4us GlBindEntryPoints.glbind_glColor4us
-#define glColor4usv GlBindEntryPoints.glbind_glColor4usv
-#define glColor4x GlBindEntryPoints.glbind_glColor4x
-#define glColor4xOES GlBindEntryPoints.glbind_glColor4xOES
-#define glColor4xvOES GlBindEntryPoints.glbind_glColor4xvOES
-#define glColorFormatNV GlBindEntryPoints.glbind_glColorFormatNV
-#define glColorFragmentOp1ATI GlBindEntryPoints.glbind_glColorFragmentOp1ATI
-#define glColorFragmentOp2ATI GlBindEntryPoints.glbind_glColorFragmentOp2ATI
-#define glColorFragmentOp3ATI GlBindEntryPoints.glbind_glColorFragmentOp3ATI
-#define glColorMask GlBindEntryPoints.glbind_glColorMask
-#define glColorMaskIndexedEXT GlBindEntryPoints.glbind_glColorMaskIndexedEXT
-#define glColorMaski GlBindEntryPoints.glbind_glColorMaski
-#define glColorMaskiEXT GlBindEntryPoints.glbind_glColorMaskiEXT
-#define glColorMaskiOES GlBindEntryPoints.glbind_glColorMaskiOES
-#define glColorMaterial GlBindEntryPoints.glbind_glColorMaterial
-#define glColorP3ui GlBindEntryPoints.glbind_glColorP3ui
-#define glColorP3uiv GlBindEntryPoints.glbind_glColorP3uiv
-#define glColorP4ui GlBindEntryPoints.glbind_glColorP4ui
-#define glColorP4uiv GlBindEntryPoints.glbind_glColorP4uiv
-#define glColorPointer GlBindEntryPoints.glbind_glColorPointer
-#define glColorPointerEXT GlBindEntryPoints.glbind_glColorPointerEXT
-#define glColorPointerListIBM GlBindEntryPoints.glbind_glColorPointerListIBM
-#define glColorPointervINTEL GlBindEntryPoints.glbind_glColorPointervINTEL
-#define glColorSubTable GlBindEntryPoints.glbind_glColorSubTable
-#define glColorSubTableEXT GlBindEntryPoints.glbind_glColorSubTableEXT
-#define glColorTable GlBindEntryPoints.glbind_glColorTable
-#define glColorTableEXT GlBindEntryPoints.glbind_glColorTableEXT
-#define glColorTableParameterfv GlBindEntryPoints.glbind_glColorTableParameterfv
-#define glColorTableParameterfvSGI GlBindEntryPoints.glbind_glColorTableParameterfvSGI
-#define glColorTableParameteriv GlBindEntryPoints.glbind_glColorTableParameteriv
-#define glColorTableParameterivSGI GlBindEntryPoints.glbind_glColorTableParameterivSGI
-#define glColorTableSGI GlBindEntryPoints.glbind_glColorTableSGI
-#define glCombinerInputNV GlBindEntryPoints.glbind_glCombinerInputNV
-#define glCombinerOutputNV GlBindEntryPoints.glbind_glCombinerOutputNV
-#define glCombinerParameterfNV GlBindEntryPoints.glbind_glCombinerParameterfNV
-#define glCombinerParameterfvNV GlBindEntryPoints.glbind_glCombinerParameterfvNV
-#define glCombinerParameteriNV GlBindEntryPoints.glbind_glCombinerParameteriNV
-#define glCombinerParameterivNV GlBindEntryPoints.glbind_glCombinerParameterivNV
-#define glCombinerStageParameterfvNV GlBindEntryPoints.glbind_glCombinerStageParameterfvNV
-#define glCommandListSegmentsNV GlBindEntryPoints.glbind_glCommandListSegmentsNV
-#define glCompileCommandListNV GlBindEntryPoints.glbind_glCompileCommandListNV
-#define glCompileShader GlBindEntryPoints.glbind_glCompileShader
-#define glCompileShaderARB GlBindEntryPoints.glbind_glCompileShaderARB
-#define glCompileShaderIncludeARB GlBindEntryPoints.glbind_glCompileShaderIncludeARB
-#define glCompressedMultiTexImage1DEXT GlBindEntryPoints.glbind_glCompressedMultiTexImage1DEXT
-#define glCompressedMultiTexImage2DEXT GlBindEntryPoints.glbind_glCompressedMultiTexImage2DEXT
-#define glCompressedMultiTexImage3DEXT GlBindEntryPoints.glbind_glCompressedMultiTexImage3DEXT
-#define glCompressedMultiTexSubImage1DEXT GlBindEntryPoints.glbind_glCompressedMultiTexSubImage1DEXT
-#define glCompressedMultiTexSubImage2DEXT GlBindEntryPoints.glbind_glCompressedMultiTexSubImage2DEXT
-#define glCompressedMultiTexSubImage3DEXT GlBindEntryPoints.glbind_glCompressedMultiTexSubImage3DEXT
-#define glCompressedTexImage1D GlBindEntryPoints.glbind_glCompressedTexImage1D
-#define glCompressedTexImage1DARB GlBindEntryPoints.glbind_glCompressedTexImage1DARB
-#define glCompressedTexImage2D GlBindEntryPoints.glbind_glCompressedTexImage2D
-#define glCompressedTexImage2DARB GlBindEntryPoints.glbind_glCompressedTexImage2DARB
-#define glCompressedTexImage3D GlBindEntryPoints.glbind_glCompressedTexImage3D
-#define glCompressedTexImage3DARB GlBindEntryPoints.glbind_glCompressedTexImage3DARB
-#define glCompressedTexImage3DOES GlBindEntryPoints.glbind_glCompressedTexImage3DOES
-#define glCompressedTexSubImage1D GlBindEntryPoints.glbind_glCompressedTexSubImage1D
-#define glCompressedTexSubImage1DARB GlBindEntryPoints.glbind_glCompressedTexSubImage1DARB
-#define glCompressedTexSubImage2D GlBindEntryPoints.glbind_glCompressedTexSubImage2D
-#define glCompressedTexSubImage2DARB GlBindEntryPoints.glbind_glCompressedTexSubImage2DARB
-#define glCompressedTexSubImage3D GlBindEntryPoints.glbind_glCompressedTexSubImage3D
-#define glCompressedTexSubImage3DARB GlBindEntryPoints.glbind_glCompressedTexSubImage3DARB
-#define glCompressedTexSubImage3DOES GlBindEntryPoints.glbind_glCompressedTexSubImage3DOES
-#define glCompressedTextureImage1DEXT GlBindEntryPoints.glbind_glCompressedTextureImage1DEXT
-#define glCompressedTextureImage2DEXT GlBindEntryPoints.glbind_glCompressedTextureImage2DEXT
-#define glCompressedTextureImage3DEXT GlBindEntryPoints.glbind_glCompressedTextureImage3DEXT
-#define glCompressedTextureSubImage1D GlBindEntryPoints.glbind_glCompressedTextureSubImage1D
-#define glCompressedTextureSubImage1DEXT GlBindEntryPoints.glbind_glCompressedTextureSubImage1DEXT
-#define glCompressedTextureSubImage2D GlBindEntryPoints.glbind_glCompressedTextureSubImage2D
-#define glCompressedTextureSubImage2DEXT GlBindEntryPoints.glbind_glCompressedTextureSubImage2DEXT
-#define glCompressedTextureSubImage3D GlBindEntryPoints.glbind_glCompressedTextureSubImage3D
-#define glCompressedTextureSubImage3DEXT GlBindEntryPoints.glbind_glCompressedTextureSubImage3DEXT
-#define glConservativeRasterParameterfNV GlBindEntryPoints.glbind_glConservativeRasterParameterfNV
-#define glConservativeRasterParameteriNV GlBindEntryPoints.glbind_glConservativeRasterParameteriNV
-#define glConvolutionFilter1D GlBindEntryPoints.glbind_glConvolutionFilter1D
-#define glConvolutionFilter1DEXT GlBindEntryPoints.glbind_glConvolutionFilter1DEXT
-#define glConvolutionFilter2D GlBindEntryPoints.glbind_glConvolutionFilter2D
-#define glConvolutionFilter2DEXT GlBindEntryPoints.glbind_glConvolutionFilter2DEXT
-#define glConvolutionParameterf GlBindEntryPoints.glbind_glConvolutionParameterf
-#define glConvolutionParameterfEXT GlBindEntryPoints.glbind_glConvolutionParameterfEXT
-#define glConvolutionParameterfv GlBindEntryPoints.glbind_glConvolutionParameterfv
-#define glConvolutionParameterfvEXT GlBindEntryPoints.glbind_glConvolutionParameterfvEXT
-#define glConvolutionParameteri GlBindEntryPoints.glbind_glConvolutionParameteri
-#define glConvolutionParameteriEXT GlBindEntryPoints.glbind_glConvolutionParameteriEXT
-#define glConvolutionParameteriv GlBindEntryPoints.glbind_glConvolutionParameteriv
-#define glConvolutionParameterivEXT GlBindEntryPoints.glbind_glConvolutionParameterivEXT
-#define glConvolutionParameterxOES GlBindEntryPoints.glbind_glConvolutionParameterxOES
-#define glConvolutionParameterxvOES GlBindEntryPoints.glbind_glConvolutionParameterxvOES
-#define glCopyBufferSubData GlBindEntryPoints.glbind_glCopyBufferSubData
-#define glCopyBufferSubDataNV GlBindEntryPoints.glbind_glCopyBufferSubDataNV
-#define glCopyColorSubTable GlBindEntryPoints.glbind_glCopyColorSubTable
-#define glCopyColorSubTableEXT GlBindEntryPoints.glbind_glCopyColorSubTableEXT
-#define glCopyColorTable GlBindEntryPoints.glbind_glCopyColorTable
-#define glCopyColorTableSGI GlBindEntryPoints.glbind_glCopyColorTableSGI
-#define glCopyConvolutionFilter1D GlBindEntryPoints.glbind_glCopyConvolutionFilter1D
-#define glCopyConvolutionFilter1DEXT GlBindEntryPoints.glbind_glCopyConvolutionFilter1DEXT
-#define glCopyConvolutionFilter2D GlBindEntryPoints.glbind_glCopyConvolutionFilter2D
-#define glCopyConvolutionFilter2DEXT GlBindEntryPoints.glbind_glCopyConvolutionFilter2DEXT
-#define glCopyImageSubData GlBindEntryPoints.glbind_glCopyImageSubData
-#define glCopyImageSubDataEXT GlBindEntryPoints.glbind_glCopyImageSubDataEXT
-#define glCopyImageSubDataNV GlBindEntryPoints.glbind_glCopyImageSubDataNV
-#define glCopyImageSubDataOES GlBindEntryPoints.glbind_glCopyImageSubDataOES
-#define glCopyMultiTexImage1DEXT GlBindEntryPoints.glbind_glCopyMultiTexImage1DEXT
-#define glCopyMultiTexImage2DEXT GlBindEntryPoints.glbind_glCopyMultiTexImage2DEXT
-#define glCopyMultiTexSubImage1DEXT GlBindEntryPoints.glbind_glCopyMultiTexSubImage1DEXT
-#define glCopyMultiTexSubImage2DEXT GlBindEntryPoints.glbind_glCopyMultiTexSubImage2DEXT
-#define glCopyMultiTexSubImage3DEXT GlBindEntryPoints.glbind_glCopyMultiTexSubImage3DEXT
-#define glCopyNamedBufferSubData GlBindEntryPoints.glbind_glCopyNamedBufferSubData
-#define glCopyPathNV GlBindEntryPoints.glbind_glCopyPathNV
-#define glCopyPixels GlBindEntryPoints.glbind_glCopyPixels
-#define glCopyTexImage1D GlBindEntryPoints.glbind_glCopyTexImage1D
-#define glCopyTexImage1DEXT GlBindEntryPoints.glbind_glCopyTexImage1DEXT
-#define glCopyTexImage2D GlBindEntryPoints.glbind_glCopyTexImage2D
-#define glCopyTexImage2DEXT GlBindEntryPoints.glbind_glCopyTexImage2DEXT
-#define glCopyTexSubImage1D GlBindEntryPoints.glbind_glCopyTexSubImage1D
-#define glCopyTexSubImage1DEXT GlBindEntryPoints.glbind_glCopyTexSubImage1DEXT
-#define glCopyTexSubImage2D GlBindEntryPoints.glbind_glCopyTexSubImage2D
-#define glCopyTexSubImage2DEXT GlBindEntryPoints.glbind_glCopyTexSubImage2DEXT
-#define glCopyTexSubImage3D GlBindEntryPoints.glbind_glCopyTexSubImage3D
-#define glCopyTexSubImage3DEXT GlBindEntryPoints.glbind_glCopyTexSubImage3DEXT
-#define glCopyTexSubImage3DOES GlBindEntryPoints.glbind_glCopyTexSubImage3DOES
-#define glCopyTextureImage1DEXT GlBindEntryPoints.glbind_glCopyTextureImage1DEXT
-#define glCopyTextureImage2DEXT GlBindEntryPoints.glbind_glCopyTextureImage2DEXT
-#define glCopyTextureLevelsAPPLE GlBindEntryPoints.glbind_glCopyTextureLevelsAPPLE
-#define glCopyTextureSubImage1D GlBindEntryPoints.glbind_glCopyTextureSubImage1D
-#define glCopyTextureSubImage1DEXT GlBindEntryPoints.glbind_glCopyTextureSubImage1DEXT
-#define glCopyTextureSubImage2D GlBindEntryPoints.glbind_glCopyTextureSubImage2D
-#define glCopyTextureSubImage2DEXT GlBindEntryPoints.glbind_glCopyTextureSubImage2DEXT
-#define glCopyTextureSubImage3D GlBindEntryPoints.glbind_glCopyTextureSubImage3D
-#define glCopyTextureSubImage3DEXT GlBindEntryPoints.glbind_glCopyTextureSubImage3DEXT
-#define glCoverFillPathInstancedNV GlBindEntryPoints.glbind_glCoverFillPathInstancedNV
-#define glCoverFillPathNV GlBindEntryPoints.glbind_glCoverFillPathNV
-#define glCoverStrokePathInstancedNV GlBindEntryPoints.glbind_glCoverStrokePathInstancedNV
-#define glCoverStrokePathNV GlBindEntryPoints.glbind_glCoverStrokePathNV
-#define glCoverageMaskNV GlBindEntryPoints.glbind_glCoverageMaskNV
-#define glCoverageModulationNV GlBindEntryPoints.glbind_glCoverageModulationNV
-#define glCoverageModulationTableNV GlBindEntryPoints.glbind_glCoverageModulationTableNV
-#define glCoverageOperationNV GlBindEntryPoints.glbind_glCoverageOperationNV
-#define glCreateBuffers GlBindEntryPoints.glbind_glCreateBuffers
-#define glCreateCommandListsNV GlBindEntryPoints.glbind_glCreateCommandListsNV
-#define glCreateFramebuffers GlBindEntryPoints.glbind_glCreateFramebuffers
-#define glCreateMemoryObjectsEXT GlBindEntryPoints.glbind_glCreateMemoryObjectsEXT
-#define glCreatePerfQueryINTEL GlBindEntryPoints.glbind_glCreatePerfQueryINTEL
-#define glCreateProgram GlBindEntryPoints.glbind_glCreateProgram
-#define glCreateProgramObjectARB GlBindEntryPoints.glbind_glCreateProgramObjectARB
-#define glCreateProgramPipelines GlBindEntryPoints.glbind_glCreateProgramPipelines
-#define glCreateProgressFenceNVX GlBindEntryPoints.glbind_glCreateProgressFenceNVX
-#define glCreateQueries GlBindEntryPoints.glbind_glCreateQueries
-#define glCreateRenderbuffers GlBindEntryPoints.glbind_glCreateRenderbuffers
-#define glCreateSamplers GlBindEntryPoints.glbind_glCreateSamplers
-#define glCreateSemaphoresNV GlBindEntryPoints.glbind_glCreateSemaphoresNV
-#define glCreateShader GlBindEntryPoints.glbind_glCreateShader
-#define glCreateShaderObjectARB GlBindEntryPoints.glbind_glCreateShaderObjectARB
-#define glCreateShaderProgramEXT GlBindEntryPoints.glbind_glCreateShaderProgramEXT
-#define glCreateShaderProgramv GlBindEntryPoints.glbind_glCreateShaderProgramv
-#define glCreateShaderProgramvEXT GlBindEntryPoints.glbind_glCreateShaderProgramvEXT
-#define glCreateStatesNV GlBindEntryPoints.glbind_glCreateStatesNV
-#define glCreateSyncFromCLeventARB GlBindEntryPoints.glbind_glCreateSyncFromCLeventARB
-#define glCreateTextures GlBindEntryPoints.glbind_glCreateTextures
-#define glCreateTransformFeedbacks GlBindEntryPoints.glbind_glCreateTransformFeedbacks
-#define glCreateVertexArrays GlBindEntryPoints.glbind_glCreateVertexArrays
-#define glCullFace GlBindEntryPoints.glbind_glCullFace
-#define glCullParameterdvEXT GlBindEntryPoints.glbind_glCullParameterdvEXT
-#define glCullParameterfvEXT GlBindEntryPoints.glbind_glCullParameterfvEXT
-#define glCurrentPaletteMatrixARB GlBindEntryPoints.glbind_glCurrentPaletteMatrixARB
-#define glCurrentPaletteMatrixOES GlBindEntryPoints.glbind_glCurrentPaletteMatrixOES
-#define glDebugMessageCallback GlBindEntryPoints.glbind_glDebugMessageCallback
-#define glDebugMessageCallbackAMD GlBindEntryPoints.glbind_glDebugMessageCallbackAMD
-#define glDebugMessageCallbackARB GlBindEntryPoints.glbind_glDebugMessageCallbackARB
-#define glDebugMessageCallbackKHR GlBindEntryPoints.glbind_glDebugMessageCallbackKHR
-#define glDebugMessageControl GlBindEntryPoints.glbind_glDebugMessageControl
-#define glDebugMessageControlARB GlBindEntryPoints.glbind_glDebugMessageControlARB
-#define glDebugMessageControlKHR GlBindEntryPoints.glbind_glDebugMessageControlKHR
-#define glDebugMessageEnableAMD GlBindEntryPoints.glbind_glDebugMessageEnableAMD
-#define glDebugMessageInsert GlBindEntryPoints.glbind_glDebugMessageInsert
-#define glDebugMessageInsertAMD GlBindEntryPoints.glbind_glDebugMessageInsertAMD
-#define glDebugMessageInsertARB GlBindEntryPoints.glbind_glDebugMessageInsertARB
-#define glDebugMessageInsertKHR GlBindEntryPoints.glbind_glDebugMessageInsertKHR
-#define glDeformSGIX GlBindEntryPoints.glbind_glDeformSGIX
-#define glDeformationMap3dSGIX GlBindEntryPoints.glbind_glDeformationMap3dSGIX
-#define glDeformationMap3fSGIX GlBindEntryPoints.glbind_glDeformationMap3fSGIX
-#define glDeleteAsyncMarkersSGIX GlBindEntryPoints.glbind_glDeleteAsyncMarkersSGIX
-#define glDeleteBuffers GlBindEntryPoints.glbind_glDeleteBuffers
-#define glDeleteBuffersARB GlBindEntryPoints.glbind_glDeleteBuffersARB
-#define glDeleteCommandListsNV GlBindEntryPoints.glbind_glDeleteCommandListsNV
-#define glDeleteFencesAPPLE GlBindEntryPoints.glbind_glDeleteFencesAPPLE
-#define glDeleteFencesNV GlBindEntryPoints.glbind_glDeleteFencesNV
-#define glDeleteFragmentShaderATI GlBindEntryPoints.glbind_glDeleteFragmentShaderATI
-#define glDeleteFramebuffers GlBindEntryPoints.glbind_glDeleteFramebuffers
-#define glDeleteFramebuffersEXT GlBindEntryPoints.glbind_glDeleteFramebuffersEXT
-#define glDeleteFramebuffersOES GlBindEntryPoints.glbind_glDeleteFramebuffersOES
-#define glDeleteLists GlBindEntryPoints.glbind_glDeleteLists
-#define glDeleteMemoryObjectsEXT GlBindEntryPoints.glbind_glDeleteMemoryObjectsEXT
-#define glDeleteNamedStringARB GlBindEntryPoints.glbind_glDeleteNamedStringARB
-#define glDeleteNamesAMD GlBindEntryPoints.glbind_glDeleteNamesAMD
-#define glDeleteObjectARB GlBindEntryPoints.glbind_glDeleteObjectARB
-#define glDeleteOcclusionQueriesNV GlBindEntryPoints.glbind_glDeleteOcclusionQueriesNV
-#define glDeletePathsNV GlBindEntryPoints.glbind_glDeletePathsNV
-#define glDeletePerfMonitorsAMD GlBindEntryPoints.glbind_glDeletePerfMonitorsAMD
-#define glDeletePerfQueryINTEL GlBindEntryPoints.glbind_glDeletePerfQueryINTEL
-#define glDeleteProgram GlBindEntryPoints.glbind_glDeleteProgram
-#define glDeleteProgramPipelines GlBindEntryPoints.glbind_glDeleteProgramPipelines
-#define glDeleteProgramPipelinesEXT GlBindEntryPoints.glbind_glDeleteProgramPipelinesEXT
-#define glDeleteProgramsARB GlBindEntryPoints.glbind_glDeleteProgramsARB
-#define glDeleteProgramsNV GlBindEntryPoints.glbind_glDeleteProgramsNV
-#define glDeleteQueries GlBindEntryPoints.glbind_glDeleteQueries
-#define glDeleteQueriesARB GlBindEntryPoints.glbind_glDeleteQueriesARB
-#define glDeleteQueriesEXT GlBindEntryPoints.glbind_glDeleteQueriesEXT
-#define glDeleteQueryResourceTagNV GlBindEntryPoints.glbind_glDeleteQueryResourceTagNV
-#define glDeleteRenderbuffers GlBindEntryPoints.glbind_glDeleteRenderbuffers
-#define glDeleteRenderbuffersEXT GlBindEntryPoints.glbind_glDeleteRenderbuffersEXT
-#define glDeleteRenderbuffersOES GlBindEntryPoints.glbind_glDeleteRenderbuffersOES
-#define glDeleteSamplers GlBindEntryPoints.glbind_glDeleteSamplers
-#define glDeleteSemaphoresEXT GlBindEntryPoints.glbind_glDeleteSemaphoresEXT
-#define glDeleteShader GlBindEntryPoints.glbind_glDeleteShader
-#define glDeleteStatesNV GlBindEntryPoints.glbind_glDeleteStatesNV
-#define glDeleteSync GlBindEntryPoints.glbind_glDeleteSync
-#define glDeleteSyncAPPLE GlBindEntryPoints.glbind_glDeleteSyncAPPLE
-#define glDeleteTextures GlBindEntryPoints.glbind_glDeleteTextures
-#define glDeleteTexturesEXT GlBindEntryPoints.glbind_glDeleteTexturesEXT
-#define glDeleteTransformFeedbacks GlBindEntryPoints.glbind_glDeleteTransformFeedbacks
-#define glDeleteTransformFeedbacksNV GlBindEntryPoints.glbind_glDeleteTransformFeedbacksNV
-#define glDeleteVertexArrays GlBindEntryPoints.glbind_glDeleteVertexArrays
-#define glDeleteVertexArraysAPPLE GlBindEntryPoints.glbind_glDeleteVertexArraysAPPLE
-#define glDeleteVertexArraysOES GlBindEntryPoints.glbind_glDeleteVertexArraysOES
-#define glDeleteVertexShaderEXT GlBindEntryPoints.glbind_glDeleteVertexShaderEXT
-#define glDepthBoundsEXT GlBindEntryPoints.glbind_glDepthBoundsEXT
-#define glDepthBoundsdNV GlBindEntryPoints.glbind_glDepthBoundsdNV
-#define glDepthFunc GlBindEntryPoints.glbind_glDepthFunc
-#define glDepthMask GlBindEntryPoints.glbind_glDepthMask
-#define glDepthRange GlBindEntryPoints.glbind_glDepthRange
-#define glDepthRangeArraydvNV GlBindEntryPoints.glbind_glDepthRangeArraydvNV
-#define glDepthRangeArrayfvNV GlBindEntryPoints.glbind_glDepthRangeArrayfvNV
-#define glDepthRangeArrayfvOES GlBindEntryPoints.glbind_glDepthRangeArrayfvOES
-#define glDepthRangeArrayv GlBindEntryPoints.glbind_glDepthRangeArrayv
-#define glDepthRangeIndexed GlBindEntryPoints.glbind_glDepthRangeIndexed
-#define glDepthRangeIndexeddNV GlBindEntryPoints.glbind_glDepthRangeIndexeddNV
-#define glDepthRangeIndexedfNV GlBindEntryPoints.glbind_glDepthRangeIndexedfNV
-#define glDepthRangeIndexedfOES GlBindEntryPoints.glbind_glDepthRangeIndexedfOES
-#define glDepthRangedNV GlBindEntryPoints.glbind_glDepthRangedNV
-#define glDepthRangef GlBindEntryPoints.glbind_glDepthRangef
-#define glDepthRangefOES GlBindEntryPoints.glbind_glDepthRangefOES
-#define glDepthRangex GlBindEntryPoints.glbind_glDepthRangex
-#define glDepthRangexOES GlBindEntryPoints.glbind_glDepthRangexOES
-#define glDetachObjectARB GlBindEntryPoints.glbind_glDetachObjectARB
-#define glDetachShader GlBindEntryPoints.glbind_glDetachShader
-#define glDetailTexFuncSGIS GlBindEntryPoints.glbind_glDetailTexFuncSGIS
-#define glDisable GlBindEntryPoints.glbind_glDisable
-#define glDisableClientState GlBindEntryPoints.glbind_glDisableClientState
-#define glDisableClientStateIndexedEXT GlBindEntryPoints.glbind_glDisableClientStateIndexedEXT
-#define glDisableClientStateiEXT GlBindEntryPoints.glbind_glDisableClientStateiEXT
-#define glDisableDriverControlQCOM GlBindEntryPoints.glbind_glDisableDriverControlQCOM
-#define glDisableIndexedEXT GlBindEntryPoints.glbind_glDisableIndexedEXT
-#define glDisableVariantClientStateEXT GlBindEntryPoints.glbind_glDisableVariantClientStateEXT
-#define glDisableVertexArrayAttrib GlBindEntryPoints.glbind_glDisableVertexArrayAttrib
-#define glDisableVertexArrayAttribEXT GlBindEntryPoints.glbind_glDisableVertexArrayAttribEXT
-#define glDisableVertexArrayEXT GlBindEntryPoints.glbind_glDisableVertexArrayEXT
-#define glDisableVertexAttribAPPLE GlBindEntryPoints.glbind_glDisableVertexAttribAPPLE
-#define glDisableVertexAttribArray GlBindEntryPoints.glbind_glDisableVertexAttribArray
-#define glDisableVertexAttribArrayARB GlBindEntryPoints.glbind_glDisableVertexAttribArrayARB
-#define glDisablei GlBindEntryPoints.glbind_glDisablei
-#define glDisableiEXT GlBindEntryPoints.glbind_glDisableiEXT
-#define glDisableiNV GlBindEntryPoints.glbind_glDisableiNV
-#define glDisableiOES GlBindEntryPoints.glbind_glDisableiOES
-#define glDiscardFramebufferEXT GlBindEntryPoints.glbind_glDiscardFramebufferEXT
-#define glDispatchCompute GlBindEntryPoints.glbind_glDispatchCompute
-#define glDispatchComputeGroupSizeARB GlBindEntryPoints.glbind_glDispatchComputeGroupSizeARB
-#define glDispatchComputeIndirect GlBindEntryPoints.glbind_glDispatchComputeIndirect
-#define glDrawArrays GlBindEntryPoints.glbind_glDrawArrays
-#define glDrawArraysEXT GlBindEntryPoints.glbind_glDrawArraysEXT
-#define glDrawArraysIndirect GlBindEntryPoints.glbind_glDrawArraysIndirect
-#define glDrawArraysInstanced GlBindEntryPoints.glbind_glDrawArraysInstanced
-#define glDrawArraysInstancedANGLE GlBindEntryPoints.glbind_glDrawArraysInstancedANGLE
-#define glDrawArraysInstancedARB GlBindEntryPoints.glbind_glDrawArraysInstancedARB
-#define glDrawArraysInstancedBaseInstance GlBindEntryPoints.glbind_glDrawArraysInstancedBaseInstance
-#define glDrawArraysInstancedBaseInstanceEXT GlBindEntryPoints.glbind_glDrawArraysInstancedBaseInstanceEXT
-#define glDrawArraysInstancedEXT GlBindEntryPoints.glbind_glDrawArraysInstancedEXT
-#define glDrawArraysInstancedNV GlBindEntryPoints.glbind_glDrawArraysInstancedNV
-#define glDrawBuffer GlBindEntryPoints.glbind_glDrawBuffer
-#define glDrawBuffers GlBindEntryPoints.glbind_glDrawBuffers
-#define glDrawBuffersARB GlBindEntryPoints.glbind_glDrawBuffersARB
-#define glDrawBuffersATI GlBindEntryPoints.glbind_glDrawBuffersATI
-#define glDrawBuffersEXT GlBindEntryPoints.glbind_glDrawBuffersEXT
-#define glDrawBuffersIndexedEXT GlBindEntryPoints.glbind_glDrawBuffersIndexedEXT
-#define glDrawBuffersNV GlBindEntryPoints.glbind_glDrawBuffersNV
-#define glDrawCommandsAddressNV GlBindEntryPoints.glbind_glDrawCommandsAddressNV
-#define glDrawCommandsNV GlBindEntryPoints.glbind_glDrawCommandsNV
-#define glDrawCommandsStatesAddressNV GlBindEntryPoints.glbind_glDrawCommandsStatesAddressNV
-#define glDrawCommandsStatesNV GlBindEntryPoints.glbind_glDrawCommandsStatesNV
-#define glDrawElementArrayAPPLE GlBindEntryPoints.glbind_glDrawElementArrayAPPLE
-#define glDrawElementArrayATI GlBindEntryPoints.glbind_glDrawElementArrayATI
-#define glDrawElements GlBindEntryPoints.glbind_glDrawElements
-#define glDrawElementsBaseVertex GlBindEntryPoints.glbind_glDrawElementsBaseVertex
-#define glDrawElementsBaseVertexEXT GlBindEntryPoints.glbind_glDrawElementsBaseVertexEXT
-#define glDrawElementsBaseVertexOES GlBindEntryPoints.glbind_glDrawElementsBaseVertexOES
-#define glDrawElementsIndirect GlBindEntryPoints.glbind_glDrawElementsIndirect
-#define glDrawElementsInstanced GlBindEntryPoints.glbind_glDrawElementsInstanced
-#define glDrawElementsInstancedANGLE GlBindEntryPoints.glbind_glDrawElementsInstancedANGLE
-#define glDrawElementsInstancedARB GlBindEntryPoints.glbind_glDrawElementsInstancedARB
-#define glDrawElementsInstancedBaseInstance GlBindEntryPoints.glbind_glDrawElementsInstancedBaseInstance
-#define glDrawElementsInstancedBaseInstanceEXT GlBindEntryPoints.glbind_glDrawElementsInstancedBaseInstanceEXT
-#define glDrawElementsInstancedBaseVertex GlBindEntryPoints.glbind_glDrawElementsInstancedBaseVertex
-#define glDrawElementsInstancedBaseVertexBaseInstance GlBindEntryPoints.glbind_glDrawElementsInstancedBaseVertexBaseInstance
-#define glDrawElementsInstancedBaseVertexBaseInstanceEXT GlBindEntryPoints.glbind_glDrawElementsInstancedBaseVertexBaseInstanceEXT
-#define glDrawElementsInstancedBaseVertexEXT GlBindEntryPoints.glbind_glDrawElementsInstancedBaseVertexEXT
-#define glDrawElementsInstancedBaseVertexOES GlBindEntryPoints.glbind_glDrawElementsInstancedBaseVertexOES
-#define glDrawElementsInstancedEXT GlBindEntryPoints.glbind_glDrawElementsInstancedEXT
-#define glDrawElementsInstancedNV GlBindEntryPoints.glbind_glDrawElementsInstancedNV
-#define glDrawMeshArraysSUN GlBindEntryPoints.glbind_glDrawMeshArraysSUN
-#define glDrawMeshTasksIndirectNV GlBindEntryPoints.glbind_glDrawMeshTasksIndirectNV
-#define glDrawMeshTasksNV GlBindEntryPoints.glbind_glDrawMeshTasksNV
-#define glDrawPixels GlBindEntryPoints.glbind_glDrawPixels
-#define glDrawRangeElementArrayAPPLE GlBindEntryPoints.glbind_glDrawRangeElementArrayAPPLE
-#define glDrawRangeElementArrayATI GlBindEntryPoints.glbind_glDrawRangeElementArrayATI
-#define glDrawRangeElements GlBindEntryPoints.glbind_glDrawRangeElements
-#define glDrawRangeElementsBaseVertex GlBindEntryPoints.glbind_glDrawRangeElementsBaseVertex
-#define glDrawRangeElementsBaseVertexEXT GlBindEntryPoints.glbind_glDrawRangeElementsBaseVertexEXT
-#define glDrawRangeElementsBaseVertexOES GlBindEntryPoints.glbind_glDrawRangeElementsBaseVertexOES
-#define glDrawRangeElementsEXT GlBindEntryPoints.glbind_glDrawRangeElementsEXT
-#define glDrawTexfOES GlBindEntryPoints.glbind_glDrawTexfOES
-#define glDrawTexfvOES GlBindEntryPoints.glbind_glDrawTexfvOES
-#define glDrawTexiOES GlBindEntryPoints.glbind_glDrawTexiOES
-#define glDrawTexivOES GlBindEntryPoints.glbind_glDrawTexivOES
-#define glDrawTexsOES GlBindEntryPoints.glbind_glDrawTexsOES
-#define glDrawTexsvOES GlBindEntryPoints.glbind_glDrawTexsvOES
-#define glDrawTextureNV GlBindEntryPoints.glbind_glDrawTextureNV
-#define glDrawTexxOES GlBindEntryPoints.glbind_glDrawTexxOES
-#define glDrawTexxvOES GlBindEntryPoints.glbind_glDrawTexxvOES
-#define glDrawTransformFeedback GlBindEntryPoints.glbind_glDrawTransformFeedback
-#define glDrawTransformFeedbackEXT GlBindEntryPoints.glbind_glDrawTransformFeedbackEXT
-#define glDrawTransformFeedbackInstanced GlBindEntryPoints.glbind_glDrawTransformFeedbackInstanced
-#define glDrawTransformFeedbackInstancedEXT GlBindEntryPoints.glbind_glDrawTransformFeedbackInstancedEXT
-#define glDrawTransformFeedbackNV GlBindEntryPoints.glbind_glDrawTransformFeedbackNV
-#define glDrawTransformFeedbackStream GlBindEntryPoints.glbind_glDrawTransformFeedbackStream
-#define glDrawTransformFeedbackStreamInstanced GlBindEntryPoints.glbind_glDrawTransformFeedbackStreamInstanced
-#define glDrawVkImageNV GlBindEntryPoints.glbind_glDrawVkImageNV
-#define glEGLImageTargetRenderbufferStorageOES GlBindEntryPoints.glbind_glEGLImageTargetRenderbufferStorageOES
-#define glEGLImageTargetTexStorageEXT GlBindEntryPoints.glbind_glEGLImageTargetTexStorageEXT
-#define glEGLImageTargetTexture2DOES GlBindEntryPoints.glbind_glEGLImageTargetTexture2DOES
-#define glEGLImageTargetTextureStorageEXT GlBindEntryPoints.glbind_glEGLImageTargetTextureStorageEXT
-#define glEdgeFlag GlBindEntryPoints.glbind_glEdgeFlag
-#define glEdgeFlagFormatNV GlBindEntryPoints.glbind_glEdgeFlagFormatNV
-#define glEdgeFlagPointer GlBindEntryPoints.glbind_glEdgeFlagPointer
-#define glEdgeFlagPointerEXT GlBindEntryPoints.glbind_glEdgeFlagPointerEXT
-#define glEdgeFlagPointerListIBM GlBindEntryPoints.glbind_glEdgeFlagPointerListIBM
-#define glEdgeFlagv GlBindEntryPoints.glbind_glEdgeFlagv
-#define glElementPointerAPPLE GlBindEntryPoints.glbind_glElementPointerAPPLE
-#define glElementPointerATI GlBindEntryPoints.glbind_glElementPointerATI
-#define glEnable GlBindEntryPoints.glbind_glEnable
-#define glEnableClientState GlBindEntryPoints.glbind_glEnableClientState
-#define glEnableClientStateIndexedEXT GlBindEntryPoints.glbind_glEnableClientStateIndexedEXT
-#define glEnableClientStateiEXT GlBindEntryPoints.glbind_glEnableClientStateiEXT
-#define glEnableDriverControlQCOM GlBindEntryPoints.glbind_glEnableDriverControlQCOM
-#define glEnableIndexedEXT GlBindEntryPoints.glbind_glEnableIndexedEXT
-#define glEnableVariantClientStateEXT GlBindEntryPoints.glbind_glEnableVariantClientStateEXT
-#define glEnableVertexArrayAttrib GlBindEntryPoints.glbind_glEnableVertexArrayAttrib
-#define glEnableVertexArrayAttribEXT GlBindEntryPoints.glbind_glEnableVertexArrayAttribEXT
-#define glEnableVertexArrayEXT GlBindEntryPoints.glbind_glEnableVertexArrayEXT
-#define glEnableVertexAttribAPPLE GlBindEntryPoints.glbind_glEnableVertexAttribAPPLE
-#define glEnableVertexAttribArray GlBindEntryPoints.glbind_glEnableVertexAttribArray
-#define glEnableVertexAttribArrayARB GlBindEntryPoints.glbind_glEnableVertexAttribArrayARB
-#define glEnablei GlBindEntryPoints.glbind_glEnablei
-#define glEnableiEXT GlBindEntryPoints.glbind_glEnableiEXT
-#define glEnableiNV GlBindEntryPoints.glbind_glEnableiNV
-#define glEnableiOES GlBindEntryPoints.glbind_glEnableiOES
-#define glEnd GlBindEntryPoints.glbind_glEnd
-#define glEndConditionalRender GlBindEntryPoints.glbind_glEndConditionalRender
-#define glEndConditionalRenderNV GlBindEntryPoints.glbind_glEndConditionalRenderNV
-#define glEndConditionalRenderNVX GlBindEntryPoints.glbind_glEndConditionalRenderNVX
-#define glEndFragmentShaderATI GlBindEntryPoints.glbind_glEndFragmentShaderATI
-#define glEndList GlBindEntryPoints.glbind_glEndList
-#define glEndOcclusionQueryNV GlBindEntryPoints.glbind_glEndOcclusionQueryNV
-#define glEndPerfMonitorAMD GlBindEntryPoints.glbind_glEndPerfMonitorAMD
-#define glEndPerfQueryINTEL GlBindEntryPoints.glbind_glEndPerfQueryINTEL
-#define glEndQuery GlBindEntryPoints.glbind_glEndQuery
-#define glEndQueryARB GlBindEntryPoints.glbind_glEndQueryARB
-#define glEndQueryEXT GlBindEntryPoints.glbind_glEndQueryEXT
-#define glEndQueryIndexed GlBindEntryPoints.glbind_glEndQueryIndexed
-#define glEndTilingQCOM GlBindEntryPoints.glbind_glEndTilingQCOM
-#define glEndTransformFeedback GlBindEntryPoints.glbind_glEndTransformFeedback
-#define glEndTransformFeedbackEXT GlBindEntryPoints.glbind_glEndTransformFeedbackEXT
-#define glEndTransformFeedbackNV GlBindEntryPoints.glbind_glEndTransformFeedbackNV
-#define glEndVertexShaderEXT GlBindEntryPoints.glbind_glEndVertexShaderEXT
-#define glEndVideoCaptureNV GlBindEntryPoints.glbind_glEndVideoCaptureNV
-#define glEvalCoord1d GlBindEntryPoints.glbind_glEvalCoord1d
-#define glEvalCoord1dv GlBindEntryPoints.glbind_glEvalCoord1dv
-#define glEvalCoord1f GlBindEntryPoints.glbind_glEvalCoord1f
-#define glEvalCoord1fv GlBindEntryPoints.glbind_glEvalCoord1fv
-#define glEvalCoord1xOES GlBindEntryPoints.glbind_glEvalCoord1xOES
-#define glEvalCoord1xvOES GlBindEntryPoints.glbind_glEvalCoord1xvOES
-#define glEvalCoord2d GlBindEntryPoints.glbind_glEvalCoord2d
-#define glEvalCoord2dv GlBindEntryPoints.glbind_glEvalCoord2dv
-#define glEvalCoord2f GlBindEntryPoints.glbind_glEvalCoord2f
-#define glEvalCoord2fv GlBindEntryPoints.glbind_glEvalCoord2fv
-#define glEvalCoord2xOES GlBindEntryPoints.glbind_glEvalCoord2xOES
-#define glEvalCoord2xvOES GlBindEntryPoints.glbind_glEvalCoord2xvOES
-#define glEvalMapsNV GlBindEntryPoints.glbind_glEvalMapsNV
-#define glEvalMesh1 GlBindEntryPoints.glbind_glEvalMesh1
-#define glEvalMesh2 GlBindEntryPoints.glbind_glEvalMesh2
-#define glEvalPoint1 GlBindEntryPoints.glbind_glEvalPoint1
-#define glEvalPoint2 GlBindEntryPoints.glbind_glEvalPoint2
-#define glEvaluateDepthValuesARB GlBindEntryPoints.glbind_glEvaluateDepthValuesARB
-#define glExecuteProgramNV GlBindEntryPoints.glbind_glExecuteProgramNV
-#define glExtGetBufferPointervQCOM GlBindEntryPoints.glbind_glExtGetBufferPointervQCOM
-#define glExtGetBuffersQCOM GlBindEntryPoints.glbind_glExtGetBuffersQCOM
-#define glExtGetFramebuffersQCOM GlBindEntryPoints.glbind_glExtGetFramebuffersQCOM
-#define glExtGetProgramBinarySourceQCOM GlBindEntryPoints.glbind_glExtGetProgramBinarySourceQCOM
-#define glExtGetProgramsQCOM GlBindEntryPoints.glbind_glExtGetProgramsQCOM
-#define glExtGetRenderbuffersQCOM GlBindEntryPoints.glbind_glExtGetRenderbuffersQCOM
-#define glExtGetShadersQCOM GlBindEntryPoints.glbind_glExtGetShadersQCOM
-#define glExtGetTexLevelParameterivQCOM GlBindEntryPoints.glbind_glExtGetTexLevelParameterivQCOM
-#define glExtGetTexSubImageQCOM GlBindEntryPoints.glbind_glExtGetTexSubImageQCOM
-#define glExtGetTexturesQCOM GlBindEntryPoints.glbind_glExtGetTexturesQCOM
-#define glExtIsProgramBinaryQCOM GlBindEntryPoints.glbind_glExtIsProgramBinaryQCOM
-#define glExtTexObjectStateOverrideiQCOM GlBindEntryPoints.glbind_glExtTexObjectStateOverrideiQCOM
-#define glExtractComponentEXT GlBindEntryPoints.glbind_glExtractComponentEXT
-#define glExtrapolateTex2DQCOM GlBindEntryPoints.glbind_glExtrapolateTex2DQCOM
-#define glFeedbackBuffer GlBindEntryPoints.glbind_glFeedbackBuffer
-#define glFeedbackBufferxOES GlBindEntryPoints.glbind_glFeedbackBufferxOES
-#define glFenceSync GlBindEntryPoints.glbind_glFenceSync
-#define glFenceSyncAPPLE GlBindEntryPoints.glbind_glFenceSyncAPPLE
-#define glFinalCombinerInputNV GlBindEntryPoints.glbind_glFinalCombinerInputNV
-#define glFinish GlBindEntryPoints.glbind_glFinish
-#define glFinishAsyncSGIX GlBindEntryPoints.glbind_glFinishAsyncSGIX
-#define glFinishFenceAPPLE GlBindEntryPoints.glbind_glFinishFenceAPPLE
-#define glFinishFenceNV GlBindEntryPoints.glbind_glFinishFenceNV
-#define glFinishObjectAPPLE GlBindEntryPoints.glbind_glFinishObjectAPPLE
-#define glFinishTextureSUNX GlBindEntryPoints.glbind_glFinishTextureSUNX
-#define glFlush GlBindEntryPoints.glbind_glFlush
-#define glFlushMappedBufferRange GlBindEntryPoints.glbind_glFlushMappedBufferRange
-#define glFlushMappedBufferRangeAPPLE GlBindEntryPoints.glbind_glFlushMappedBufferRangeAPPLE
-#define glFlushMappedBufferRangeEXT GlBindEntryPoints.glbind_glFlushMappedBufferRangeEXT
-#define glFlushMappedNamedBufferRange GlBindEntryPoints.glbind_glFlushMappedNamedBufferRange
-#define glFlushMappedNamedBufferRangeEXT GlBindEntryPoints.glbind_glFlushMappedNamedBufferRangeEXT
-#define glFlushPixelDataRangeNV GlBindEntryPoints.glbind_glFlushPixelDataRangeNV
-#define glFlushRasterSGIX GlBindEntryPoints.glbind_glFlushRasterSGIX
-#define glFlushStaticDataIBM GlBindEntryPoints.glbind_glFlushStaticDataIBM
-#define glFlushVertexArrayRangeAPPLE GlBindEntryPoints.glbind_glFlushVertexArrayRangeAPPLE
-#define glFlushVertexArrayRangeNV GlBindEntryPoints.glbind_glFlushVertexArrayRangeNV
-#define glFogCoordFormatNV GlBindEntryPoints.glbind_glFogCoordFormatNV
-#define glFogCoordPointer GlBindEntryPoints.glbind_glFogCoordPointer
-#define glFogCoordPointerEXT GlBindEntryPoints.glbind_glFogCoordPointerEXT
-#define glFogCoordPointerListIBM GlBindEntryPoints.glbind_glFogCoordPointerListIBM
-#define glFogCoordd GlBindEntryPoints.glbind_glFogCoordd
-#define glFogCoorddEXT GlBindEntryPoints.glbind_glFogCoorddEXT
-#define glFogCoorddv GlBindEntryPoints.glbind_glFogCoorddv
-#define glFogCoorddvEXT GlBindEntryPoints.glbind_glFogCoorddvEXT
-#define glFogCoordf GlBindEntryPoints.glbind_glFogCoordf
-#define glFogCoordfEXT GlBindEntryPoints.glbind_glFogCoordfEXT
-#define glFogCoordfv GlBindEntryPoints.glbind_glFogCoordfv
-#define glFogCoordfvEXT GlBindEntryPoints.glbind_glFogCoordfvEXT
-#define glFogCoordhNV GlBindEntryPoints.glbind_glFogCoordhNV
-#define glFogCoordhvNV GlBindEntryPoints.glbind_glFogCoordhvNV
-#define glFogFuncSGIS GlBindEntryPoints.glbind_glFogFuncSGIS
-#define glFogf GlBindEntryPoints.glbind_glFogf
-#define glFogfv GlBindEntryPoints.glbind_glFogfv
-#define glFogi GlBindEntryPoints.glbind_glFogi
-#define glFogiv GlBindEntryPoints.glbind_glFogiv
-#define glFogx GlBindEntryPoints.glbind_glFogx
-#define glFogxOES GlBindEntryPoints.glbind_glFogxOES
-#define glFogxv GlBindEntryPoints.glbind_glFogxv
-#define glFogxvOES GlBindEntryPoints.glbind_glFogxvOES
-#define glFragmentColorMaterialSGIX GlBindEntryPoints.glbind_glFragmentColorMaterialSGIX
-#define glFragmentCoverageColorNV GlBindEntryPoints.glbind_glFragmentCoverageColorNV
-#define glFragmentLightModelfSGIX GlBindEntryPoints.glbind_glFragmentLightModelfSGIX
-#define glFragmentLightModelfvSGIX GlBindEntryPoints.glbind_glFragmentLightModelfvSGIX
-#define glFragmentLightModeliSGIX GlBindEntryPoints.glbind_glFragmentLightModeliSGIX
-#define glFragmentLightModelivSGIX GlBindEntryPoints.glbind_glFragmentLightModelivSGIX
-#define glFragmentLightfSGIX GlBindEntryPoints.glbind_glFragmentLightfSGIX
-#define glFragmentLightfvSGIX GlBindEntryPoints.glbind_glFragmentLightfvSGIX
-#define glFragmentLightiSGIX GlBindEntryPoints.glbind_glFragmentLightiSGIX
-#define glFragmentLightivSGIX GlBindEntryPoints.glbind_glFragmentLightivSGIX
-#define glFragmentMaterialfSGIX GlBindEntryPoints.glbind_glFragmentMaterialfSGIX
-#define glFragmentMaterialfvSGIX GlBindEntryPoints.glbind_glFragmentMaterialfvSGIX
-#define glFragmentMaterialiSGIX GlBindEntryPoints.glbind_glFragmentMaterialiSGIX
-#define glFragmentMaterialivSGIX GlBindEntryPoints.glbind_glFragmentMaterialivSGIX
-#define glFrameTerminatorGREMEDY GlBindEntryPoints.glbind_glFrameTerminatorGREMEDY
-#define glFrameZoomSGIX GlBindEntryPoints.glbind_glFrameZoomSGIX
-#define glFramebufferDrawBufferEXT GlBindEntryPoints.glbind_glFramebufferDrawBufferEXT
-#define glFramebufferDrawBuffersEXT GlBindEntryPoints.glbind_glFramebufferDrawBuffersEXT
-#define glFramebufferFetchBarrierEXT GlBindEntryPoints.glbind_glFramebufferFetchBarrierEXT
-#define glFramebufferFetchBarrierQCOM GlBindEntryPoints.glbind_glFramebufferFetchBarrierQCOM
-#define glFramebufferFoveationConfigQCOM GlBindEntryPoints.glbind_glFramebufferFoveationConfigQCOM
-#define glFramebufferFoveationParametersQCOM GlBindEntryPoints.glbind_glFramebufferFoveationParametersQCOM
-#define glFramebufferParameteri GlBindEntryPoints.glbind_glFramebufferParameteri
-#define glFramebufferParameteriMESA GlBindEntryPoints.glbind_glFramebufferParameteriMESA
-#define glFramebufferPixelLocalStorageSizeEXT GlBindEntryPoints.glbind_glFramebufferPixelLocalStorageSizeEXT
-#define glFramebufferReadBufferEXT GlBindEntryPoints.glbind_glFramebufferReadBufferEXT
-#define glFramebufferRenderbuffer GlBindEntryPoints.glbind_glFramebufferRenderbuffer
-#define glFramebufferRenderbufferEXT GlBindEntryPoints.glbind_glFramebufferRenderbufferEXT
-#define glFramebufferRenderbufferOES GlBindEntryPoints.glbind_glFramebufferRenderbufferOES
-#define glFramebufferSampleLocationsfvARB GlBindEntryPoints.glbind_glFramebufferSampleLocationsfvARB
-#define glFramebufferSampleLocationsfvNV GlBindEntryPoints.glbind_glFramebufferSampleLocationsfvNV
-#define glFramebufferSamplePositionsfvAMD GlBindEntryPoints.glbind_glFramebufferSamplePositionsfvAMD
-#define glFramebufferTexture GlBindEntryPoints.glbind_glFramebufferTexture
-#define glFramebufferTexture1D GlBindEntryPoints.glbind_glFramebufferTexture1D
-#define glFramebufferTexture1DEXT GlBindEntryPoints.glbind_glFramebufferTexture1DEXT
-#define glFramebufferTexture2D GlBindEntryPoints.glbind_glFramebufferTexture2D
-#define glFramebufferTexture2DDownsampleIMG GlBindEntryPoints.glbind_glFramebufferTexture2DDownsampleIMG
-#define glFramebufferTexture2DEXT GlBindEntryPoints.glbind_glFramebufferTexture2DEXT
-#define glFramebufferTexture2DMultisampleEXT GlBindEntryPoints.glbind_glFramebufferTexture2DMultisampleEXT
-#define glFramebufferTexture2DMultisampleIMG GlBindEntryPoints.glbind_glFramebufferTexture2DMultisampleIMG
-#define glFramebufferTexture2DOES GlBindEntryPoints.glbind_glFramebufferTexture2DOES
-#define glFramebufferTexture3D GlBindEntryPoints.glbind_glFramebufferTexture3D
-#define glFramebufferTexture3DEXT GlBindEntryPoints.glbind_glFramebufferTexture3DEXT
-#define glFramebufferTexture3DOES GlBindEntryPoints.glbind_glFramebufferTexture3DOES
-#define glFramebufferTextureARB GlBindEntryPoints.glbind_glFramebufferTextureARB
-#define glFramebufferTextureEXT GlBindEntryPoints.glbind_glFramebufferTextureEXT
-#define glFramebufferTextureFaceARB GlBindEntryPoints.glbind_glFramebufferTextureFaceARB
-#define glFramebufferTextureFaceEXT GlBindEntryPoints.glbind_glFramebufferTextureFaceEXT
-#define glFramebufferTextureLayer GlBindEntryPoints.glbind_glFramebufferTextureLayer
-#define glFramebufferTextureLayerARB GlBindEntryPoints.glbind_glFramebufferTextureLayerARB
-#define glFramebufferTextureLayerDownsampleIMG GlBindEntryPoints.glbind_glFramebufferTextureLayerDownsampleIMG
-#define glFramebufferTextureLayerEXT GlBindEntryPoints.glbind_glFramebufferTextureLayerEXT
-#define glFramebufferTextureMultisampleMultiviewOVR GlBindEntryPoints.glbind_glFramebufferTextureMultisampleMultiviewOVR
-#define glFramebufferTextureMultiviewOVR GlBindEntryPoints.glbind_glFramebufferTextureMultiviewOVR
-#define glFramebufferTextureOES GlBindEntryPoints.glbind_glFramebufferTextureOES
-#define glFreeObjectBufferATI GlBindEntryPoints.glbind_glFreeObjectBufferATI
-#define glFrontFace GlBindEntryPoints.glbind_glFrontFace
-#define glFrustum GlBindEntryPoints.glbind_glFrustum
-#define glFrustumf GlBindEntryPoints.glbind_glFrustumf
-#define glFrustumfOES GlBindEntryPoints.glbind_glFrustumfOES
-#define glFrustumx GlBindEntryPoints.glbind_glFrustumx
-#define glFrustumxOES GlBindEntryPoints.glbind_glFrustumxOES
-#define glGenAsyncMarkersSGIX GlBindEntryPoints.glbind_glGenAsyncMarkersSGIX
-#define glGenBuffers GlBindEntryPoints.glbind_glGenBuffers
-#define glGenBuffersARB GlBindEntryPoints.glbind_glGenBuffersARB
-#define glGenFencesAPPLE GlBindEntryPoints.glbind_glGenFencesAPPLE
-#define glGenFencesNV GlBindEntryPoints.glbind_glGenFencesNV
-#define glGenFragmentShadersATI GlBindEntryPoints.glbind_glGenFragmentShadersATI
-#define glGenFramebuffers GlBindEntryPoints.glbind_glGenFramebuffers
-#define glGenFramebuffersEXT GlBindEntryPoints.glbind_glGenFramebuffersEXT
-#define glGenFramebuffersOES GlBindEntryPoints.glbind_glGenFramebuffersOES
-#define glGenLists GlBindEntryPoints.glbind_glGenLists
-#define glGenNamesAMD GlBindEntryPoints.glbind_glGenNamesAMD
-#define glGenOcclusionQueriesNV GlBindEntryPoints.glbind_glGenOcclusionQueriesNV
-#define glGenPathsNV GlBindEntryPoints.glbind_glGenPathsNV
-#define glGenPerfMonitorsAMD GlBindEntryPoints.glbind_glGenPerfMonitorsAMD
-#define glGenProgramPipelines GlBindEntryPoints.glbind_glGenProgramPipelines
-#define glGenProgramPipelinesEXT GlBindEntryPoints.glbind_glGenProgramPipelinesEXT
-#define glGenProgramsARB GlBindEntryPoints.glbind_glGenProgramsARB
-#define glGenProgramsNV GlBindEntryPoints.glbind_glGenProgramsNV
-#define glGenQueries GlBindEntryPoints.glbind_glGenQueries
-#define glGenQueriesARB GlBindEntryPoints.glbind_glGenQueriesARB
-#define glGenQueriesEXT GlBindEntryPoints.glbind_glGenQueriesEXT
-#define glGenQueryResourceTagNV GlBindEntryPoints.glbind_glGenQueryResourceTagNV
-#define glGenRenderbuffers GlBindEntryPoints.glbind_glGenRenderbuffers
-#define glGenRenderbuffersEXT GlBindEntryPoints.glbind_glGenRenderbuffersEXT
-#define glGenRenderbuffersOES GlBindEntryPoints.glbind_glGenRenderbuffersOES
-#define glGenSamplers GlBindEntryPoints.glbind_glGenSamplers
-#define glGenSemaphoresEXT GlBindEntryPoints.glbind_glGenSemaphoresEXT
-#define glGenSymbolsEXT GlBindEntryPoints.glbind_glGenSymbolsEXT
-#define glGenTextures GlBindEntryPoints.glbind_glGenTextures
-#define glGenTexturesEXT GlBindEntryPoints.glbind_glGenTexturesEXT
-#define glGenTransformFeedbacks GlBindEntryPoints.glbind_glGenTransformFeedbacks
-#define glGenTransformFeedbacksNV GlBindEntryPoints.glbind_glGenTransformFeedbacksNV
-#define glGenVertexArrays GlBindEntryPoints.glbind_glGenVertexArrays
-#define glGenVertexArraysAPPLE GlBindEntryPoints.glbind_glGenVertexArraysAPPLE
-#define glGenVertexArraysOES GlBindEntryPoints.glbind_glGenVertexArraysOES
-#define glGenVertexShadersEXT GlBindEntryPoints.glbind_glGenVertexShadersEXT
-#define glGenerateMipmap GlBindEntryPoints.glbind_glGenerateMipmap
-#define glGenerateMipmapEXT GlBindEntryPoints.glbind_glGenerateMipmapEXT
-#define glGenerateMipmapOES GlBindEntryPoints.glbind_glGenerateMipmapOES
-#define glGenerateMultiTexMipmapEXT GlBindEntryPoints.glbind_glGenerateMultiTexMipmapEXT
-#define glGenerateTextureMipmap GlBindEntryPoints.glbind_glGenerateTextureMipmap
-#define glGenerateTextureMipmapEXT GlBindEntryPoints.glbind_glGenerateTextureMipmapEXT
-#define glGetActiveAtomicCounterBufferiv GlBindEntryPoints.glbind_glGetActiveAtomicCounterBufferiv
-#define glGetActiveAttrib GlBindEntryPoints.glbind_glGetActiveAttrib
-#define glGetActiveAttribARB GlBindEntryPoints.glbind_glGetActiveAttribARB
-#define glGetActiveSubroutineName GlBindEntryPoints.glbind_glGetActiveSubroutineName
-#define glGetActiveSubroutineUniformName GlBindEntryPoints.glbind_glGetActiveSubroutineUniformName
-#define glGetActiveSubroutineUniformiv GlBindEntryPoints.glbind_glGetActiveSubroutineUniformiv
-#define glGetActiveUniform GlBindEntryPoints.glbind_glGetActiveUniform
-#define glGetActiveUniformARB GlBindEntryPoints.glbind_glGetActiveUniformARB
-#define glGetActiveUniformBlockName GlBindEntryPoints.glbind_glGetActiveUniformBlockName
-#define glGetActiveUniformBlockiv GlBindEntryPoints.glbind_glGetActiveUniformBlockiv
-#define glGetActiveUniformName GlBindEntryPoints.glbind_glGetActiveUniformName
-#define glGetActiveUniformsiv GlBindEntryPoints.glbind_glGetActiveUniformsiv
-#define glGetActiveVaryingNV GlBindEntryPoints.glbind_glGetActiveVaryingNV
-#define glGetArrayObjectfvATI GlBindEntryPoints.glbind_glGetArrayObjectfvATI
-#define glGetArrayObjectivATI GlBindEntryPoints.glbind_glGetArrayObjectivATI
-#define glGetAttachedObjectsARB GlBindEntryPoints.glbind_glGetAttachedObjectsARB
-#define glGetAttachedShaders GlBindEntryPoints.glbind_glGetAttachedShaders
-#define glGetAttribLocation GlBindEntryPoints.glbind_glGetAttribLocation
-#define glGetAttribLocationARB GlBindEntryPoints.glbind_glGetAttribLocationARB
-#define glGetBooleanIndexedvEXT GlBindEntryPoints.glbind_glGetBooleanIndexedvEXT
-#define glGetBooleani_v GlBindEntryPoints.glbind_glGetBooleani_v
-#define glGetBooleanv GlBindEntryPoints.glbind_glGetBooleanv
-#define glGetBufferParameteri64v GlBindEntryPoints.glbind_glGetBufferParameteri64v
-#define glGetBufferParameteriv GlBindEntryPoints.glbind_glGetBufferParameteriv
-#define glGetBufferParameterivARB GlBindEntryPoints.glbind_glGetBufferParameterivARB
-#define glGetBufferParameterui64vNV GlBindEntryPoints.glbind_glGetBufferParameterui64vNV
-#define glGetBufferPointerv GlBindEntryPoints.glbind_glGetBufferPointerv
-#define glGetBufferPointervARB GlBindEntryPoints.glbind_glGetBufferPointervARB
-#define glGetBufferPointervOES GlBindEntryPoints.glbind_glGetBufferPointervOES
-#define glGetBufferSubData GlBindEntryPoints.glbind_glGetBufferSubData
-#define glGetBufferSubDataARB GlBindEntryPoints.glbind_glGetBufferSubDataARB
-#define glGetClipPlane GlBindEntryPoints.glbind_glGetClipPlane
-#define glGetClipPlanef GlBindEntryPoints.glbind_glGetClipPlanef
-#define glGetClipPlanefOES GlBindEntryPoints.glbind_glGetClipPlanefOES
-#define glGetClipPlanex GlBindEntryPoints.glbind_glGetClipPlanex
-#define glGetClipPlanexOES GlBindEntryPoints.glbind_glGetClipPlanexOES
-#define glGetColorTable GlBindEntryPoints.glbind_glGetColorTable
-#define glGetColorTableEXT GlBindEntryPoints.glbind_glGetColorTableEXT
-#define glGetColorTableParameterfv GlBindEntryPoints.glbind_glGetColorTableParameterfv
-#define glGetColorTableParameterfvEXT GlBindEntryPoints.glbind_glGetColorTableParameterfvEXT
-#define glGetColorTableParameterfvSGI GlBindEntryPoints.glbind_glGetColorTableParameterfvSGI
-#define glGetColorTableParameteriv GlBindEntryPoints.glbind_glGetColorTableParameteriv
-#define glGetColorTableParameterivEXT GlBindEntryPoints.glbind_glGetColorTableParameterivEXT
-#define glGetColorTableParameterivSGI GlBindEntryPoints.glbind_glGetColorTableParameterivSGI
-#define glGetColorTableSGI GlBindEntryPoints.glbind_glGetColorTableSGI
-#define glGetCombinerInputParameterfvNV GlBindEntryPoints.glbind_glGetCombinerInputParameterfvNV
-#define glGetCombinerInputParameterivNV GlBindEntryPoints.glbind_glGetCombinerInputParameterivNV
-#define glGetCombinerOutputParameterfvNV GlBindEntryPoints.glbind_glGetCombinerOutputParameterfvNV
-#define glGetCombinerOutputParameterivNV GlBindEntryPoints.glbind_glGetCombinerOutputParameterivNV
-#define glGetCombinerStageParameterfvNV GlBindEntryPoints.glbind_glGetCombinerStageParameterfvNV
-#define glGetCommandHeaderNV GlBindEntryPoints.glbind_glGetCommandHeaderNV
-#define glGetCompressedMultiTexImageEXT GlBindEntryPoints.glbind_glGetCompressedMultiTexImageEXT
-#define glGetCompressedTexImage GlBindEntryPoints.glbind_glGetCompressedTexImage
-#define glGetCompressedTexImageARB GlBindEntryPoints.glbind_glGetCompressedTexImageARB
-#define glGetCompressedTextureImage GlBindEntryPoints.glbind_glGetCompressedTextureImage
-#define glGetCompressedTextureImageEXT GlBindEntryPoints.glbind_glGetCompressedTextureImageEXT
-#define glGetCompressedTextureSubImage GlBindEntryPoints.glbind_glGetCompressedTextureSubImage
-#define glGetConvolutionFilter GlBindEntryPoints.glbind_glGetConvolutionFilter
-#define glGetConvolutionFilterEXT GlBindEntryPoints.glbind_glGetConvolutionFilterEXT
-#define glGetConvolutionParameterfv GlBindEntryPoints.glbind_glGetConvolutionParameterfv
-#define glGetConvolutionParameterfvEXT GlBindEntryPoints.glbind_glGetConvolutionParameterfvEXT
-#define glGetConvolutionParameteriv GlBindEntryPoints.glbind_glGetConvolutionParameteriv
-#define glGetConvolutionParameterivEXT GlBindEntryPoints.glbind_glGetConvolutionParameterivEXT
-#define glGetConvolutionParameterxvOES GlBindEntryPoints.glbind_glGetConvolutionParameterxvOES
-#define glGetCoverageModulationTableNV GlBindEntryPoints.glbind_glGetCoverageModulationTableNV
-#define glGetDebugMessageLog GlBindEntryPoints.glbind_glGetDebugMessageLog
-#define glGetDebugMessageLogAMD GlBindEntryPoints.glbind_glGetDebugMessageLogAMD
-#define glGetDebugMessageLogARB GlBindEntryPoints.glbind_glGetDebugMessageLogARB
-#define glGetDebugMessageLogKHR GlBindEntryPoints.glbind_glGetDebugMessageLogKHR
-#define glGetDetailTexFuncSGIS GlBindEntryPoints.glbind_glGetDetailTexFuncSGIS
-#define glGetDoubleIndexedvEXT GlBindEntryPoints.glbind_glGetDoubleIndexedvEXT
-#define glGetDoublei_v GlBindEntryPoints.glbind_glGetDoublei_v
-#define glGetDoublei_vEXT GlBindEntryPoints.glbind_glGetDoublei_vEXT
-#define glGetDoublev GlBindEntryPoints.glbind_glGetDoublev
-#define glGetDriverControlStringQCOM GlBindEntryPoints.glbind_glGetDriverControlStringQCOM
-#define glGetDriverControlsQCOM GlBindEntryPoints.glbind_glGetDriverControlsQCOM
-#define glGetError GlBindEntryPoints.glbind_glGetError
-#define glGetFenceivNV GlBindEntryPoints.glbind_glGetFenceivNV
-#define glGetFinalCombinerInputParameterfvNV GlBindEntryPoints.glbind_glGetFinalCombinerInputParameterfvNV
-#define glGetFinalCombinerInputParameterivNV GlBindEntryPoints.glbind_glGetFinalCombinerInputParameterivNV
-#define glGetFirstPerfQueryIdINTEL GlBindEntryPoints.glbind_glGetFirstPerfQueryIdINTEL
-#define glGetFixedv GlBindEntryPoints.glbind_glGetFixedv
-#define glGetFixedvOES GlBindEntryPoints.glbind_glGetFixedvOES
-#define glGetFloatIndexedvEXT GlBindEntryPoints.glbind_glGetFloatIndexedvEXT
-#define glGetFloati_v GlBindEntryPoints.glbind_glGetFloati_v
-#define glGetFloati_vEXT GlBindEntryPoints.glbind_glGetFloati_vEXT
-#define glGetFloati_vNV GlBindEntryPoints.glbind_glGetFloati_vNV
-#define glGetFloati_vOES GlBindEntryPoints.glbind_glGetFloati_vOES
-#define glGetFloatv GlBindEntryPoints.glbind_glGetFloatv
-#define glGetFogFuncSGIS GlBindEntryPoints.glbind_glGetFogFuncSGIS
-#define glGetFragDataIndex GlBindEntryPoints.glbind_glGetFragDataIndex
-#define glGetFragDataIndexEXT GlBindEntryPoints.glbind_glGetFragDataIndexEXT
-#define glGetFragDataLocation GlBindEntryPoints.glbind_glGetFragDataLocation
-#define glGetFragDataLocationEXT GlBindEntryPoints.glbind_glGetFragDataLocationEXT
-#define glGetFragmentLightfvSGIX GlBindEntryPoints.glbind_glGetFragmentLightfvSGIX
-#define glGetFragmentLightivSGIX GlBindEntryPoints.glbind_glGetFragmentLightivSGIX
-#define glGetFragmentMaterialfvSGIX GlBindEntryPoints.glbind_glGetFragmentMaterialfvSGIX
-#define glGetFragmentMaterialivSGIX GlBindEntryPoints.glbind_glGetFragmentMaterialivSGIX
-#define glGetFramebufferAttachmentParameteriv GlBindEntryPoints.glbind_glGetFramebufferAttachmentParameteriv
-#define glGetFramebufferAttachmentParameterivEXT GlBindEntryPoints.glbind_glGetFramebufferAttachmentParameterivEXT
-#define glGetFramebufferAttachmentParameterivOES GlBindEntryPoints.glbind_glGetFramebufferAttachmentParameterivOES
-#define glGetFramebufferParameterfvAMD GlBindEntryPoints.glbind_glGetFramebufferParameterfvAMD
-#define glGetFramebufferParameteriv GlBindEntryPoints.glbind_glGetFramebufferParameteriv
-#define glGetFramebufferParameterivEXT GlBindEntryPoints.glbind_glGetFramebufferParameterivEXT
-#define glGetFramebufferParameterivMESA GlBindEntryPoints.glbind_glGetFramebufferParameterivMESA
-#define glGetFramebufferPixelLocalStorageSizeEXT GlBindEntryPoints.glbind_glGetFramebufferPixelLocalStorageSizeEXT
-#define glGetGraphicsResetStatus GlBindEntryPoints.glbind_glGetGraphicsResetStatus
-#define glGetGraphicsResetStatusARB GlBindEntryPoints.glbind_glGetGraphicsResetStatusARB
-#define glGetGraphicsResetStatusEXT GlBindEntryPoints.glbind_glGetGraphicsResetStatusEXT
-#define glGetGraphicsResetStatusKHR GlBindEntryPoints.glbind_glGetGraphicsResetStatusKHR
-#define glGetHandleARB GlBindEntryPoints.glbind_glGetHandleARB
-#define glGetHistogram GlBindEntryPoints.glbind_glGetHistogram
-#define glGetHistogramEXT GlBindEntryPoints.glbind_glGetHistogramEXT
-#define glGetHistogramParameterfv GlBindEntryPoints.glbind_glGetHistogramParameterfv
-#define glGetHistogramParameterfvEXT GlBindEntryPoints.glbind_glGetHistogramParameterfvEXT
-#define glGetHistogramParameteriv GlBindEntryPoints.glbind_glGetHistogramParameteriv
-#define glGetHistogramParameterivEXT GlBindEntryPoints.glbind_glGetHistogramParameterivEXT
-#define glGetHistogramParameterxvOES GlBindEntryPoints.glbind_glGetHistogramParameterxvOES
-#define glGetImageHandleARB GlBindEntryPoints.glbind_glGetImageHandleARB
-#define glGetImageHandleNV GlBindEntryPoints.glbind_glGetImageHandleNV
-#define glGetImageTransformParameterfvHP GlBindEntryPoints.glbind_glGetImageTransformParameterfvHP
-#define glGetImageTransformParameterivHP GlBindEntryPoints.glbind_glGetImageTransformParameterivHP
-#define glGetInfoLogARB GlBindEntryPoints.glbind_glGetInfoLogARB
-#define glGetInstrumentsSGIX GlBindEntryPoints.glbind_glGetInstrumentsSGIX
-#define glGetInteger64i_v GlBindEntryPoints.glbind_glGetInteger64i_v
-#define glGetInteger64v GlBindEntryPoints.glbind_glGetInteger64v
-#define glGetInteger64vAPPLE GlBindEntryPoints.glbind_glGetInteger64vAPPLE
-#define glGetInteger64vEXT GlBindEntryPoints.glbind_glGetInteger64vEXT
-#define glGetIntegerIndexedvEXT GlBindEntryPoints.glbind_glGetIntegerIndexedvEXT
-#define glGetIntegeri_v GlBindEntryPoints.glbind_glGetIntegeri_v
-#define glGetIntegeri_vEXT GlBindEntryPoints.glbind_glGetIntegeri_vEXT
-#define glGetIntegerui64i_vNV GlBindEntryPoints.glbind_glGetIntegerui64i_vNV
-#define glGetIntegerui64vNV GlBindEntryPoints.glbind_glGetIntegerui64vNV
-#define glGetIntegerv GlBindEntryPoints.glbind_glGetIntegerv
-#define glGetInternalformatSampleivNV GlBindEntryPoints.glbind_glGetInternalformatSampleivNV
-#define glGetInternalformati64v GlBindEntryPoints.glbind_glGetInternalformati64v
-#define glGetInternalformativ GlBindEntryPoints.glbind_glGetInternalformativ
-#define glGetInvariantBooleanvEXT GlBindEntryPoints.glbind_glGetInvariantBooleanvEXT
-#define glGetInvariantFloatvEXT GlBindEntryPoints.glbind_glGetInvariantFloatvEXT
-#define glGetInvariantIntegervEXT GlBindEntryPoints.glbind_glGetInvariantIntegervEXT
-#define glGetLightfv GlBindEntryPoints.glbind_glGetLightfv
-#define glGetLightiv GlBindEntryPoints.glbind_glGetLightiv
-#define glGetLightxOES GlBindEntryPoints.glbind_glGetLightxOES
-#define glGetLightxv GlBindEntryPoints.glbind_glGetLightxv
-#define glGetLightxvOES GlBindEntryPoints.glbind_glGetLightxvOES
-#define glGetListParameterfvSGIX GlBindEntryPoints.glbind_glGetListParameterfvSGIX
-#define glGetListParameterivSGIX GlBindEntryPoints.glbind_glGetListParameterivSGIX
-#define glGetLocalConstantBooleanvEXT GlBindEntryPoints.glbind_glGetLocalConstantBooleanvEXT
-#define glGetLocalConstantFloatvEXT GlBindEntryPoints.glbind_glGetLocalConstantFloatvEXT
-#define glGetLocalConstantIntegervEXT GlBindEntryPoints.glbind_glGetLocalConstantIntegervEXT
-#define glGetMapAttribParameterfvNV GlBindEntryPoints.glbind_glGetMapAttribParameterfvNV
-#define glGetMapAttribParameterivNV GlBindEntryPoints.glbind_glGetMapAttribParameterivNV
-#define glGetMapControlPointsNV GlBindEntryPoints.glbind_glGetMapControlPointsNV
-#define glGetMapParameterfvNV GlBindEntryPoints.glbind_glGetMapParameterfvNV
-#define glGetMapParameterivNV GlBindEntryPoints.glbind_glGetMapParameterivNV
-#define glGetMapdv GlBindEntryPoints.glbind_glGetMapdv
-#define glGetMapfv GlBindEntryPoints.glbind_glGetMapfv
-#define glGetMapiv GlBindEntryPoints.glbind_glGetMapiv
-#define glGetMapxvOES GlBindEntryPoints.glbind_glGetMapxvOES
-#define glGetMaterialfv GlBindEntryPoints.glbind_glGetMaterialfv
-#define glGetMaterialiv GlBindEntryPoints.glbind_glGetMaterialiv
-#define glGetMaterialxOES GlBindEntryPoints.glbind_glGetMaterialxOES
-#define glGetMaterialxv GlBindEntryPoints.glbind_glGetMaterialxv
-#define glGetMaterialxvOES GlBindEntryPoints.glbind_glGetMaterialxvOES
-#define glGetMemoryObjectDetachedResourcesuivNV GlBindEntryPoints.glbind_glGetMemoryObjectDetachedResourcesuivNV
-#define glGetMemoryObjectParameterivEXT GlBindEntryPoints.glbind_glGetMemoryObjectParameterivEXT
-#define glGetMinmax GlBindEntryPoints.glbind_glGetMinmax
-#define glGetMinmaxEXT GlBindEntryPoints.glbind_glGetMinmaxEXT
-#define glGetMinmaxParameterfv GlBindEntryPoints.glbind_glGetMinmaxParameterfv
-#define glGetMinmaxParameterfvEXT GlBindEntryPoints.glbind_glGetMinmaxParameterfvEXT
-#define glGetMinmaxParameteriv GlBindEntryPoints.glbind_glGetMinmaxParameteriv
-#define glGetMinmaxParameterivEXT GlBindEntryPoints.glbind_glGetMinmaxParameterivEXT
-#define glGetMultiTexEnvfvEXT GlBindEntryPoints.glbind_glGetMultiTexEnvfvEXT
-#define glGetMultiTexEnvivEXT GlBindEntryPoints.glbind_glGetMultiTexEnvivEXT
-#define glGetMultiTexGendvEXT GlBindEntryPoints.glbind_glGetMultiTexGendvEXT
-#define glGetMultiTexGenfvEXT GlBindEntryPoints.glbind_glGetMultiTexGenfvEXT
-#define glGetMultiTexGenivEXT GlBindEntryPoints.glbind_glGetMultiTexGenivEXT
-#define glGetMultiTexImageEXT GlBindEntryPoints.glbind_glGetMultiTexImageEXT
-#define glGetMultiTexLevelParameterfvEXT GlBindEntryPoints.glbind_glGetMultiTexLevelParameterfvEXT
-#define glGetMultiTexLevelParameterivEXT GlBindEntryPoints.glbind_glGetMultiTexLevelParameterivEXT
-#define glGetMultiTexParameterIivEXT GlBindEntryPoints.glbind_glGetMultiTexParameterIivEXT
-#define glGetMultiTexParameterIuivEXT GlBindEntryPoints.glbind_glGetMultiTexParameterIuivEXT
-#define glGetMultiTexParameterfvEXT GlBindEntryPoints.glbind_glGetMultiTexParameterfvEXT
-#define glGetMultiTexParameterivEXT GlBindEntryPoints.glbind_glGetMultiTexParameterivEXT
-#define glGetMultisamplefv GlBindEntryPoints.glbind_glGetMultisamplefv
-#define glGetMultisamplefvNV GlBindEntryPoints.glbind_glGetMultisamplefvNV
-#define glGetNamedBufferParameteri64v GlBindEntryPoints.glbind_glGetNamedBufferParameteri64v
-#define glGetNamedBufferParameteriv GlBindEntryPoints.glbind_glGetNamedBufferParameteriv
-#define glGetNamedBufferParameterivEXT GlBindEntryPoints.glbind_glGetNamedBufferParameterivEXT
-#define glGetNamedBufferParameterui64vNV GlBindEntryPoints.glbind_glGetNamedBufferParameterui64vNV
-#define glGetNamedBufferPointerv GlBindEntryPoints.glbind_glGetNamedBufferPointerv
-#define glGetNamedBufferPointervEXT GlBindEntryPoints.glbind_glGetNamedBufferPointervEXT
-#define glGetNamedBufferSubData GlBindEntryPoints.glbind_glGetNamedBufferSubData
-#define glGetNamedBufferSubDataEXT GlBindEntryPoints.glbind_glGetNamedBufferSubDataEXT
-#define glGetNamedFramebufferAttachmentParameteriv GlBindEntryPoints.glbind_glGetNamedFramebufferAttachmentParameteriv
-#define glGetNamedFramebufferAttachmentParameterivEXT GlBindEntryPoints.glbind_glGetNamedFramebufferAttachmentParameterivEXT
-#define glGetNamedFramebufferParameterfvAMD GlBindEntryPoints.glbind_glGetNamedFramebufferParameterfvAMD
-#define glGetNamedFramebufferParameteriv GlBindEntryPoints.glbind_glGetNamedFramebufferParameteriv
-#define glGetNamedFramebufferParameterivEXT GlBindEntryPoints.glbind_glGetNamedFramebufferParameterivEXT
-#define glGetNamedProgramLocalParameterIivEXT GlBindEntryPoints.glbind_glGetNamedProgramLocalParameterIivEXT
-#define glGetNamedProgramLocalParameterIuivEXT GlBindEntryPoints.glbind_glGetNamedProgramLocalParameterIuivEXT
-#define glGetNamedProgramLocalParameterdvEXT GlBindEntryPoints.glbind_glGetNamedProgramLocalParameterdvEXT
-#define glGetNamedProgramLocalParameterfvEXT GlBindEntryPoints.glbind_glGetNamedProgramLocalParameterfvEXT
-#define glGetNamedProgramStringEXT GlBindEntryPoints.glbind_glGetNamedProgramStringEXT
-#define glGetNamedProgramivEXT GlBindEntryPoints.glbind_glGetNamedProgramivEXT
-#define glGetNamedRenderbufferParameteriv GlBindEntryPoints.glbind_glGetNamedRenderbufferParameteriv
-#define glGetNamedRenderbufferParameterivEXT GlBindEntryPoints.glbind_glGetNamedRenderbufferParameterivEXT
-#define glGetNamedStringARB GlBindEntryPoints.glbind_glGetNamedStringARB
-#define glGetNamedStringivARB GlBindEntryPoints.glbind_glGetNamedStringivARB
-#define glGetNextPerfQueryIdINTEL GlBindEntryPoints.glbind_glGetNextPerfQueryIdINTEL
-#define glGetObjectBufferfvATI GlBindEntryPoints.glbind_glGetObjectBufferfvATI
-#define glGetObjectBufferivATI GlBindEntryPoints.glbind_glGetObjectBufferivATI
-#define glGetObjectLabel GlBindEntryPoints.glbind_glGetObjectLabel
-#define glGetObjectLabelEXT GlBindEntryPoints.glbind_glGetObjectLabelEXT
-#define glGetObjectLabelKHR GlBindEntryPoints.glbind_glGetObjectLabelKHR
-#define glGetObjectParameterfvARB GlBindEntryPoints.glbind_glGetObjectParameterfvARB
-#define glGetObjectParameterivAPPLE GlBindEntryPoints.glbind_glGetObjectParameterivAPPLE
-#define glGetObjectParameterivARB GlBindEntryPoints.glbind_glGetObjectParameterivARB
-#define glGetObjectPtrLabel GlBindEntryPoints.glbind_glGetObjectPtrLabel
-#define glGetObjectPtrLabelKHR GlBindEntryPoints.glbind_glGetObjectPtrLabelKHR
-#define glGetOcclusionQueryivNV GlBindEntryPoints.glbind_glGetOcclusionQueryivNV
-#define glGetOcclusionQueryuivNV GlBindEntryPoints.glbind_glGetOcclusionQueryuivNV
-#define glGetPathColorGenfvNV GlBindEntryPoints.glbind_glGetPathColorGenfvNV
-#define glGetPathColorGenivNV GlBindEntryPoints.glbind_glGetPathColorGenivNV
-#define glGetPathCommandsNV GlBindEntryPoints.glbind_glGetPathCommandsNV
-#define glGetPathCoordsNV GlBindEntryPoints.glbind_glGetPathCoordsNV
-#define glGetPathDashArrayNV GlBindEntryPoints.glbind_glGetPathDashArrayNV
-#define glGetPathLengthNV GlBindEntryPoints.glbind_glGetPathLengthNV
-#define glGetPathMetricRangeNV GlBindEntryPoints.glbind_glGetPathMetricRangeNV
-#define glGetPathMetricsNV GlBindEntryPoints.glbind_glGetPathMetricsNV
-#define glGetPathParameterfvNV GlBindEntryPoints.glbind_glGetPathParameterfvNV
-#define glGetPathParameterivNV GlBindEntryPoints.glbind_glGetPathParameterivNV
-#define glGetPathSpacingNV GlBindEntryPoints.glbind_glGetPathSpacingNV
-#define glGetPathTexGenfvNV GlBindEntryPoints.glbind_glGetPathTexGenfvNV
-#define glGetPathTexGenivNV GlBindEntryPoints.glbind_glGetPathTexGenivNV
-#define glGetPerfCounterInfoINTEL GlBindEntryPoints.glbind_glGetPerfCounterInfoINTEL
-#define glGetPerfMonitorCounterDataAMD GlBindEntryPoints.glbind_glGetPerfMonitorCounterDataAMD
-#define glGetPerfMonitorCounterInfoAMD GlBindEntryPoints.glbind_glGetPerfMonitorCounterInfoAMD
-#define glGetPerfMonitorCounterStringAMD GlBindEntryPoints.glbind_glGetPerfMonitorCounterStringAMD
-#define glGetPerfMonitorCountersAMD GlBindEntryPoints.glbind_glGetPerfMonitorCountersAMD
-#define glGetPerfMonitorGroupStringAMD GlBindEntryPoints.glbind_glGetPerfMonitorGroupStringAMD
-#define glGetPerfMonitorGroupsAMD GlBindEntryPoints.glbind_glGetPerfMonitorGroupsAMD
-#define glGetPerfQueryDataINTEL GlBindEntryPoints.glbind_glGetPerfQueryDataINTEL
-#define glGetPerfQueryIdByNameINTEL GlBindEntryPoints.glbind_glGetPerfQueryIdByNameINTEL
-#define glGetPerfQueryInfoINTEL GlBindEntryPoints.glbind_glGetPerfQueryInfoINTEL
-#define glGetPixelMapfv GlBindEntryPoints.glbind_glGetPixelMapfv
-#define glGetPixelMapuiv GlBindEntryPoints.glbind_glGetPixelMapuiv
-#define glGetPixelMapusv GlBindEntryPoints.glbind_glGetPixelMapusv
-#define glGetPixelMapxv GlBindEntryPoints.glbind_glGetPixelMapxv
-#define glGetPixelTexGenParameterfvSGIS GlBindEntryPoints.glbind_glGetPixelTexGenParameterfvSGIS
-#define glGetPixelTexGenParameterivSGIS GlBindEntryPoints.glbind_glGetPixelTexGenParameterivSGIS
-#define glGetPixelTransformParameterfvEXT GlBindEntryPoints.glbind_glGetPixelTransformParameterfvEXT
-#define glGetPixelTransformParameterivEXT GlBindEntryPoints.glbind_glGetPixelTransformParameterivEXT
-#define glGetPointerIndexedvEXT GlBindEntryPoints.glbind_glGetPointerIndexedvEXT
-#define glGetPointeri_vEXT GlBindEntryPoints.glbind_glGetPointeri_vEXT
-#define glGetPointerv GlBindEntryPoints.glbind_glGetPointerv
-#define glGetPointervEXT GlBindEntryPoints.glbind_glGetPointervEXT
-#define glGetPointervKHR GlBindEntryPoints.glbind_glGetPointervKHR
-#define glGetPolygonStipple GlBindEntryPoints.glbind_glGetPolygonStipple
-#define glGetProgramBinary GlBindEntryPoints.glbind_glGetProgramBinary
-#define glGetProgramBinaryOES GlBindEntryPoints.glbind_glGetProgramBinaryOES
-#define glGetProgramEnvParameterIivNV GlBindEntryPoints.glbind_glGetProgramEnvParameterIivNV
-#define glGetProgramEnvParameterIuivNV GlBindEntryPoints.glbind_glGetProgramEnvParameterIuivNV
-#define glGetProgramEnvParameterdvARB GlBindEntryPoints.glbind_glGetProgramEnvParameterdvARB
-#define glGetProgramEnvParameterfvARB GlBindEntryPoints.glbind_glGetProgramEnvParameterfvARB
-#define glGetProgramInfoLog GlBindEntryPoints.glbind_glGetProgramInfoLog
-#define glGetProgramInterfaceiv GlBindEntryPoints.glbind_glGetProgramInterfaceiv
-#define glGetProgramLocalParameterIivNV GlBindEntryPoints.glbind_glGetProgramLocalParameterIivNV
-#define glGetProgramLocalParameterIuivNV GlBindEntryPoints.glbind_glGetProgramLocalParameterIuivNV
-#define glGetProgramLocalParameterdvARB GlBindEntryPoints.glbind_glGetProgramLocalParameterdvARB
-#define glGetProgramLocalParameterfvARB GlBindEntryPoints.glbind_glGetProgramLocalParameterfvARB
-#define glGetProgramNamedParameterdvNV GlBindEntryPoints.glbind_glGetProgramNamedParameterdvNV
-#define glGetProgramNamedParameterfvNV GlBindEntryPoints.glbind_glGetProgramNamedParameterfvNV
-#define glGetProgramParameterdvNV GlBindEntryPoints.glbind_glGetProgramParameterdvNV
-#define glGetProgramParameterfvNV GlBindEntryPoints.glbind_glGetProgramParameterfvNV
-#define glGetProgramPipelineInfoLog GlBindEntryPoints.glbind_glGetProgramPipelineInfoLog
-#define glGetProgramPipelineInfoLogEXT GlBindEntryPoints.glbind_glGetProgramPipelineInfoLogEXT
-#define glGetProgramPipelineiv GlBindEntryPoints.glbind_glGetProgramPipelineiv
-#define glGetProgramPipelineivEXT GlBindEntryPoints.glbind_glGetProgramPipelineivEXT
-#define glGetProgramResourceIndex GlBindEntryPoints.glbind_glGetProgramResourceIndex
-#define glGetProgramResourceLocation GlBindEntryPoints.glbind_glGetProgramResourceLocation
-#define glGetProgramResourceLocationIndex GlBindEntryPoints.glbind_glGetProgramResourceLocationIndex
-#define glGetProgramResourceLocationIndexEXT GlBindEntryPoints.glbind_glGetProgramResourceLocationIndexEXT
-#define glGetProgramResourceName GlBindEntryPoints.glbind_glGetProgramResourceName
-#define glGetProgramResourcefvNV GlBindEntryPoints.glbind_glGetProgramResourcefvNV
-#define glGetProgramResourceiv GlBindEntryPoints.glbind_glGetProgramResourceiv
-#define glGetProgramStageiv GlBindEntryPoints.glbind_glGetProgramStageiv
-#define glGetProgramStringARB GlBindEntryPoints.glbind_glGetProgramStringARB
-#define glGetProgramStringNV GlBindEntryPoints.glbind_glGetProgramStringNV
-#define glGetProgramSubroutineParameteruivNV GlBindEntryPoints.glbind_glGetProgramSubroutineParameteruivNV
-#define glGetProgramiv GlBindEntryPoints.glbind_glGetProgramiv
-#define glGetProgramivARB GlBindEntryPoints.glbind_glGetProgramivARB
-#define glGetProgramivNV GlBindEntryPoints.glbind_glGetProgramivNV
-#define glGetQueryBufferObjecti64v GlBindEntryPoints.glbind_glGetQueryBufferObjecti64v
-#define glGetQueryBufferObjectiv GlBindEntryPoints.glbind_glGetQueryBufferObjectiv
-#define glGetQueryBufferObjectui64v GlBindEntryPoints.glbind_glGetQueryBufferObjectui64v
-#define glGetQueryBufferObjectuiv GlBindEntryPoints.glbind_glGetQueryBufferObjectuiv
-#define glGetQueryIndexediv GlBindEntryPoints.glbind_glGetQueryIndexediv
-#define glGetQueryObjecti64v GlBindEntryPoints.glbind_glGetQueryObjecti64v
-#define glGetQueryObjecti64vEXT GlBindEntryPoints.glbind_glGetQueryObjecti64vEXT
-#define glGetQueryObjectiv GlBindEntryPoints.glbind_glGetQueryObjectiv
-#define glGetQueryObjectivARB GlBindEntryPoints.glbind_glGetQueryObjectivARB
-#define glGetQueryObjectivEXT GlBindEntryPoints.glbind_glGetQueryObjectivEXT
-#define glGetQueryObjectui64v GlBindEntryPoints.glbind_glGetQueryObjectui64v
-#define glGetQueryObjectui64vEXT GlBindEntryPoints.glbind_glGetQueryObjectui64vEXT
-#define glGetQueryObjectuiv GlBindEntryPoints.glbind_glGetQueryObjectuiv
-#define glGetQueryObjectuivARB GlBindEntryPoints.glbind_glGetQueryObjectuivARB
-#define glGetQueryObjectuivEXT GlBindEntryPoints.glbind_glGetQueryObjectuivEXT
-#define glGetQueryiv GlBindEntryPoints.glbind_glGetQueryiv
-#define glGetQueryivARB GlBindEntryPoints.glbind_glGetQueryivARB
-#define glGetQueryivEXT GlBindEntryPoints.glbind_glGetQueryivEXT
-#define glGetRenderbufferParameteriv GlBindEntryPoints.glbind_glGetRenderbufferParameteriv
-#define glGetRenderbufferParameterivEXT GlBindEntryPoints.glbind_glGetRenderbufferParameterivEXT
-#define glGetRenderbufferParameterivOES GlBindEntryPoints.glbind_glGetRenderbufferParameterivOES
-#define glGetSamplerParameterIiv GlBindEntryPoints.glbind_glGetSamplerParameterIiv
-#define glGetSamplerParameterIivEXT GlBindEntryPoints.glbind_glGetSamplerParameterIivEXT
-#define glGetSamplerParameterIivOES GlBindEntryPoints.glbind_glGetSamplerParameterIivOES
-#define glGetSamplerParameterIuiv GlBindEntryPoints.glbind_glGetSamplerParameterIuiv
-#define glGetSamplerParameterIuivEXT GlBindEntryPoints.glbind_glGetSamplerParameterIuivEXT
-#define glGetSamplerParameterIuivOES GlBindEntryPoints.glbind_glGetSamplerParameterIuivOES
-#define glGetSamplerParameterfv GlBindEntryPoints.glbind_glGetSamplerParameterfv
-#define glGetSamplerParameteriv GlBindEntryPoints.glbind_glGetSamplerParameteriv
-#define glGetSemaphoreParameterivNV GlBindEntryPoints.glbind_glGetSemaphoreParameterivNV
-#define glGetSemaphoreParameterui64vEXT GlBindEntryPoints.glbind_glGetSemaphoreParameterui64vEXT
-#define glGetSeparableFilter GlBindEntryPoints.glbind_glGetSeparableFilter
-#define glGetSeparableFilterEXT GlBindEntryPoints.glbind_glGetSeparableFilterEXT
-#define glGetShaderInfoLog GlBindEntryPoints.glbind_glGetShaderInfoLog
-#define glGetShaderPrecisionFormat GlBindEntryPoints.glbind_glGetShaderPrecisionFormat
-#define glGetShaderSource GlBindEntryPoints.glbind_glGetShaderSource
-#define glGetShaderSourceARB GlBindEntryPoints.glbind_glGetShaderSourceARB
-#define glGetShaderiv GlBindEntryPoints.glbind_glGetShaderiv
-#define glGetShadingRateImagePaletteNV GlBindEntryPoints.glbind_glGetShadingRateImagePaletteNV
-#define glGetShadingRateSampleLocationivNV GlBindEntryPoints.glbind_glGetShadingRateSampleLocationivNV
-#define glGetSharpenTexFuncSGIS GlBindEntryPoints.glbind_glGetSharpenTexFuncSGIS
-#define glGetStageIndexNV GlBindEntryPoints.glbind_glGetStageIndexNV
-#define glGetString GlBindEntryPoints.glbind_glGetString
-#define glGetStringi GlBindEntryPoints.glbind_glGetStringi
-#define glGetSubroutineIndex GlBindEntryPoints.glbind_glGetSubroutineIndex
-#define glGetSubroutineUniformLocation GlBindEntryPoints.glbind_glGetSubroutineUniformLocation
-#define glGetSynciv GlBindEntryPoints.glbind_glGetSynciv
-#define glGetSyncivAPPLE GlBindEntryPoints.glbind_glGetSyncivAPPLE
-#define glGetTexBumpParameterfvATI GlBindEntryPoints.glbind_glGetTexBumpParameterfvATI
-#define glGetTexBumpParameterivATI GlBindEntryPoints.glbind_glGetTexBumpParameterivATI
-#define glGetTexEnvfv GlBindEntryPoints.glbind_glGetTexEnvfv
-#define glGetTexEnviv GlBindEntryPoints.glbind_glGetTexEnviv
-#define glGetTexEnvxv GlBindEntryPoints.glbind_glGetTexEnvxv
-#define glGetTexEnvxvOES GlBindEntryPoints.glbind_glGetTexEnvxvOES
-#define glGetTexFilterFuncSGIS GlBindEntryPoints.glbind_glGetTexFilterFuncSGIS
-#define glGetTexGendv GlBindEntryPoints.glbind_glGetTexGendv
-#define glGetTexGenfv GlBindEntryPoints.glbind_glGetTexGenfv
-#define glGetTexGenfvOES GlBindEntryPoints.glbind_glGetTexGenfvOES
-#define glGetTexGeniv GlBindEntryPoints.glbind_glGetTexGeniv
-#define glGetTexGenivOES GlBindEntryPoints.glbind_glGetTexGenivOES
-#define glGetTexGenxvOES GlBindEntryPoints.glbind_glGetTexGenxvOES
-#define glGetTexImage GlBindEntryPoints.glbind_glGetTexImage
-#define glGetTexLevelParameterfv GlBindEntryPoints.glbind_glGetTexLevelParameterfv
-#define glGetTexLevelParameteriv GlBindEntryPoints.glbind_glGetTexLevelParameteriv
-#define glGetTexLevelParameterxvOES GlBindEntryPoints.glbind_glGetTexLevelParameterxvOES
-#define glGetTexParameterIiv GlBindEntryPoints.glbind_glGetTexParameterIiv
-#define glGetTexParameterIivEXT GlBindEntryPoints.glbind_glGetTexParameterIivEXT
-#define glGetTexParameterIivOES GlBindEntryPoints.glbind_glGetTexParameterIivOES
-#define glGetTexParameterIuiv GlBindEntryPoints.glbind_glGetTexParameterIuiv
-#define glGetTexParameterIuivEXT GlBindEntryPoints.glbind_glGetTexParameterIuivEXT
-#define glGetTexParameterIuivOES GlBindEntryPoints.glbind_glGetTexParameterIuivOES
-#define glGetTexParameterPointervAPPLE GlBindEntryPoints.glbind_glGetTexParameterPointervAPPLE
-#define glGetTexParameterfv GlBindEntryPoints.glbind_glGetTexParameterfv
-#define glGetTexParameteriv GlBindEntryPoints.glbind_glGetTexParameteriv
-#define glGetTexParameterxv GlBindEntryPoints.glbind_glGetTexParameterxv
-#define glGetTexParameterxvOES GlBindEntryPoints.glbind_glGetTexParameterxvOES
-#define glGetTextureHandleARB GlBindEntryPoints.glbind_glGetTextureHandleARB
-#define glGetTextureHandleIMG GlBindEntryPoints.glbind_glGetTextureHandleIMG
-#define glGetTextureHandleNV GlBindEntryPoints.glbind_glGetTextureHandleNV
-#define glGetTextureImage GlBindEntryPoints.glbind_glGetTextureImage
-#define glGetTextureImageEXT GlBindEntryPoints.glbind_glGetTextureImageEXT
-#define glGetTextureLevelParameterfv GlBindEntryPoints.glbind_glGetTextureLevelParameterfv
-#define glGetTextureLevelParameterfvEXT GlBindEntryPoints.glbind_glGetTextureLevelParameterfvEXT
-#define glGetTextureLevelParameteriv GlBindEntryPoints.glbind_glGetTextureLevelParameteriv
-#define glGetTextureLevelParameterivEXT GlBindEntryPoints.glbind_glGetTextureLevelParameterivEXT
-#define glGetTextureParameterIiv GlBindEntryPoints.glbind_glGetTextureParameterIiv
-#define glGetTextureParameterIivEXT GlBindEntryPoints.glbind_glGetTextureParameterIivEXT
-#define glGetTextureParameterIuiv GlBindEntryPoints.glbind_glGetTextureParameterIuiv
-#define glGetTextureParameterIuivEXT GlBindEntryPoints.glbind_glGetTextureParameterIuivEXT
-#define glGetTextureParameterfv GlBindEntryPoints.glbind_glGetTextureParameterfv
-#define glGetTextureParameterfvEXT GlBindEntryPoints.glbind_glGetTextureParameterfvEXT
-#define glGetTextureParameteriv GlBindEntryPoints.glbind_glGetTextureParameteriv
-#define glGetTextureParameterivEXT GlBindEntryPoints.glbind_glGetTextureParameterivEXT
-#define glGetTextureSamplerHandleARB GlBindEntryPoints.glbind_glGetTextureSamplerHandleARB
-#define glGetTextureSamplerHandleIMG GlBindEntryPoints.glbind_glGetTextureSamplerHandleIMG
-#define glGetTextureSamplerHandleNV GlBindEntryPoints.glbind_glGetTextureSamplerHandleNV
-#define glGetTextureSubImage GlBindEntryPoints.glbind_glGetTextureSubImage
-#define glGetTrackMatrixivNV GlBindEntryPoints.glbind_glGetTrackMatrixivNV
-#define glGetTransformFeedbackVarying GlBindEntryPoints.glbind_glGetTransformFeedbackVarying
-#define glGetTransformFeedbackVaryingEXT GlBindEntryPoints.glbind_glGetTransformFeedbackVaryingEXT
-#define glGetTransformFeedbackVaryingNV GlBindEntryPoints.glbind_glGetTransformFeedbackVaryingNV
-#define glGetTransformFeedbacki64_v GlBindEntryPoints.glbind_glGetTransformFeedbacki64_v
-#define glGetTransformFeedbacki_v GlBindEntryPoints.glbind_glGetTransformFeedbacki_v
-#define glGetTransformFeedbackiv GlBindEntryPoints.glbind_glGetTransformFeedbackiv
-#define glGetTranslatedShaderSourceANGLE GlBindEntryPoints.glbind_glGetTranslatedShaderSourceANGLE
-#define glGetUniformBlockIndex GlBindEntryPoints.glbind_glGetUniformBlockIndex
-#define glGetUniformBufferSizeEXT GlBindEntryPoints.glbind_glGetUniformBufferSizeEXT
-#define glGetUniformIndices GlBindEntryPoints.glbind_glGetUniformIndices
-#define glGetUniformLocation GlBindEntryPoints.glbind_glGetUniformLocation
-#define glGetUniformLocationARB GlBindEntryPoints.glbind_glGetUniformLocationARB
-#define glGetUniformOffsetEXT GlBindEntryPoints.glbind_glGetUniformOffsetEXT
-#define glGetUniformSubroutineuiv GlBindEntryPoints.glbind_glGetUniformSubroutineuiv
-#define glGetUniformdv GlBindEntryPoints.glbind_glGetUniformdv
-#define glGetUniformfv GlBindEntryPoints.glbind_glGetUniformfv
-#define glGetUniformfvARB GlBindEntryPoints.glbind_glGetUniformfvARB
-#define glGetUniformi64vARB GlBindEntryPoints.glbind_glGetUniformi64vARB
-#define glGetUniformi64vNV GlBindEntryPoints.glbind_glGetUniformi64vNV
-#define glGetUniformiv GlBindEntryPoints.glbind_glGetUniformiv
-#define glGetUniformivARB GlBindEntryPoints.glbind_glGetUniformivARB
-#define glGetUniformui64vARB GlBindEntryPoints.glbind_glGetUniformui64vARB
-#define glGetUniformui64vNV GlBindEntryPoints.glbind_glGetUniformui64vNV
-#define glGetUniformuiv GlBindEntryPoints.glbind_glGetUniformuiv
-#define glGetUniformuivEXT GlBindEntryPoints.glbind_glGetUniformuivEXT
-#define glGetUnsignedBytei_vEXT GlBindEntryPoints.glbind_glGetUnsignedBytei_vEXT
-#define glGetUnsignedBytevEXT GlBindEntryPoints.glbind_glGetUnsignedBytevEXT
-#define glGetVariantArrayObjectfvATI GlBindEntryPoints.glbind_glGetVariantArrayObjectfvATI
-#define glGetVariantArrayObjectivATI GlBindEntryPoints.glbind_glGetVariantArrayObjectivATI
-#define glGetVariantBooleanvEXT GlBindEntryPoints.glbind_glGetVariantBooleanvEXT
-#define glGetVariantFloatvEXT GlBindEntryPoints.glbind_glGetVariantFloatvEXT
-#define glGetVariantIntegervEXT GlBindEntryPoints.glbind_glGetVariantIntegervEXT
-#define glGetVariantPointervEXT GlBindEntryPoints.glbind_glGetVariantPointervEXT
-#define glGetVaryingLocationNV GlBindEntryPoints.glbind_glGetVaryingLocationNV
-#define glGetVertexArrayIndexed64iv GlBindEntryPoints.glbind_glGetVertexArrayIndexed64iv
-#define glGetVertexArrayIndexediv GlBindEntryPoints.glbind_glGetVertexArrayIndexediv
-#define glGetVertexArrayIntegeri_vEXT GlBindEntryPoints.glbind_glGetVertexArrayIntegeri_vEXT
-#define glGetVertexArrayIntegervEXT GlBindEntryPoints.glbind_glGetVertexArrayIntegervEXT
-#define glGetVertexArrayPointeri_vEXT GlBindEntryPoints.glbind_glGetVertexArrayPointeri_vEXT
-#define glGetVertexArrayPointervEXT GlBindEntryPoints.glbind_glGetVertexArrayPointervEXT
-#define glGetVertexArrayiv GlBindEntryPoints.glbind_glGetVertexArrayiv
-#define glGetVertexAttribArrayObjectfvATI GlBindEntryPoints.glbind_glGetVertexAttribArrayObjectfvATI
-#define glGetVertexAttribArrayObjectivATI GlBindEntryPoints.glbind_glGetVertexAttribArrayObjectivATI
-#define glGetVertexAttribIiv GlBindEntryPoints.glbind_glGetVertexAttribIiv
-#define glGetVertexAttribIivEXT GlBindEntryPoints.glbind_glGetVertexAttribIivEXT
-#define glGetVertexAttribIuiv GlBindEntryPoints.glbind_glGetVertexAttribIuiv
-#define glGetVertexAttribIuivEXT GlBindEntryPoints.glbind_glGetVertexAttribIuivEXT
-#define glGetVertexAttribLdv GlBindEntryPoints.glbind_glGetVertexAttribLdv
-#define glGetVertexAttribLdvEXT GlBindEntryPoints.glbind_glGetVertexAttribLdvEXT
-#define glGetVertexAttribLi64vNV GlBindEntryPoints.glbind_glGetVertexAttribLi64vNV
-#define glGetVertexAttribLui64vARB GlBindEntryPoints.glbind_glGetVertexAttribLui64vARB
-#define glGetVertexAttribLui64vNV GlBindEntryPoints.glbind_glGetVertexAttribLui64vNV
-#define glGetVertexAttribPointerv GlBindEntryPoints.glbind_glGetVertexAttribPointerv
-#define glGetVertexAttribPointervARB GlBindEntryPoints.glbind_glGetVertexAttribPointervARB
-#define glGetVertexAttribPointervNV GlBindEntryPoints.glbind_glGetVertexAttribPointervNV
-#define glGetVertexAttribdv GlBindEntryPoints.glbind_glGetVertexAttribdv
-#define glGetVertexAttribdvARB GlBindEntryPoints.glbind_glGetVertexAttribdvARB
-#define glGetVertexAttribdvNV GlBindEntryPoints.glbind_glGetVertexAttribdvNV
-#define glGetVertexAttribfv GlBindEntryPoints.glbind_glGetVertexAttribfv
-#define glGetVertexAttribfvARB GlBindEntryPoints.glbind_glGetVertexAttribfvARB
-#define glGetVertexAttribfvNV GlBindEntryPoints.glbind_glGetVertexAttribfvNV
-#define glGetVertexAttribiv GlBindEntryPoints.glbind_glGetVertexAttribiv
-#define glGetVertexAttribivARB GlBindEntryPoints.glbind_glGetVertexAttribivARB
-#define glGetVertexAttribivNV GlBindEntryPoints.glbind_glGetVertexAttribivNV
-#define glGetVideoCaptureStreamdvNV GlBindEntryPoints.glbind_glGetVideoCaptureStreamdvNV
-#define glGetVideoCaptureStreamfvNV GlBindEntryPoints.glbind_glGetVideoCaptureStreamfvNV
-#define glGetVideoCaptureStreamivNV GlBindEntryPoints.glbind_glGetVideoCaptureStreamivNV
-#define glGetVideoCaptureivNV GlBindEntryPoints.glbind_glGetVideoCaptureivNV
-#define glGetVideoi64vNV GlBindEntryPoints.glbind_glGetVideoi64vNV
-#define glGetVideoivNV GlBindEntryPoints.glbind_glGetVideoivNV
-#define glGetVideoui64vNV GlBindEntryPoints.glbind_glGetVideoui64vNV
-#define glGetVideouivNV GlBindEntryPoints.glbind_glGetVideouivNV
-#define glGetVkProcAddrNV GlBindEntryPoints.glbind_glGetVkProcAddrNV
-#define glGetnColorTable GlBindEntryPoints.glbind_glGetnColorTable
-#define glGetnColorTableARB GlBindEntryPoints.glbind_glGetnColorTableARB
-#define glGetnCompressedTexImage GlBindEntryPoints.glbind_glGetnCompressedTexImage
-#define glGetnCompressedTexImageARB GlBindEntryPoints.glbind_glGetnCompressedTexImageARB
-#define glGetnConvolutionFilter GlBindEntryPoints.glbind_glGetnConvolutionFilter
-#define glGetnConvolutionFilterARB GlBindEntryPoints.glbind_glGetnConvolutionFilterARB
-#define glGetnHistogram GlBindEntryPoints.glbind_glGetnHistogram
-#define glGetnHistogramARB GlBindEntryPoints.glbind_glGetnHistogramARB
-#define glGetnMapdv GlBindEntryPoints.glbind_glGetnMapdv
-#define glGetnMapdvARB GlBindEntryPoints.glbind_glGetnMapdvARB
-#define glGetnMapfv GlBindEntryPoints.glbind_glGetnMapfv
-#define glGetnMapfvARB GlBindEntryPoints.glbind_glGetnMapfvARB
-#define glGetnMapiv GlBindEntryPoints.glbind_glGetnMapiv
-#define glGetnMapivARB GlBindEntryPoints.glbind_glGetnMapivARB
-#define glGetnMinmax GlBindEntryPoints.glbind_glGetnMinmax
-#define glGetnMinmaxARB GlBindEntryPoints.glbind_glGetnMinmaxARB
-#define glGetnPixelMapfv GlBindEntryPoints.glbind_glGetnPixelMapfv
-#define glGetnPixelMapfvARB GlBindEntryPoints.glbind_glGetnPixelMapfvARB
-#define glGetnPixelMapuiv GlBindEntryPoints.glbind_glGetnPixelMapuiv
-#define glGetnPixelMapuivARB GlBindEntryPoints.glbind_glGetnPixelMapuivARB
-#define glGetnPixelMapusv GlBindEntryPoints.glbind_glGetnPixelMapusv
-#define glGetnPixelMapusvARB GlBindEntryPoints.glbind_glGetnPixelMapusvARB
-#define glGetnPolygonStipple GlBindEntryPoints.glbind_glGetnPolygonStipple
-#define glGetnPolygonStippleARB GlBindEntryPoints.glbind_glGetnPolygonStippleARB
-#define glGetnSeparableFilter GlBindEntryPoints.glbind_glGetnSeparableFilter
-#define glGetnSeparableFilterARB GlBindEntryPoints.glbind_glGetnSeparableFilterARB
-#define glGetnTexImage GlBindEntryPoints.glbind_glGetnTexImage
-#define glGetnTexImageARB GlBindEntryPoints.glbind_glGetnTexImageARB
-#define glGetnUniformdv GlBindEntryPoints.glbind_glGetnUniformdv
-#define glGetnUniformdvARB GlBindEntryPoints.glbind_glGetnUniformdvARB
-#define glGetnUniformfv GlBindEntryPoints.glbind_glGetnUniformfv
-#define glGetnUniformfvARB GlBindEntryPoints.glbind_glGetnUniformfvARB
-#define glGetnUniformfvEXT GlBindEntryPoints.glbind_glGetnUniformfvEXT
-#define glGetnUniformfvKHR GlBindEntryPoints.glbind_glGetnUniformfvKHR
-#define glGetnUniformi64vARB GlBindEntryPoints.glbind_glGetnUniformi64vARB
-#define glGetnUniformiv GlBindEntryPoints.glbind_glGetnUniformiv
-#define glGetnUniformivARB GlBindEntryPoints.glbind_glGetnUniformivARB
-#define glGetnUniformivEXT GlBindEntryPoints.glbind_glGetnUniformivEXT
-#define glGetnUniformivKHR GlBindEntryPoints.glbind_glGetnUniformivKHR
-#define glGetnUniformui64vARB GlBindEntryPoints.glbind_glGetnUniformui64vARB
-#define glGetnUniformuiv GlBindEntryPoints.glbind_glGetnUniformuiv
-#define glGetnUniformuivARB GlBindEntryPoints.glbind_glGetnUniformuivARB
-#define glGetnUniformuivKHR GlBindEntryPoints.glbind_glGetnUniformuivKHR
-#define glGlobalAlphaFactorbSUN GlBindEntryPoints.glbind_glGlobalAlphaFactorbSUN
-#define glGlobalAlphaFactordSUN GlBindEntryPoints.glbind_glGlobalAlphaFactordSUN
-#define glGlobalAlphaFactorfSUN GlBindEntryPoints.glbind_glGlobalAlphaFactorfSUN
-#define glGlobalAlphaFactoriSUN GlBindEntryPoints.glbind_glGlobalAlphaFactoriSUN
-#define glGlobalAlphaFactorsSUN GlBindEntryPoints.glbind_glGlobalAlphaFactorsSUN
-#define glGlobalAlphaFactorubSUN GlBindEntryPoints.glbind_glGlobalAlphaFactorubSUN
-#define glGlobalAlphaFactoruiSUN GlBindEntryPoints.glbind_glGlobalAlphaFactoruiSUN
-#define glGlobalAlphaFactorusSUN GlBindEntryPoints.glbind_glGlobalAlphaFactorusSUN
-#define glHint GlBindEntryPoints.glbind_glHint
-#define glHintPGI GlBindEntryPoints.glbind_glHintPGI
-#define glHistogram GlBindEntryPoints.glbind_glHistogram
-#define glHistogramEXT GlBindEntryPoints.glbind_glHistogramEXT
-#define glIglooInterfaceSGIX GlBindEntryPoints.glbind_glIglooInterfaceSGIX
-#define glImageTransformParameterfHP GlBindEntryPoints.glbind_glImageTransformParameterfHP
-#define glImageTransformParameterfvHP GlBindEntryPoints.glbind_glImageTransformParameterfvHP
-#define glImageTransformParameteriHP GlBindEntryPoints.glbind_glImageTransformParameteriHP
-#define glImageTransformParameterivHP GlBindEntryPoints.glbind_glImageTransformParameterivHP
-#define glImportMemoryFdEXT GlBindEntryPoints.glbind_glImportMemoryFdEXT
-#define glImportMemoryWin32HandleEXT GlBindEntryPoints.glbind_glImportMemoryWin32HandleEXT
-#define glImportMemoryWin32NameEXT GlBindEntryPoints.glbind_glImportMemoryWin32NameEXT
-#define glImportSemaphoreFdEXT GlBindEntryPoints.glbind_glImportSemaphoreFdEXT
-#define glImportSemaphoreWin32HandleEXT GlBindEntryPoints.glbind_glImportSemaphoreWin32HandleEXT
-#define glImportSemaphoreWin32NameEXT GlBindEntryPoints.glbind_glImportSemaphoreWin32NameEXT
-#define glImportSyncEXT GlBindEntryPoints.glbind_glImportSyncEXT
-#define glIndexFormatNV GlBindEntryPoints.glbind_glIndexFormatNV
-#define glIndexFuncEXT GlBindEntryPoints.glbind_glIndexFuncEXT
-#define glIndexMask GlBindEntryPoints.glbind_glIndexMask
-#define glIndexMaterialEXT GlBindEntryPoints.glbind_glIndexMaterialEXT
-#define glIndexPointer GlBindEntryPoints.glbind_glIndexPointer
-#define glIndexPointerEXT GlBindEntryPoints.glbind_glIndexPointerEXT
-#define glIndexPointerListIBM GlBindEntryPoints.glbind_glIndexPointerListIBM
-#define glIndexd GlBindEntryPoints.glbind_glIndexd
-#define glIndexdv GlBindEntryPoints.glbind_glIndexdv
-#define glIndexf GlBindEntryPoints.glbind_glIndexf
-#define glIndexfv GlBindEntryPoints.glbind_glIndexfv
-#define glIndexi GlBindEntryPoints.glbind_glIndexi
-#define glIndexiv GlBindEntryPoints.glbind_glIndexiv
-#define glIndexs GlBindEntryPoints.glbind_glIndexs
-#define glIndexsv GlBindEntryPoints.glbind_glIndexsv
-#define glIndexub GlBindEntryPoints.glbind_glIndexub
-#define glIndexubv GlBindEntryPoints.glbind_glIndexubv
-#define glIndexxOES GlBindEntryPoints.glbind_glIndexxOES
-#define glIndexxvOES GlBindEntryPoints.glbind_glIndexxvOES
-#define glInitNames GlBindEntryPoints.glbind_glInitNames
-#define glInsertComponentEXT GlBindEntryPoints.glbind_glInsertComponentEXT
-#define glInsertEventMarkerEXT GlBindEntryPoints.glbind_glInsertEventMarkerEXT
-#define glInstrumentsBufferSGIX GlBindEntryPoints.glbind_glInstrumentsBufferSGIX
-#define glInterleavedArrays GlBindEntryPoints.glbind_glInterleavedArrays
-#define glInterpolatePathsNV GlBindEntryPoints.glbind_glInterpolatePathsNV
-#define glInvalidateBufferData GlBindEntryPoints.glbind_glInvalidateBufferData
-#define glInvalidateBufferSubData GlBindEntryPoints.glbind_glInvalidateBufferSubData
-#define glInvalidateFramebuffer GlBindEntryPoints.glbind_glInvalidateFramebuffer
-#define glInvalidateNamedFramebufferData GlBindEntryPoints.glbind_glInvalidateNamedFramebufferData
-#define glInvalidateNamedFramebufferSubData GlBindEntryPoints.glbind_glInvalidateNamedFramebufferSubData
-#define glInvalidateSubFramebuffer GlBindEntryPoints.glbind_glInvalidateSubFramebuffer
-#define glInvalidateTexImage GlBindEntryPoints.glbind_glInvalidateTexImage
-#define glInvalidateTexSubImage GlBindEntryPoints.glbind_glInvalidateTexSubImage
-#define glIsAsyncMarkerSGIX GlBindEntryPoints.glbind_glIsAsyncMarkerSGIX
-#define glIsBuffer GlBindEntryPoints.glbind_glIsBuffer
-#define glIsBufferARB GlBindEntryPoints.glbind_glIsBufferARB
-#define glIsBufferResidentNV GlBindEntryPoints.glbind_glIsBufferResidentNV
-#define glIsCommandListNV GlBindEntryPoints.glbind_glIsCommandListNV
-#define glIsEnabled GlBindEntryPoints.glbind_glIsEnabled
-#define glIsEnabledIndexedEXT GlBindEntryPoints.glbind_glIsEnabledIndexedEXT
-#define glIsEnabledi GlBindEntryPoints.glbind_glIsEnabledi
-#define glIsEnablediEXT GlBindEntryPoints.glbind_glIsEnablediEXT
-#define glIsEnablediNV GlBindEntryPoints.glbind_glIsEnablediNV
-#define glIsEnablediOES GlBindEntryPoints.glbind_glIsEnablediOES
-#define glIsFenceAPPLE GlBindEntryPoints.glbind_glIsFenceAPPLE
-#define glIsFenceNV GlBindEntryPoints.glbind_glIsFenceNV
-#define glIsFramebuffer GlBindEntryPoints.glbind_glIsFramebuffer
-#define glIsFramebufferEXT GlBindEntryPoints.glbind_glIsFramebufferEXT
-#define glIsFramebufferOES GlBindEntryPoints.glbind_glIsFramebufferOES
-#define glIsImageHandleResidentARB GlBindEntryPoints.glbind_glIsImageHandleResidentARB
-#define glIsImageHandleResidentNV GlBindEntryPoints.glbind_glIsImageHandleResidentNV
-#define glIsList GlBindEntryPoints.glbind_glIsList
-#define glIsMemoryObjectEXT GlBindEntryPoints.glbind_glIsMemoryObjectEXT
-#define glIsNameAMD GlBindEntryPoints.glbind_glIsNameAMD
-#define glIsNamedBufferResidentNV GlBindEntryPoints.glbind_glIsNamedBufferResidentNV
-#define glIsNamedStringARB GlBindEntryPoints.glbind_glIsNamedStringARB
-#define glIsObjectBufferATI GlBindEntryPoints.glbind_glIsObjectBufferATI
-#define glIsOcclusionQueryNV GlBindEntryPoints.glbind_glIsOcclusionQueryNV
-#define glIsPathNV GlBindEntryPoints.glbind_glIsPathNV
-#define glIsPointInFillPathNV GlBindEntryPoints.glbind_glIsPointInFillPathNV
-#define glIsPointInStrokePathNV GlBindEntryPoints.glbind_glIsPointInStrokePathNV
-#define glIsProgram GlBindEntryPoints.glbind_glIsProgram
-#define glIsProgramARB GlBindEntryPoints.glbind_glIsProgramARB
-#define glIsProgramNV GlBindEntryPoints.glbind_glIsProgramNV
-#define glIsProgramPipeline GlBindEntryPoints.glbind_glIsProgramPipeline
-#define glIsProgramPipelineEXT GlBindEntryPoints.glbind_glIsProgramPipelineEXT
-#define glIsQuery GlBindEntryPoints.glbind_glIsQuery
-#define glIsQueryARB GlBindEntryPoints.glbind_glIsQueryARB
-#define glIsQueryEXT GlBindEntryPoints.glbind_glIsQueryEXT
-#define glIsRenderbuffer GlBindEntryPoints.glbind_glIsRenderbuffer
-#define glIsRenderbufferEXT GlBindEntryPoints.glbind_glIsRenderbufferEXT
-#define glIsRenderbufferOES GlBindEntryPoints.glbind_glIsRenderbufferOES
-#define glIsSampler GlBindEntryPoints.glbind_glIsSampler
-#define glIsSemaphoreEXT GlBindEntryPoints.glbind_glIsSemaphoreEXT
-#define glIsShader GlBindEntryPoints.glbind_glIsShader
-#define glIsStateNV GlBindEntryPoints.glbind_glIsStateNV
-#define glIsSync GlBindEntryPoints.glbind_glIsSync
-#define glIsSyncAPPLE GlBindEntryPoints.glbind_glIsSyncAPPLE
-#define glIsTexture GlBindEntryPoints.glbind_glIsTexture
-#define glIsTextureEXT GlBindEntryPoints.glbind_glIsTextureEXT
-#define glIsTextureHandleResidentARB GlBindEntryPoints.glbind_glIsTextureHandleResidentARB
-#define glIsTextureHandleResidentNV GlBindEntryPoints.glbind_glIsTextureHandleResidentNV
-#define glIsTransformFeedback GlBindEntryPoints.glbind_glIsTransformFeedback
-#define glIsTransformFeedbackNV GlBindEntryPoints.glbind_glIsTransformFeedbackNV
-#define glIsVariantEnabledEXT GlBindEntryPoints.glbind_glIsVariantEnabledEXT
-#define glIsVertexArray GlBindEntryPoints.glbind_glIsVertexArray
-#define glIsVertexArrayAPPLE GlBindEntryPoints.glbind_glIsVertexArrayAPPLE
-#define glIsVertexArrayOES GlBindEntryPoints.glbind_glIsVertexArrayOES
-#define glIsVertexAttribEnabledAPPLE GlBindEntryPoints.glbind_glIsVertexAttribEnabledAPPLE
-#define glLGPUCopyImageSubDataNVX GlBindEntryPoints.glbind_glLGPUCopyImageSubDataNVX
-#define glLGPUInterlockNVX GlBindEntryPoints.glbind_glLGPUInterlockNVX
-#define glLGPUNamedBufferSubDataNVX GlBindEntryPoints.glbind_glLGPUNamedBufferSubDataNVX
-#define glLabelObjectEXT GlBindEntryPoints.glbind_glLabelObjectEXT
-#define glLightEnviSGIX GlBindEntryPoints.glbind_glLightEnviSGIX
-#define glLightModelf GlBindEntryPoints.glbind_glLightModelf
-#define glLightModelfv GlBindEntryPoints.glbind_glLightModelfv
-#define glLightModeli GlBindEntryPoints.glbind_glLightModeli
-#define glLightModeliv GlBindEntryPoints.glbind_glLightModeliv
-#define glLightModelx GlBindEntryPoints.glbind_glLightModelx
-#define glLightModelxOES GlBindEntryPoints.glbind_glLightModelxOES
-#define glLightModelxv GlBindEntryPoints.glbind_glLightModelxv
-#define glLightModelxvOES GlBindEntryPoints.glbind_glLightModelxvOES
-#define glLightf GlBindEntryPoints.glbind_glLightf
-#define glLightfv GlBindEntryPoints.glbind_glLightfv
-#define glLighti GlBindEntryPoints.glbind_glLighti
-#define glLightiv GlBindEntryPoints.glbind_glLightiv
-#define glLightx GlBindEntryPoints.glbind_glLightx
-#define glLightxOES GlBindEntryPoints.glbind_glLightxOES
-#define glLightxv GlBindEntryPoints.glbind_glLightxv
-#define glLightxvOES GlBindEntryPoints.glbind_glLightxvOES
-#define glLineStipple GlBindEntryPoints.glbind_glLineStipple
-#define glLineWidth GlBindEntryPoints.glbind_glLineWidth
-#define glLineWidthx GlBindEntryPoints.glbind_glLineWidthx
-#define glLineWidthxOES GlBindEntryPoints.glbind_glLineWidthxOES
-#define glLinkProgram GlBindEntryPoints.glbind_glLinkProgram
-#define glLinkProgramARB GlBindEntryPoints.glbind_glLinkProgramARB
-#define glListBase GlBindEntryPoints.glbind_glListBase
-#define glListDrawCommandsStatesClientNV GlBindEntryPoints.glbind_glListDrawCommandsStatesClientNV
-#define glListParameterfSGIX GlBindEntryPoints.glbind_glListParameterfSGIX
-#define glListParameterfvSGIX GlBindEntryPoints.glbind_glListParameterfvSGIX
-#define glListParameteriSGIX GlBindEntryPoints.glbind_glListParameteriSGIX
-#define glListParameterivSGIX GlBindEntryPoints.glbind_glListParameterivSGIX
-#define glLoadIdentity GlBindEntryPoints.glbind_glLoadIdentity
-#define glLoadIdentityDeformationMapSGIX GlBindEntryPoints.glbind_glLoadIdentityDeformationMapSGIX
-#define glLoadMatrixd GlBindEntryPoints.glbind_glLoadMatrixd
-#define glLoadMatrixf GlBindEntryPoints.glbind_glLoadMatrixf
-#define glLoadMatrixx GlBindEntryPoints.glbind_glLoadMatrixx
-#define glLoadMatrixxOES GlBindEntryPoints.glbind_glLoadMatrixxOES
-#define glLoadName GlBindEntryPoints.glbind_glLoadName
-#define glLoadPaletteFromModelViewMatrixOES GlBindEntryPoints.glbind_glLoadPaletteFromModelViewMatrixOES
-#define glLoadProgramNV GlBindEntryPoints.glbind_glLoadProgramNV
-#define glLoadTransposeMatrixd GlBindEntryPoints.glbind_glLoadTransposeMatrixd
-#define glLoadTransposeMatrixdARB GlBindEntryPoints.glbind_glLoadTransposeMatrixdARB
-#define glLoadTransposeMatrixf GlBindEntryPoints.glbind_glLoadTransposeMatrixf
-#define glLoadTransposeMatrixfARB GlBindEntryPoints.glbind_glLoadTransposeMatrixfARB
-#define glLoadTransposeMatrixxOES GlBindEntryPoints.glbind_glLoadTransposeMatrixxOES
-#define glLockArraysEXT GlBindEntryPoints.glbind_glLockArraysEXT
-#define glLogicOp GlBindEntryPoints.glbind_glLogicOp
-#define glMakeBufferNonResidentNV GlBindEntryPoints.glbind_glMakeBufferNonResidentNV
-#define glMakeBufferResidentNV GlBindEntryPoints.glbind_glMakeBufferResidentNV
-#define glMakeImageHandleNonResidentARB GlBindEntryPoints.glbind_glMakeImageHandleNonResidentARB
-#define glMakeImageHandleNonResidentNV GlBindEntryPoints.glbind_glMakeImageHandleNonResidentNV
-#define glMakeImageHandleResidentARB GlBindEntryPoints.glbind_glMakeImageHandleResidentARB
-#define glMakeImageHandleResidentNV GlBindEntryPoints.glbind_glMakeImageHandleResidentNV
-#define glMakeNamedBufferNonResidentNV GlBindEntryPoints.glbind_glMakeNamedBufferNonResidentNV
-#define glMakeNamedBufferResidentNV GlBindEntryPoints.glbind_glMakeNamedBufferResidentNV
-#define glMakeTextureHandleNonResidentARB GlBindEntryPoints.glbind_glMakeTextureHandleNonResidentARB
-#define glMakeTextureHandleNonResidentNV GlBindEntryPoints.glbind_glMakeTextureHandleNonResidentNV
-#define glMakeTextureHandleResidentARB GlBindEntryPoints.glbind_glMakeTextureHandleResidentARB
-#define glMakeTextureHandleResidentNV GlBindEntryPoints.glbind_glMakeTextureHandleResidentNV
-#define glMap1d GlBindEntryPoints.glbind_glMap1d
-#define glMap1f GlBindEntryPoints.glbind_glMap1f
-#define glMap1xOES GlBindEntryPoints.glbind_glMap1xOES
-#define glMap2d GlBindEntryPoints.glbind_glMap2d
-#define glMap2f GlBindEntryPoints.glbind_glMap2f
-#define glMap2xOES GlBindEntryPoints.glbind_glMap2xOES
-#define glMapBuffer GlBindEntryPoints.glbind_glMapBuffer
-#define glMapBufferARB GlBindEntryPoints.glbind_glMapBufferARB
-#define glMapBufferOES GlBindEntryPoints.glbind_glMapBufferOES
-#define glMapBufferRange GlBindEntryPoints.glbind_glMapBufferRange
-#define glMapBufferRangeEXT GlBindEntryPoints.glbind_glMapBufferRangeEXT
-#define glMapControlPointsNV GlBindEntryPoints.glbind_glMapControlPointsNV
-#define glMapGrid1d GlBindEntryPoints.glbind_glMapGrid1d
-#define glMapGrid1f GlBindEntryPoints.glbind_glMapGrid1f
-#define glMapGrid1xOES GlBindEntryPoints.glbind_glMapGrid1xOES
-#define glMapGrid2d GlBindEntryPoints.glbind_glMapGrid2d
-#define glMapGrid2f GlBindEntryPoints.glbind_glMapGrid2f
-#define glMapGrid2xOES GlBindEntryPoints.glbind_glMapGrid2xOES
-#define glMapNamedBuffer GlBindEntryPoints.glbind_glMapNamedBuffer
-#define glMapNamedBufferEXT GlBindEntryPoints.glbind_glMapNamedBufferEXT
-#define glMapNamedBufferRange GlBindEntryPoints.glbind_glMapNamedBufferRange
-#define glMapNamedBufferRangeEXT GlBindEntryPoints.glbind_glMapNamedBufferRangeEXT
-#define glMapObjectBufferATI GlBindEntryPoints.glbind_glMapObjectBufferATI
-#define glMapParameterfvNV GlBindEntryPoints.glbind_glMapParameterfvNV
-#define glMapParameterivNV GlBindEntryPoints.glbind_glMapParameterivNV
-#define glMapTexture2DINTEL GlBindEntryPoints.glbind_glMapTexture2DINTEL
-#define glMapVertexAttrib1dAPPLE GlBindEntryPoints.glbind_glMapVertexAttrib1dAPPLE
-#define glMapVertexAttrib1fAPPLE GlBindEntryPoints.glbind_glMapVertexAttrib1fAPPLE
-#define glMapVertexAttrib2dAPPLE GlBindEntryPoints.glbind_glMapVertexAttrib2dAPPLE
-#define glMapVertexAttrib2fAPPLE GlBindEntryPoints.glbind_glMapVertexAttrib2fAPPLE
-#define glMaterialf GlBindEntryPoints.glbind_glMaterialf
-#define glMaterialfv GlBindEntryPoints.glbind_glMaterialfv
-#define glMateriali GlBindEntryPoints.glbind_glMateriali
-#define glMaterialiv GlBindEntryPoints.glbind_glMaterialiv
-#define glMaterialx GlBindEntryPoints.glbind_glMaterialx
-#define glMaterialxOES GlBindEntryPoints.glbind_glMaterialxOES
-#define glMaterialxv GlBindEntryPoints.glbind_glMaterialxv
-#define glMaterialxvOES GlBindEntryPoints.glbind_glMaterialxvOES
-#define glMatrixFrustumEXT GlBindEntryPoints.glbind_glMatrixFrustumEXT
-#define glMatrixIndexPointerARB GlBindEntryPoints.glbind_glMatrixIndexPointerARB
-#define glMatrixIndexPointerOES GlBindEntryPoints.glbind_glMatrixIndexPointerOES
-#define glMatrixIndexubvARB GlBindEntryPoints.glbind_glMatrixIndexubvARB
-#define glMatrixIndexuivARB GlBindEntryPoints.glbind_glMatrixIndexuivARB
-#define glMatrixIndexusvARB GlBindEntryPoints.glbind_glMatrixIndexusvARB
-#define glMatrixLoad3x2fNV GlBindEntryPoints.glbind_glMatrixLoad3x2fNV
-#define glMatrixLoad3x3fNV GlBindEntryPoints.glbind_glMatrixLoad3x3fNV
-#define glMatrixLoadIdentityEXT GlBindEntryPoints.glbind_glMatrixLoadIdentityEXT
-#define glMatrixLoadTranspose3x3fNV GlBindEntryPoints.glbind_glMatrixLoadTranspose3x3fNV
-#define glMatrixLoadTransposedEXT GlBindEntryPoints.glbind_glMatrixLoadTransposedEXT
-#define glMatrixLoadTransposefEXT GlBindEntryPoints.glbind_glMatrixLoadTransposefEXT
-#define glMatrixLoaddEXT GlBindEntryPoints.glbind_glMatrixLoaddEXT
-#define glMatrixLoadfEXT GlBindEntryPoints.glbind_glMatrixLoadfEXT
-#define glMatrixMode GlBindEntryPoints.glbind_glMatrixMode
-#define glMatrixMult3x2fNV GlBindEntryPoints.glbind_glMatrixMult3x2fNV
-#define glMatrixMult3x3fNV GlBindEntryPoints.glbind_glMatrixMult3x3fNV
-#define glMatrixMultTranspose3x3fNV GlBindEntryPoints.glbind_glMatrixMultTranspose3x3fNV
-#define glMatrixMultTransposedEXT GlBindEntryPoints.glbind_glMatrixMultTransposedEXT
-#define glMatrixMultTransposefEXT GlBindEntryPoints.glbind_glMatrixMultTransposefEXT
-#define glMatrixMultdEXT GlBindEntryPoints.glbind_glMatrixMultdEXT
-#define glMatrixMultfEXT GlBindEntryPoints.glbind_glMatrixMultfEXT
-#define glMatrixOrthoEXT GlBindEntryPoints.glbind_glMatrixOrthoEXT
-#define glMatrixPopEXT GlBindEntryPoints.glbind_glMatrixPopEXT
-#define glMatrixPushEXT GlBindEntryPoints.glbind_glMatrixPushEXT
-#define glMatrixRotatedEXT GlBindEntryPoints.glbind_glMatrixRotatedEXT
-#define glMatrixRotatefEXT GlBindEntryPoints.glbind_glMatrixRotatefEXT
-#define glMatrixScaledEXT GlBindEntryPoints.glbind_glMatrixScaledEXT
-#define glMatrixScalefEXT GlBindEntryPoints.glbind_glMatrixScalefEXT
-#define glMatrixTranslatedEXT GlBindEntryPoints.glbind_glMatrixTranslatedEXT
-#define glMatrixTranslatefEXT GlBindEntryPoints.glbind_glMatrixTranslatefEXT
-#define glMaxShaderCompilerThreadsARB GlBindEntryPoints.glbind_glMaxShaderCompilerThreadsARB
-#define glMaxShaderCompilerThreadsKHR GlBindEntryPoints.glbind_glMaxShaderCompilerThreadsKHR
-#define glMemoryBarrier GlBindEntryPoints.glbind_glMemoryBarrier
-#define glMemoryBarrierByRegion GlBindEntryPoints.glbind_glMemoryBarrierByRegion
-#define glMemoryBarrierEXT GlBindEntryPoints.glbind_glMemoryBarrierEXT
-#define glMemoryObjectParameterivEXT GlBindEntryPoints.glbind_glMemoryObjectParameterivEXT
-#define glMinSampleShading GlBindEntryPoints.glbind_glMinSampleShading
-#define glMinSampleShadingARB GlBindEntryPoints.glbind_glMinSampleShadingARB
-#define glMinSampleShadingOES GlBindEntryPoints.glbind_glMinSampleShadingOES
-#define glMinmax GlBindEntryPoints.glbind_glMinmax
-#define glMinmaxEXT GlBindEntryPoints.glbind_glMinmaxEXT
-#define glMultMatrixd GlBindEntryPoints.glbind_glMultMatrixd
-#define glMultMatrixf GlBindEntryPoints.glbind_glMultMatrixf
-#define glMultMatrixx GlBindEntryPoints.glbind_glMultMatrixx
-#define glMultMatrixxOES GlBindEntryPoints.glbind_glMultMatrixxOES
-#define glMultTransposeMatrixd GlBindEntryPoints.glbind_glMultTransposeMatrixd
-#define glMultTransposeMatrixdARB GlBindEntryPoints.glbind_glMultTransposeMatrixdARB
-#define glMultTransposeMatrixf GlBindEntryPoints.glbind_glMultTransposeMatrixf
-#define glMultTransposeMatrixfARB GlBindEntryPoints.glbind_glMultTransposeMatrixfARB
-#define glMultTransposeMatrixxOES GlBindEntryPoints.glbind_glMultTransposeMatrixxOES
-#define glMultiDrawArrays GlBindEntryPoints.glbind_glMultiDrawArrays
-#define glMultiDrawArraysEXT GlBindEntryPoints.glbind_glMultiDrawArraysEXT
-#define glMultiDrawArraysIndirect GlBindEntryPoints.glbind_glMultiDrawArraysIndirect
-#define glMultiDrawArraysIndirectAMD GlBindEntryPoints.glbind_glMultiDrawArraysIndirectAMD
-#define glMultiDrawArraysIndirectBindlessCountNV GlBindEntryPoints.glbind_glMultiDrawArraysIndirectBindlessCountNV
-#define glMultiDrawArraysIndirectBindlessNV GlBindEntryPoints.glbind_glMultiDrawArraysIndirectBindlessNV
-#define glMultiDrawArraysIndirectCount GlBindEntryPoints.glbind_glMultiDrawArraysIndirectCount
-#define glMultiDrawArraysIndirectCountARB GlBindEntryPoints.glbind_glMultiDrawArraysIndirectCountARB
-#define glMultiDrawArraysIndirectEXT GlBindEntryPoints.glbind_glMultiDrawArraysIndirectEXT
-#define glMultiDrawElementArrayAPPLE GlBindEntryPoints.glbind_glMultiDrawElementArrayAPPLE
-#define glMultiDrawElements GlBindEntryPoints.glbind_glMultiDrawElements
-#define glMultiDrawElementsBaseVertex GlBindEntryPoints.glbind_glMultiDrawElementsBaseVertex
-#define glMultiDrawElementsBaseVertexEXT GlBindEntryPoints.glbind_glMultiDrawElementsBaseVertexEXT
-#define glMultiDrawElementsEXT GlBindEntryPoints.glbind_glMultiDrawElementsEXT
-#define glMultiDrawElementsIndirect GlBindEntryPoints.glbind_glMultiDrawElementsIndirect
-#define glMultiDrawElementsIndirectAMD GlBindEntryPoints.glbind_glMultiDrawElementsIndirectAMD
-#define glMultiDrawElementsIndirectBindlessCountNV GlBindEntryPoints.glbind_glMultiDrawElementsIndirectBindlessCountNV
-#define glMultiDrawElementsIndirectBindlessNV GlBindEntryPoints.glbind_glMultiDrawElementsIndirectBindlessNV
-#define glMultiDrawElementsIndirectCount GlBindEntryPoints.glbind_glMultiDrawElementsIndirectCount
-#define glMultiDrawElementsIndirectCountARB GlBindEntryPoints.glbind_glMultiDrawElementsIndirectCountARB
-#define glMultiDrawElementsIndirectEXT GlBindEntryPoints.glbind_glMultiDrawElementsIndirectEXT
-#define glMultiDrawMeshTasksIndirectCountNV GlBindEntryPoints.glbind_glMultiDrawMeshTasksIndirectCountNV
-#define glMultiDrawMeshTasksIndirectNV GlBindEntryPoints.glbind_glMultiDrawMeshTasksIndirectNV
-#define glMultiDrawRangeElementArrayAPPLE GlBindEntryPoints.glbind_glMultiDrawRangeElementArrayAPPLE
-#define glMultiModeDrawArraysIBM GlBindEntryPoints.glbind_glMultiModeDrawArraysIBM
-#define glMultiModeDrawElementsIBM GlBindEntryPoints.glbind_glMultiModeDrawElementsIBM
-#define glMultiTexBufferEXT GlBindEntryPoints.glbind_glMultiTexBufferEXT
-#define glMultiTexCoord1bOES GlBindEntryPoints.glbind_glMultiTexCoord1bOES
-#define glMultiTexCoord1bvOES GlBindEntryPoints.glbind_glMultiTexCoord1bvOES
-#define glMultiTexCoord1d GlBindEntryPoints.glbind_glMultiTexCoord1d
-#define glMultiTexCoord1dARB GlBindEntryPoints.glbind_glMultiTexCoord1dARB
-#define glMultiTexCoord1dv GlBindEntryPoints.glbind_glMultiTexCoord1dv
-#define glMultiTexCoord1dvARB GlBindEntryPoints.glbind_glMultiTexCoord1dvARB
-#define glMultiTexCoord1f GlBindEntryPoints.glbind_glMultiTexCoord1f
-#define glMultiTexCoord1fARB GlBindEntryPoints.glbind_glMultiTexCoord1fARB
-#define glMultiTexCoord1fv GlBindEntryPoints.glbind_glMultiTexCoord1fv
-#define glMultiTexCoord1fvARB GlBindEntryPoints.glbind_glMultiTexCoord1fvARB
-#define glMultiTexCoord1hNV GlBindEntryPoints.glbind_glMultiTexCoord1hNV
-#define glMultiTexCoord1hvNV GlBindEntryPoints.glbind_glMultiTexCoord1hvNV
-#define glMultiTexCoord1i GlBindEntryPoints.glbind_glMultiTexCoord1i
-#define glMultiTexCoord1iARB GlBindEntryPoints.glbind_glMultiTexCoord1iARB
-#define glMultiTexCoord1iv GlBindEntryPoints.glbind_glMultiTexCoord1iv
-#define glMultiTexCoord1ivARB GlBindEntryPoints.glbind_glMultiTexCoord1ivARB
-#define glMultiTexCoord1s GlBindEntryPoints.glbind_glMultiTexCoord1s
-#define glMultiTexCoord1sARB GlBindEntryPoints.glbind_glMultiTexCoord1sARB
-#define glMultiTexCoord1sv GlBindEntryPoints.glbind_glMultiTexCoord1sv
-#define glMultiTexCoord1svARB GlBindEntryPoints.glbind_glMultiTexCoord1svARB
-#define glMultiTexCoord1xOES GlBindEntryPoints.glbind_glMultiTexCoord1xOES
-#define glMultiTexCoord1xvOES GlBindEntryPoints.glbind_glMultiTexCoord1xvOES
-#define glMultiTexCoord2bOES GlBindEntryPoints.glbind_glMultiTexCoord2bOES
-#define glMultiTexCoord2bvOES GlBindEntryPoints.glbind_glMultiTexCoord2bvOES
-#define glMultiTexCoord2d GlBindEntryPoints.glbind_glMultiTexCoord2d
-#define glMultiTexCoord2dARB GlBindEntryPoints.glbind_glMultiTexCoord2dARB
-#define glMultiTexCoord2dv GlBindEntryPoints.glbind_glMultiTexCoord2dv
-#define glMultiTexCoord2dvARB GlBindEntryPoints.glbind_glMultiTexCoord2dvARB
-#define glMultiTexCoord2f GlBindEntryPoints.glbind_glMultiTexCoord2f
-#define glMultiTexCoord2fARB GlBindEntryPoints.glbind_glMultiTexCoord2fARB
-#define glMultiTexCoord2fv GlBindEntryPoints.glbind_glMultiTexCoord2fv
-#define glMultiTexCoord2fvARB GlBindEntryPoints.glbind_glMultiTexCoord2fvARB
-#define glMultiTexCoord2hNV GlBindEntryPoints.glbind_glMultiTexCoord2hNV
-#define glMultiTexCoord2hvNV GlBindEntryPoints.glbind_glMultiTexCoord2hvNV
-#define glMultiTexCoord2i GlBindEntryPoints.glbind_glMultiTexCoord2i
-#define glMultiTexCoord2iARB GlBindEntryPoints.glbind_glMultiTexCoord2iARB
-#define glMultiTexCoord2iv GlBindEntryPoints.glbind_glMultiTexCoord2iv
-#define glMultiTexCoord2ivARB GlBindEntryPoints.glbind_glMultiTexCoord2ivARB
-#define glMultiTexCoord2s GlBindEntryPoints.glbind_glMultiTexCoord2s
-#define glMultiTexCoord2sARB GlBindEntryPoints.glbind_glMultiTexCoord2sARB
-#define glMultiTexCoord2sv GlBindEntryPoints.glbind_glMultiTexCoord2sv
-#define glMultiTexCoord2svARB GlBindEntryPoints.glbind_glMultiTexCoord2svARB
-#define glMultiTexCoord2xOES GlBindEntryPoints.glbind_glMultiTexCoord2xOES
-#define glMultiTexCoord2xvOES GlBindEntryPoints.glbind_glMultiTexCoord2xvOES
-#define glMultiTexCoord3bOES GlBindEntryPoints.glbind_glMultiTexCoord3bOES
-#define glMultiTexCoord3bvOES GlBindEntryPoints.glbind_glMultiTexCoord3bvOES
-#define glMultiTexCoord3d GlBindEntryPoints.glbind_glMultiTexCoord3d
-#define glMultiTexCoord3dARB GlBindEntryPoints.glbind_glMultiTexCoord3dARB
-#define glMultiTexCoord3dv GlBindEntryPoints.glbind_glMultiTexCoord3dv
-#define glMultiTexCoord3dvARB GlBindEntryPoints.glbind_glMultiTexCoord3dvARB
-#define glMultiTexCoord3f GlBindEntryPoints.glbind_glMultiTexCoord3f
-#define glMultiTexCoord3fARB GlBindEntryPoints.glbind_glMultiTexCoord3fARB
-#define glMultiTexCoord3fv GlBindEntryPoints.glbind_glMultiTexCoord3fv
-#define glMultiTexCoord3fvARB GlBindEntryPoints.glbind_glMultiTexCoord3fvARB
-#define glMultiTexCoord3hNV GlBindEntryPoints.glbind_glMultiTexCoord3hNV
-#define glMultiTexCoord3hvNV GlBindEntryPoints.glbind_glMultiTexCoord3hvNV
-#define glMultiTexCoord3i GlBindEntryPoints.glbind_glMultiTexCoord3i
-#define glMultiTexCoord3iARB GlBindEntryPoints.glbind_glMultiTexCoord3iARB
-#define glMultiTexCoord3iv GlBindEntryPoints.glbind_glMultiTexCoord3iv
-#define glMultiTexCoord3ivARB GlBindEntryPoints.glbind_glMultiTexCoord3ivARB
-#define glMultiTexCoord3s GlBindEntryPoints.glbind_glMultiTexCoord3s
-#define glMultiTexCoord3sARB GlBindEntryPoints.glbind_glMultiTexCoord3sARB
-#define glMultiTexCoord3sv GlBindEntryPoints.glbind_glMultiTexCoord3sv
-#define glMultiTexCoord3svARB GlBindEntryPoints.glbind_glMultiTexCoord3svARB
-#define glMultiTexCoord3xOES GlBindEntryPoints.glbind_glMultiTexCoord3xOES
-#define glMultiTexCoord3xvOES GlBindEntryPoints.glbind_glMultiTexCoord3xvOES
-#define glMultiTexCoord4bOES GlBindEntryPoints.glbind_glMultiTexCoord4bOES
-#define glMultiTexCoord4bvOES GlBindEntryPoints.glbind_glMultiTexCoord4bvOES
-#define glMultiTexCoord4d GlBindEntryPoints.glbind_glMultiTexCoord4d
-#define glMultiTexCoord4dARB GlBindEntryPoints.glbind_glMultiTexCoord4dARB
-#define glMultiTexCoord4dv GlBindEntryPoints.glbind_glMultiTexCoord4dv
-#define glMultiTexCoord4dvARB GlBindEntryPoints.glbind_glMultiTexCoord4dvARB
-#define glMultiTexCoord4f GlBindEntryPoints.glbind_glMultiTexCoord4f
-#define glMultiTexCoord4fARB GlBindEntryPoints.glbind_glMultiTexCoord4fARB
-#define glMultiTexCoord4fv GlBindEntryPoints.glbind_glMultiTexCoord4fv
-#define glMultiTexCoord4fvARB GlBindEntryPoints.glbind_glMultiTexCoord4fvARB
-#define glMultiTexCoord4hNV GlBindEntryPoints.glbind_glMultiTexCoord4hNV
-#define glMultiTexCoord4hvNV GlBindEntryPoints.glbind_glMultiTexCoord4hvNV
-#define glMultiTexCoord4i GlBindEntryPoints.glbind_glMultiTexCoord4i
-#define glMultiTexCoord4iARB GlBindEntryPoints.glbind_glMultiTexCoord4iARB
-#define glMultiTexCoord4iv GlBindEntryPoints.glbind_glMultiTexCoord4iv
-#define glMultiTexCoord4ivARB GlBindEntryPoints.glbind_glMultiTexCoord4ivARB
-#define glMultiTexCoord4s GlBindEntryPoints.glbind_glMultiTexCoord4s
-#define glMultiTexCoord4sARB GlBindEntryPoints.glbind_glMultiTexCoord4sARB
-#define glMultiTexCoord4sv GlBindEntryPoints.glbind_glMultiTexCoord4sv
-#define glMultiTexCoord4svARB GlBindEntryPoints.glbind_glMultiTexCoord4svARB
-#define glMultiTexCoord4x GlBindEntryPoints.glbind_glMultiTexCoord4x
-#define glMultiTexCoord4xOES GlBindEntryPoints.glbind_glMultiTexCoord4xOES
-#define glMultiTexCoord4xvOES GlBindEntryPoints.glbind_glMultiTexCoord4xvOES
-#define glMultiTexCoordP1ui GlBindEntryPoints.glbind_glMultiTexCoordP1ui
-#define glMultiTexCoordP1uiv GlBindEntryPoints.glbind_glMultiTexCoordP1uiv
-#define glMultiTexCoordP2ui GlBindEntryPoints.glbind_glMultiTexCoordP2ui
-#define glMultiTexCoordP2uiv GlBindEntryPoints.glbind_glMultiTexCoordP2uiv
-#define glMultiTexCoordP3ui GlBindEntryPoints.glbind_glMultiTexCoordP3ui
-#define glMultiTexCoordP3uiv GlBindEntryPoints.glbind_glMultiTexCoordP3uiv
-#define glMultiTexCoordP4ui GlBindEntryPoints.glbind_glMultiTexCoordP4ui
-#define glMultiTexCoordP4uiv GlBindEntryPoints.glbind_glMultiTexCoordP4uiv
-#define glMultiTexCoordPointerEXT GlBindEntryPoints.glbind_glMultiTexCoordPointerEXT
-#define glMultiTexEnvfEXT GlBindEntryPoints.glbind_glMultiTexEnvfEXT
-#define glMultiTexEnvfvEXT GlBindEntryPoints.glbind_glMultiTexEnvfvEXT
-#define glMultiTexEnviEXT GlBindEntryPoints.glbind_glMultiTexEnviEXT
-#define glMultiTexEnvivEXT GlBindEntryPoints.glbind_glMultiTexEnvivEXT
-#define glMultiTexGendEXT GlBindEntryPoints.glbind_glMultiTexGendEXT
-#define glMultiTexGendvEXT GlBindEntryPoints.glbind_glMultiTexGendvEXT
-#define glMultiTexGenfEXT GlBindEntryPoints.glbind_glMultiTexGenfEXT
-#define glMultiTexGenfvEXT GlBindEntryPoints.glbind_glMultiTexGenfvEXT
-#define glMultiTexGeniEXT GlBindEntryPoints.glbind_glMultiTexGeniEXT
-#define glMultiTexGenivEXT GlBindEntryPoints.glbind_glMultiTexGenivEXT
-#define glMultiTexImage1DEXT GlBindEntryPoints.glbind_glMultiTexImage1DEXT
-#define glMultiTexImage2DEXT GlBindEntryPoints.glbind_glMultiTexImage2DEXT
-#define glMultiTexImage3DEXT GlBindEntryPoints.glbind_glMultiTexImage3DEXT
-#define glMultiTexParameterIivEXT GlBindEntryPoints.glbind_glMultiTexParameterIivEXT
-#define glMultiTexParameterIuivEXT GlBindEntryPoints.glbind_glMultiTexParameterIuivEXT
-#define glMultiTexParameterfEXT GlBindEntryPoints.glbind_glMultiTexParameterfEXT
-#define glMultiTexParameterfvEXT GlBindEntryPoints.glbind_glMultiTexParameterfvEXT
-#define glMultiTexParameteriEXT GlBindEntryPoints.glbind_glMultiTexParameteriEXT
-#define glMultiTexParameterivEXT GlBindEntryPoints.glbind_glMultiTexParameterivEXT
-#define glMultiTexRenderbufferEXT GlBindEntryPoints.glbind_glMultiTexRenderbufferEXT
-#define glMultiTexSubImage1DEXT GlBindEntryPoints.glbind_glMultiTexSubImage1DEXT
-#define glMultiTexSubImage2DEXT GlBindEntryPoints.glbind_glMultiTexSubImage2DEXT
-#define glMultiTexSubImage3DEXT GlBindEntryPoints.glbind_glMultiTexSubImage3DEXT
-#define glMulticastBarrierNV GlBindEntryPoints.glbind_glMulticastBarrierNV
-#define glMulticastBlitFramebufferNV GlBindEntryPoints.glbind_glMulticastBlitFramebufferNV
-#define glMulticastBufferSubDataNV GlBindEntryPoints.glbind_glMulticastBufferSubDataNV
-#define glMulticastCopyBufferSubDataNV GlBindEntryPoints.glbind_glMulticastCopyBufferSubDataNV
-#define glMulticastCopyImageSubDataNV GlBindEntryPoints.glbind_glMulticastCopyImageSubDataNV
-#define glMulticastFramebufferSampleLocationsfvNV GlBindEntryPoints.glbind_glMulticastFramebufferSampleLocationsfvNV
-#define glMulticastGetQueryObjecti64vNV GlBindEntryPoints.glbind_glMulticastGetQueryObjecti64vNV
-#define glMulticastGetQueryObjectivNV GlBindEntryPoints.glbind_glMulticastGetQueryObjectivNV
-#define glMulticastGetQueryObjectui64vNV GlBindEntryPoints.glbind_glMulticastGetQueryObjectui64vNV
-#define glMulticastGetQueryObjectuivNV GlBindEntryPoints.glbind_glMulticastGetQueryObjectuivNV
-#define glMulticastScissorArrayvNVX GlBindEntryPoints.glbind_glMulticastScissorArrayvNVX
-#define glMulticastViewportArrayvNVX GlBindEntryPoints.glbind_glMulticastViewportArrayvNVX
-#define glMulticastViewportPositionWScaleNVX GlBindEntryPoints.glbind_glMulticastViewportPositionWScaleNVX
-#define glMulticastWaitSyncNV GlBindEntryPoints.glbind_glMulticastWaitSyncNV
-#define glNamedBufferAttachMemoryNV GlBindEntryPoints.glbind_glNamedBufferAttachMemoryNV
-#define glNamedBufferData GlBindEntryPoints.glbind_glNamedBufferData
-#define glNamedBufferDataEXT GlBindEntryPoints.glbind_glNamedBufferDataEXT
-#define glNamedBufferPageCommitmentARB GlBindEntryPoints.glbind_glNamedBufferPageCommitmentARB
-#define glNamedBufferPageCommitmentEXT GlBindEntryPoints.glbind_glNamedBufferPageCommitmentEXT
-#define glNamedBufferPageCommitmentMemNV GlBindEntryPoints.glbind_glNamedBufferPageCommitmentMemNV
-#define glNamedBufferStorage GlBindEntryPoints.glbind_glNamedBufferStorage
-#define glNamedBufferStorageEXT GlBindEntryPoints.glbind_glNamedBufferStorageEXT
-#define glNamedBufferStorageExternalEXT GlBindEntryPoints.glbind_glNamedBufferStorageExternalEXT
-#define glNamedBufferStorageMemEXT GlBindEntryPoints.glbind_glNamedBufferStorageMemEXT
-#define glNamedBufferSubData GlBindEntryPoints.glbind_glNamedBufferSubData
-#define glNamedBufferSubDataEXT GlBindEntryPoints.glbind_glNamedBufferSubDataEXT
-#define glNamedCopyBufferSubDataEXT GlBindEntryPoints.glbind_glNamedCopyBufferSubDataEXT
-#define glNamedFramebufferDrawBuffer GlBindEntryPoints.glbind_glNamedFramebufferDrawBuffer
-#define glNamedFramebufferDrawBuffers GlBindEntryPoints.glbind_glNamedFramebufferDrawBuffers
-#define glNamedFramebufferParameteri GlBindEntryPoints.glbind_glNamedFramebufferParameteri
-#define glNamedFramebufferParameteriEXT GlBindEntryPoints.glbind_glNamedFramebufferParameteriEXT
-#define glNamedFramebufferReadBuffer GlBindEntryPoints.glbind_glNamedFramebufferReadBuffer
-#define glNamedFramebufferRenderbuffer GlBindEntryPoints.glbind_glNamedFramebufferRenderbuffer
-#define glNamedFramebufferRenderbufferEXT GlBindEntryPoints.glbind_glNamedFramebufferRenderbufferEXT
-#define glNamedFramebufferSampleLocationsfvARB GlBindEntryPoints.glbind_glNamedFramebufferSampleLocationsfvARB
-#define glNamedFramebufferSampleLocationsfvNV GlBindEntryPoints.glbind_glNamedFramebufferSampleLocationsfvNV
-#define glNamedFramebufferSamplePositionsfvAMD GlBindEntryPoints.glbind_glNamedFramebufferSamplePositionsfvAMD
-#define glNamedFramebufferTexture GlBindEntryPoints.glbind_glNamedFramebufferTexture
-#define glNamedFramebufferTexture1DEXT GlBindEntryPoints.glbind_glNamedFramebufferTexture1DEXT
-#define glNamedFramebufferTexture2DEXT GlBindEntryPoints.glbind_glNamedFramebufferTexture2DEXT
-#define glNamedFramebufferTexture3DEXT GlBindEntryPoints.glbind_glNamedFramebufferTexture3DEXT
-#define glNamedFramebufferTextureEXT GlBindEntryPoints.glbind_glNamedFramebufferTextureEXT
-#define glNamedFramebufferTextureFaceEXT GlBindEntryPoints.glbind_glNamedFramebufferTextureFaceEXT
-#define glNamedFramebufferTextureLayer GlBindEntryPoints.glbind_glNamedFramebufferTextureLayer
-#define glNamedFramebufferTextureLayerEXT GlBindEntryPoints.glbind_glNamedFramebufferTextureLayerEXT
-#define glNamedProgramLocalParameter4dEXT GlBindEntryPoints.glbind_glNamedProgramLocalParameter4dEXT
-#define glNamedProgramLocalParameter4dvEXT GlBindEntryPoints.glbind_glNamedProgramLocalParameter4dvEXT
-#define glNamedProgramLocalParameter4fEXT GlBindEntryPoints.glbind_glNamedProgramLocalParameter4fEXT
-#define glNamedProgramLocalParameter4fvEXT GlBindEntryPoints.glbind_glNamedProgramLocalParameter4fvEXT
-#define glNamedProgramLocalParameterI4iEXT GlBindEntryPoints.glbind_glNamedProgramLocalParameterI4iEXT
-#define glNamedProgramLocalParameterI4ivEXT GlBindEntryPoints.glbind_glNamedProgramLocalParameterI4ivEXT
-#define glNamedProgramLocalParameterI4uiEXT GlBindEntryPoints.glbind_glNamedProgramLocalParameterI4uiEXT
-#define glNamedProgramLocalParameterI4uivEXT GlBindEntryPoints.glbind_glNamedProgramLocalParameterI4uivEXT
-#define glNamedProgramLocalParameters4fvEXT GlBindEntryPoints.glbind_glNamedProgramLocalParameters4fvEXT
-#define glNamedProgramLocalParametersI4ivEXT GlBindEntryPoints.glbind_glNamedProgramLocalParametersI4ivEXT
-#define glNamedProgramLocalParametersI4uivEXT GlBindEntryPoints.glbind_glNamedProgramLocalParametersI4uivEXT
-#define glNamedProgramStringEXT GlBindEntryPoints.glbind_glNamedProgramStringEXT
-#define glNamedRenderbufferStorage GlBindEntryPoints.glbind_glNamedRenderbufferStorage
-#define glNamedRenderbufferStorageEXT GlBindEntryPoints.glbind_glNamedRenderbufferStorageEXT
-#define glNamedRenderbufferStorageMultisample GlBindEntryPoints.glbind_glNamedRenderbufferStorageMultisample
-#define glNamedRenderbufferStorageMultisampleAdvancedAMD GlBindEntryPoints.glbind_glNamedRenderbufferStorageMultisampleAdvancedAMD
-#define glNamedRenderbufferStorageMultisampleCoverageEXT GlBindEntryPoints.glbind_glNamedRenderbufferStorageMultisampleCoverageEXT
-#define glNamedRenderbufferStorageMultisampleEXT GlBindEntryPoints.glbind_glNamedRenderbufferStorageMultisampleEXT
-#define glNamedStringARB GlBindEntryPoints.glbind_glNamedStringARB
-#define glNewList GlBindEntryPoints.glbind_glNewList
-#define glNewObjectBufferATI GlBindEntryPoints.glbind_glNewObjectBufferATI
-#define glNormal3b GlBindEntryPoints.glbind_glNormal3b
-#define glNormal3bv GlBindEntryPoints.glbind_glNormal3bv
-#define glNormal3d GlBindEntryPoints.glbind_glNormal3d
-#define glNormal3dv GlBindEntryPoints.glbind_glNormal3dv
-#define glNormal3f GlBindEntryPoints.glbind_glNormal3f
-#define glNormal3fVertex3fSUN GlBindEntryPoints.glbind_glNormal3fVertex3fSUN
-#define glNormal3fVertex3fvSUN GlBindEntryPoints.glbind_glNormal3fVertex3fvSUN
-#define glNormal3fv GlBindEntryPoints.glbind_glNormal3fv
-#define glNormal3hNV GlBindEntryPoints.glbind_glNormal3hNV
-#define glNormal3hvNV GlBindEntryPoints.glbind_glNormal3hvNV
-#define glNormal3i GlBindEntryPoints.glbind_glNormal3i
-#define glNormal3iv GlBindEntryPoints.glbind_glNormal3iv
-#define glNormal3s GlBindEntryPoints.glbind_glNormal3s
-#define glNormal3sv GlBindEntryPoints.glbind_glNormal3sv
-#define glNormal3x GlBindEntryPoints.glbind_glNormal3x
-#define glNormal3xOES GlBindEntryPoints.glbind_glNormal3xOES
-#define glNormal3xvOES GlBindEntryPoints.glbind_glNormal3xvOES
-#define glNormalFormatNV GlBindEntryPoints.glbind_glNormalFormatNV
-#define glNormalP3ui GlBindEntryPoints.glbind_glNormalP3ui
-#define glNormalP3uiv GlBindEntryPoints.glbind_glNormalP3uiv
-#define glNormalPointer GlBindEntryPoints.glbind_glNormalPointer
-#define glNormalPointerEXT GlBindEntryPoints.glbind_glNormalPointerEXT
-#define glNormalPointerListIBM GlBindEntryPoints.glbind_glNormalPointerListIBM
-#define glNormalPointervINTEL GlBindEntryPoints.glbind_glNormalPointervINTEL
-#define glNormalStream3bATI GlBindEntryPoints.glbind_glNormalStream3bATI
-#define glNormalStream3bvATI GlBindEntryPoints.glbind_glNormalStream3bvATI
-#define glNormalStream3dATI GlBindEntryPoints.glbind_glNormalStream3dATI
-#define glNormalStream3dvATI GlBindEntryPoints.glbind_glNormalStream3dvATI
-#define glNormalStream3fATI GlBindEntryPoints.glbind_glNormalStream3fATI
-#define glNormalStream3fvATI GlBindEntryPoints.glbind_glNormalStream3fvATI
-#define glNormalStream3iATI GlBindEntryPoints.glbind_glNormalStream3iATI
-#define glNormalStream3ivATI GlBindEntryPoints.glbind_glNormalStream3ivATI
-#define glNormalStream3sATI GlBindEntryPoints.glbind_glNormalStream3sATI
-#define glNormalStream3svATI GlBindEntryPoints.glbind_glNormalStream3svATI
-#define glObjectLabel GlBindEntryPoints.glbind_glObjectLabel
-#define glObjectLabelKHR GlBindEntryPoints.glbind_glObjectLabelKHR
-#define glObjectPtrLabel GlBindEntryPoints.glbind_glObjectPtrLabel
-#define glObjectPtrLabelKHR GlBindEntryPoints.glbind_glObjectPtrLabelKHR
-#define glObjectPurgeableAPPLE GlBindEntryPoints.glbind_glObjectPurgeableAPPLE
-#define glObjectUnpurgeableAPPLE GlBindEntryPoints.glbind_glObjectUnpurgeableAPPLE
-#define glOrtho GlBindEntryPoints.glbind_glOrtho
-#define glOrthof GlBindEntryPoints.glbind_glOrthof
-#define glOrthofOES GlBindEntryPoints.glbind_glOrthofOES
-#define glOrthox GlBindEntryPoints.glbind_glOrthox
-#define glOrthoxOES GlBindEntryPoints.glbind_glOrthoxOES
-#define glPNTrianglesfATI GlBindEntryPoints.glbind_glPNTrianglesfATI
-#define glPNTrianglesiATI GlBindEntryPoints.glbind_glPNTrianglesiATI
-#define glPassTexCoordATI GlBindEntryPoints.glbind_glPassTexCoordATI
-#define glPassThrough GlBindEntryPoints.glbind_glPassThrough
-#define glPassThroughxOES GlBindEntryPoints.glbind_glPassThroughxOES
-#define glPatchParameterfv GlBindEntryPoints.glbind_glPatchParameterfv
-#define glPatchParameteri GlBindEntryPoints.glbind_glPatchParameteri
-#define glPatchParameteriEXT GlBindEntryPoints.glbind_glPatchParameteriEXT
-#define glPatchParameteriOES GlBindEntryPoints.glbind_glPatchParameteriOES
-#define glPathColorGenNV GlBindEntryPoints.glbind_glPathColorGenNV
-#define glPathCommandsNV GlBindEntryPoints.glbind_glPathCommandsNV
-#define glPathCoordsNV GlBindEntryPoints.glbind_glPathCoordsNV
-#define glPathCoverDepthFuncNV GlBindEntryPoints.glbind_glPathCoverDepthFuncNV
-#define glPathDashArrayNV GlBindEntryPoints.glbind_glPathDashArrayNV
-#define glPathFogGenNV GlBindEntryPoints.glbind_glPathFogGenNV
-#define glPathGlyphIndexArrayNV GlBindEntryPoints.glbind_glPathGlyphIndexArrayNV
-#define glPathGlyphIndexRangeNV GlBindEntryPoints.glbind_glPathGlyphIndexRangeNV
-#define glPathGlyphRangeNV GlBindEntryPoints.glbind_glPathGlyphRangeNV
-#define glPathGlyphsNV GlBindEntryPoints.glbind_glPathGlyphsNV
-#define glPathMemoryGlyphIndexArrayNV GlBindEntryPoints.glbind_glPathMemoryGlyphIndexArrayNV
-#define glPathParameterfNV GlBindEntryPoints.glbind_glPathParameterfNV
-#define glPathParameterfvNV GlBindEntryPoints.glbind_glPathParameterfvNV
-#define glPathParameteriNV GlBindEntryPoints.glbind_glPathParameteriNV
-#define glPathParameterivNV GlBindEntryPoints.glbind_glPathParameterivNV
-#define glPathStencilDepthOffsetNV GlBindEntryPoints.glbind_glPathStencilDepthOffsetNV
-#define glPathStencilFuncNV GlBindEntryPoints.glbind_glPathStencilFuncNV
-#define glPathStringNV GlBindEntryPoints.glbind_glPathStringNV
-#define glPathSubCommandsNV GlBindEntryPoints.glbind_glPathSubCommandsNV
-#define glPathSubCoordsNV GlBindEntryPoints.glbind_glPathSubCoordsNV
-#define glPathTexGenNV GlBindEntryPoints.glbind_glPathTexGenNV
-#define glPauseTransformFeedback GlBindEntryPoints.glbind_glPauseTransformFeedback
-#define glPauseTransformFeedbackNV GlBindEntryPoints.glbind_glPauseTransformFeedbackNV
-#define glPixelDataRangeNV GlBindEntryPoints.glbind_glPixelDataRangeNV
-#define glPixelMapfv GlBindEntryPoints.glbind_glPixelMapfv
-#define glPixelMapuiv GlBindEntryPoints.glbind_glPixelMapuiv
-#define glPixelMapusv GlBindEntryPoints.glbind_glPixelMapusv
-#define glPixelMapx GlBindEntryPoints.glbind_glPixelMapx
-#define glPixelStoref GlBindEntryPoints.glbind_glPixelStoref
-#define glPixelStorei GlBindEntryPoints.glbind_glPixelStorei
-#define glPixelStorex GlBindEntryPoints.glbind_glPixelStorex
-#define glPixelTexGenParameterfSGIS GlBindEntryPoints.glbind_glPixelTexGenParameterfSGIS
-#define glPixelTexGenParameterfvSGIS GlBindEntryPoints.glbind_glPixelTexGenParameterfvSGIS
-#define glPixelTexGenParameteriSGIS GlBindEntryPoints.glbind_glPixelTexGenParameteriSGIS
-#define glPixelTexGenParameterivSGIS GlBindEntryPoints.glbind_glPixelTexGenParameterivSGIS
-#define glPixelTexGenSGIX GlBindEntryPoints.glbind_glPixelTexGenSGIX
-#define glPixelTransferf GlBindEntryPoints.glbind_glPixelTransferf
-#define glPixelTransferi GlBindEntryPoints.glbind_glPixelTransferi
-#define glPixelTransferxOES GlBindEntryPoints.glbind_glPixelTransferxOES
-#define glPixelTransformParameterfEXT GlBindEntryPoints.glbind_glPixelTransformParameterfEXT
-#define glPixelTransformParameterfvEXT GlBindEntryPoints.glbind_glPixelTransformParameterfvEXT
-#define glPixelTransformParameteriEXT GlBindEntryPoints.glbind_glPixelTransformParameteriEXT
-#define glPixelTransformParameterivEXT GlBindEntryPoints.glbind_glPixelTransformParameterivEXT
-#define glPixelZoom GlBindEntryPoints.glbind_glPixelZoom
-#define glPixelZoomxOES GlBindEntryPoints.glbind_glPixelZoomxOES
-#define glPointAlongPathNV GlBindEntryPoints.glbind_glPointAlongPathNV
-#define glPointParameterf GlBindEntryPoints.glbind_glPointParameterf
-#define glPointParameterfARB GlBindEntryPoints.glbind_glPointParameterfARB
-#define glPointParameterfEXT GlBindEntryPoints.glbind_glPointParameterfEXT
-#define glPointParameterfSGIS GlBindEntryPoints.glbind_glPointParameterfSGIS
-#define glPointParameterfv GlBindEntryPoints.glbind_glPointParameterfv
-#define glPointParameterfvARB GlBindEntryPoints.glbind_glPointParameterfvARB
-#define glPointParameterfvEXT GlBindEntryPoints.glbind_glPointParameterfvEXT
-#define glPointParameterfvSGIS GlBindEntryPoints.glbind_glPointParameterfvSGIS
-#define glPointParameteri GlBindEntryPoints.glbind_glPointParameteri
-#define glPointParameteriNV GlBindEntryPoints.glbind_glPointParameteriNV
-#define glPointParameteriv GlBindEntryPoints.glbind_glPointParameteriv
-#define glPointParameterivNV GlBindEntryPoints.glbind_glPointParameterivNV
-#define glPointParameterx GlBindEntryPoints.glbind_glPointParameterx
-#define glPointParameterxOES GlBindEntryPoints.glbind_glPointParameterxOES
-#define glPointParameterxv GlBindEntryPoints.glbind_glPointParameterxv
-#define glPointParameterxvOES GlBindEntryPoints.glbind_glPointParameterxvOES
-#define glPointSize GlBindEntryPoints.glbind_glPointSize
-#define glPointSizePointerOES GlBindEntryPoints.glbind_glPointSizePointerOES
-#define glPointSizex GlBindEntryPoints.glbind_glPointSizex
-#define glPointSizexOES GlBindEntryPoints.glbind_glPointSizexOES
-#define glPollAsyncSGIX GlBindEntryPoints.glbind_glPollAsyncSGIX
-#define glPollInstrumentsSGIX GlBindEntryPoints.glbind_glPollInstrumentsSGIX
-#define glPolygonMode GlBindEntryPoints.glbind_glPolygonMode
-#define glPolygonModeNV GlBindEntryPoints.glbind_glPolygonModeNV
-#define glPolygonOffset GlBindEntryPoints.glbind_glPolygonOffset
-#define glPolygonOffsetClamp GlBindEntryPoints.glbind_glPolygonOffsetClamp
-#define glPolygonOffsetClampEXT GlBindEntryPoints.glbind_glPolygonOffsetClampEXT
-#define glPolygonOffsetEXT GlBindEntryPoints.glbind_glPolygonOffsetEXT
-#define glPolygonOffsetx GlBindEntryPoints.glbind_glPolygonOffsetx
-#define glPolygonOffsetxOES GlBindEntryPoints.glbind_glPolygonOffsetxOES
-#define glPolygonStipple GlBindEntryPoints.glbind_glPolygonStipple
-#define glPopAttrib GlBindEntryPoints.glbind_glPopAttrib
-#define glPopClientAttrib GlBindEntryPoints.glbind_glPopClientAttrib
-#define glPopDebugGroup GlBindEntryPoints.glbind_glPopDebugGroup
-#define glPopDebugGroupKHR GlBindEntryPoints.glbind_glPopDebugGroupKHR
-#define glPopGroupMarkerEXT GlBindEntryPoints.glbind_glPopGroupMarkerEXT
-#define glPopMatrix GlBindEntryPoints.glbind_glPopMatrix
-#define glPopName GlBindEntryPoints.glbind_glPopName
-#define glPresentFrameDualFillNV GlBindEntryPoints.glbind_glPresentFrameDualFillNV
-#define glPresentFrameKeyedNV GlBindEntryPoints.glbind_glPresentFrameKeyedNV
-#define glPrimitiveBoundingBox GlBindEntryPoints.glbind_glPrimitiveBoundingBox
-#define glPrimitiveBoundingBoxARB GlBindEntryPoints.glbind_glPrimitiveBoundingBoxARB
-#define glPrimitiveBoundingBoxEXT GlBindEntryPoints.glbind_glPrimitiveBoundingBoxEXT
-#define glPrimitiveBoundingBoxOES GlBindEntryPoints.glbind_glPrimitiveBoundingBoxOES
-#define glPrimitiveRestartIndex GlBindEntryPoints.glbind_glPrimitiveRestartIndex
-#define glPrimitiveRestartIndexNV GlBindEntryPoints.glbind_glPrimitiveRestartIndexNV
-#define glPrimitiveRestartNV GlBindEntryPoints.glbind_glPrimitiveRestartNV
-#define glPrioritizeTextures GlBindEntryPoints.glbind_glPrioritizeTextures
-#define glPrioritizeTexturesEXT GlBindEntryPoints.glbind_glPrioritizeTexturesEXT
-#define glPrioritizeTexturesxOES GlBindEntryPoints.glbind_glPrioritizeTexturesxOES
-#define glProgramBinary GlBindEntryPoints.glbind_glProgramBinary
-#define glProgramBinaryOES GlBindEntryPoints.glbind_glProgramBinaryOES
-#define glProgramBufferParametersIivNV GlBindEntryPoints.glbind_glProgramBufferParametersIivNV
-#define glProgramBufferParametersIuivNV GlBindEntryPoints.glbind_glProgramBufferParametersIuivNV
-#define glProgramBufferParametersfvNV GlBindEntryPoints.glbind_glProgramBufferParametersfvNV
-#define glProgramEnvParameter4dARB GlBindEntryPoints.glbind_glProgramEnvParameter4dARB
-#define glProgramEnvParameter4dvARB GlBindEntryPoints.glbind_glProgramEnvParameter4dvARB
-#define glProgramEnvParameter4fARB GlBindEntryPoints.glbind_glProgramEnvParameter4fARB
-#define glProgramEnvParameter4fvARB GlBindEntryPoints.glbind_glProgramEnvParameter4fvARB
-#define glProgramEnvParameterI4iNV GlBindEntryPoints.glbind_glProgramEnvParameterI4iNV
-#define glProgramEnvParameterI4ivNV GlBindEntryPoints.glbind_glProgramEnvParameterI4ivNV
-#define glProgramEnvParameterI4uiNV GlBindEntryPoints.glbind_glProgramEnvParameterI4uiNV
-#define glProgramEnvParameterI4uivNV GlBindEntryPoints.glbind_glProgramEnvParameterI4uivNV
-#define glProgramEnvParameters4fvEXT GlBindEntryPoints.glbind_glProgramEnvParameters4fvEXT
-#define glProgramEnvParametersI4ivNV GlBindEntryPoints.glbind_glProgramEnvParametersI4ivNV
-#define glProgramEnvParametersI4uivNV GlBindEntryPoints.glbind_glProgramEnvParametersI4uivNV
-#define glProgramLocalParameter4dARB GlBindEntryPoints.glbind_glProgramLocalParameter4dARB
-#define glProgramLocalParameter4dvARB GlBindEntryPoints.glbind_glProgramLocalParameter4dvARB
-#define glProgramLocalParameter4fARB GlBindEntryPoints.glbind_glProgramLocalParameter4fARB
-#define glProgramLocalParameter4fvARB GlBindEntryPoints.glbind_glProgramLocalParameter4fvARB
-#define glProgramLocalParameterI4iNV GlBindEntryPoints.glbind_glProgramLocalParameterI4iNV
-#define glProgramLocalParameterI4ivNV GlBindEntryPoints.glbind_glProgramLocalParameterI4ivNV
-#define glProgramLocalParameterI4uiNV GlBindEntryPoints.glbind_glProgramLocalParameterI4uiNV
-#define glProgramLocalParameterI4uivNV GlBindEntryPoints.glbind_glProgramLocalParameterI4uivNV
-#define glProgramLocalParameters4fvEXT GlBindEntryPoints.glbind_glProgramLocalParameters4fvEXT
-#define glProgramLocalParametersI4ivNV GlBindEntryPoints.glbind_glProgramLocalParametersI4ivNV
-#define glProgramLocalParametersI4uivNV GlBindEntryPoints.glbind_glProgramLocalParametersI4uivNV
-#define glProgramNamedParameter4dNV GlBindEntryPoints.glbind_glProgramNamedParameter4dNV
-#define glProgramNamedParameter4dvNV GlBindEntryPoints.glbind_glProgramNamedParameter4dvNV
-#define glProgramNamedParameter4fNV GlBindEntryPoints.glbind_glProgramNamedParameter4fNV
-#define glProgramNamedParameter4fvNV GlBindEntryPoints.glbind_glProgramNamedParameter4fvNV
-#define glProgramParameter4dNV GlBindEntryPoints.glbind_glProgramParameter4dNV
-#define glProgramParameter4dvNV GlBindEntryPoints.glbind_glProgramParameter4dvNV
-#define glProgramParameter4fNV GlBindEntryPoints.glbind_glProgramParameter4fNV
-#define glProgramParameter4fvNV GlBindEntryPoints.glbind_glProgramParameter4fvNV
-#define glProgramParameteri GlBindEntryPoints.glbind_glProgramParameteri
-#define glProgramParameteriARB GlBindEntryPoints.glbind_glProgramParameteriARB
-#define glProgramParameteriEXT GlBindEntryPoints.glbind_glProgramParameteriEXT
-#define glProgramParameters4dvNV GlBindEntryPoints.glbind_glProgramParameters4dvNV
-#define glProgramParameters4fvNV GlBindEntryPoints.glbind_glProgramParameters4fvNV
-#define glProgramPathFragmentInputGenNV GlBindEntryPoints.glbind_glProgramPathFragmentInputGenNV
-#define glProgramStringARB GlBindEntryPoints.glbind_glProgramStringARB
-#define glProgramSubroutineParametersuivNV GlBindEntryPoints.glbind_glProgramSubroutineParametersuivNV
-#define glProgramUniform1d GlBindEntryPoints.glbind_glProgramUniform1d
-#define glProgramUniform1dEXT GlBindEntryPoints.glbind_glProgramUniform1dEXT
-#define glProgramUniform1dv GlBindEntryPoints.glbind_glProgramUniform1dv
-#define glProgramUniform1dvEXT GlBindEntryPoints.glbind_glProgramUniform1dvEXT
-#define glProgramUniform1f GlBindEntryPoints.glbind_glProgramUniform1f
-#define glProgramUniform1fEXT GlBindEntryPoints.glbind_glProgramUniform1fEXT
-#define glProgramUniform1fv GlBindEntryPoints.glbind_glProgramUniform1fv
-#define glProgramUniform1fvEXT GlBindEntryPoints.glbind_glProgramUniform1fvEXT
-#define glProgramUniform1i GlBindEntryPoints.glbind_glProgramUniform1i
-#define glProgramUniform1i64ARB GlBindEntryPoints.glbind_glProgramUniform1i64ARB
-#define glProgramUniform1i64NV GlBindEntryPoints.glbind_glProgramUniform1i64NV
-#define glProgramUniform1i64vARB GlBindEntryPoints.glbind_glProgramUniform1i64vARB
-#define glProgramUniform1i64vNV GlBindEntryPoints.glbind_glProgramUniform1i64vNV
-#define glProgramUniform1iEXT GlBindEntryPoints.glbind_glProgramUniform1iEXT
-#define glProgramUniform1iv GlBindEntryPoints.glbind_glProgramUniform1iv
-#define glProgramUniform1ivEXT GlBindEntryPoints.glbind_glProgramUniform1ivEXT
-#define glProgramUniform1ui GlBindEntryPoints.glbind_glProgramUniform1ui
-#define glProgramUniform1ui64ARB GlBindEntryPoints.glbind_glProgramUniform1ui64ARB
-#define glProgramUniform1ui64NV GlBindEntryPoints.glbind_glProgramUniform1ui64NV
-#define glProgramUniform1ui64vARB GlBindEntryPoints.glbind_glProgramUniform1ui64vARB
-#define glProgramUniform1ui64vNV GlBindEntryPoints.glbind_glProgramUniform1ui64vNV
-#define glProgramUniform1uiEXT GlBindEntryPoints.glbind_glProgramUniform1uiEXT
-#define glProgramUniform1uiv GlBindEntryPoints.glbind_glProgramUniform1uiv
-#define glProgramUniform1uivEXT GlBindEntryPoints.glbind_glProgramUniform1uivEXT
-#define glProgramUniform2d GlBindEntryPoints.glbind_glProgramUniform2d
-#define glProgramUniform2dEXT GlBindEntryPoints.glbind_glProgramUniform2dEXT
-#define glProgramUniform2dv GlBindEntryPoints.glbind_glProgramUniform2dv
-#define glProgramUniform2dvEXT GlBindEntryPoints.glbind_glProgramUniform2dvEXT
-#define glProgramUniform2f GlBindEntryPoints.glbind_glProgramUniform2f
-#define glProgramUniform2fEXT GlBindEntryPoints.glbind_glProgramUniform2fEXT
-#define glProgramUniform2fv GlBindEntryPoints.glbind_glProgramUniform2fv
-#define glProgramUniform2fvEXT GlBindEntryPoints.glbind_glProgramUniform2fvEXT
-#define glProgramUniform2i GlBindEntryPoints.glbind_glProgramUniform2i
-#define glProgramUniform2i64ARB GlBindEntryPoints.glbind_glProgramUniform2i64ARB
-#define glProgramUniform2i64NV GlBindEntryPoints.glbind_glProgramUniform2i64NV
-#define glProgramUniform2i64vARB GlBindEntryPoints.glbind_glProgramUniform2i64vARB
-#define glProgramUniform2i64vNV GlBindEntryPoints.glbind_glProgramUniform2i64vNV
-#define glProgramUniform2iEXT GlBindEntryPoints.glbind_glProgramUniform2iEXT
-#define glProgramUniform2iv GlBindEntryPoints.glbind_glProgramUniform2iv
-#define glProgramUniform2ivEXT GlBindEntryPoints.glbind_glProgramUniform2ivEXT
-#define glProgramUniform2ui GlBindEntryPoints.glbind_glProgramUniform2ui
-#define glProgramUniform2ui64ARB GlBindEntryPoints.glbind_glProgramUniform2ui64ARB
-#define glProgramUniform2ui64NV GlBindEntryPoints.glbind_glProgramUniform2ui64NV
-#define glProgramUniform2ui64vARB GlBindEntryPoints.glbind_glProgramUniform2ui64vARB
-#define glProgramUniform2ui64vNV GlBindEntryPoints.glbind_glProgramUniform2ui64vNV
-#define glProgramUniform2uiEXT GlBindEntryPoints.glbind_glProgramUniform2uiEXT
-#define glProgramUniform2uiv GlBindEntryPoints.glbind_glProgramUniform2uiv
-#define glProgramUniform2uivEXT GlBindEntryPoints.glbind_glProgramUniform2uivEXT
-#define glProgramUniform3d GlBindEntryPoints.glbind_glProgramUniform3d
-#define glProgramUniform3dEXT GlBindEntryPoints.glbind_glProgramUniform3dEXT
-#define glProgramUniform3dv GlBindEntryPoints.glbind_glProgramUniform3dv
-#define glProgramUniform3dvEXT GlBindEntryPoints.glbind_glProgramUniform3dvEXT
-#define glProgramUniform3f GlBindEntryPoints.glbind_glProgramUniform3f
-#define glProgramUniform3fEXT GlBindEntryPoints.glbind_glProgramUniform3fEXT
-#define glProgramUniform3fv GlBindEntryPoints.glbind_glProgramUniform3fv
-#define glProgramUniform3fvEXT GlBindEntryPoints.glbind_glProgramUniform3fvEXT
-#define glProgramUniform3i GlBindEntryPoints.glbind_glProgramUniform3i
-#define glProgramUniform3i64ARB GlBindEntryPoints.glbind_glProgramUniform3i64ARB
-#define glProgramUniform3i64NV GlBindEntryPoints.glbind_glProgramUniform3i64NV
-#define glProgramUniform3i64vARB GlBindEntryPoints.glbind_glProgramUniform3i64vARB
-#define glProgramUniform3i64vNV GlBindEntryPoints.glbind_glProgramUniform3i64vNV
-#define glProgramUniform3iEXT GlBindEntryPoints.glbind_glProgramUniform3iEXT
-#define glProgramUniform3iv GlBindEntryPoints.glbind_glProgramUniform3iv
-#define glProgramUniform3ivEXT GlBindEntryPoints.glbind_glProgramUniform3ivEXT
-#define glProgramUniform3ui GlBindEntryPoints.glbind_glProgramUniform3ui
-#define glProgramUniform3ui64ARB GlBindEntryPoints.glbind_glProgramUniform3ui64ARB
-#define glProgramUniform3ui64NV GlBindEntryPoints.glbind_glProgramUniform3ui64NV
-#define glProgramUniform3ui64vARB GlBindEntryPoints.glbind_glProgramUniform3ui64vARB
-#define glProgramUniform3ui64vNV GlBindEntryPoints.glbind_glProgramUniform3ui64vNV
-#define glProgramUniform3uiEXT GlBindEntryPoints.glbind_glProgramUniform3uiEXT
-#define glProgramUniform3uiv GlBindEntryPoints.glbind_glProgramUniform3uiv
-#define glProgramUniform3uivEXT GlBindEntryPoints.glbind_glProgramUniform3uivEXT
-#define glProgramUniform4d GlBindEntryPoints.glbind_glProgramUniform4d
-#define glProgramUniform4dEXT GlBindEntryPoints.glbind_glProgramUniform4dEXT
-#define glProgramUniform4dv GlBindEntryPoints.glbind_glProgramUniform4dv
-#define glProgramUniform4dvEXT GlBindEntryPoints.glbind_glProgramUniform4dvEXT
-#define glProgramUniform4f GlBindEntryPoints.glbind_glProgramUniform4f
-#define glProgramUniform4fEXT GlBindEntryPoints.glbind_glProgramUniform4fEXT
-#define glProgramUniform4fv GlBindEntryPoints.glbind_glProgramUniform4fv
-#define glProgramUniform4fvEXT GlBindEntryPoints.glbind_glProgramUniform4fvEXT
-#define glProgramUniform4i GlBindEntryPoints.glbind_glProgramUniform4i
-#define glProgramUniform4i64ARB GlBindEntryPoints.glbind_glProgramUniform4i64ARB
-#define glProgramUniform4i64NV GlBindEntryPoints.glbind_glProgramUniform4i64NV
-#define glProgramUniform4i64vARB GlBindEntryPoints.glbind_glProgramUniform4i64vARB
-#define glProgramUniform4i64vNV GlBindEntryPoints.glbind_glProgramUniform4i64vNV
-#define glProgramUniform4iEXT GlBindEntryPoints.glbind_glProgramUniform4iEXT
-#define glProgramUniform4iv GlBindEntryPoints.glbind_glProgramUniform4iv
-#define glProgramUniform4ivEXT GlBindEntryPoints.glbind_glProgramUniform4ivEXT
-#define glProgramUniform4ui GlBindEntryPoints.glbind_glProgramUniform4ui
-#define glProgramUniform4ui64ARB GlBindEntryPoints.glbind_glProgramUniform4ui64ARB
-#define glProgramUniform4ui64NV GlBindEntryPoints.glbind_glProgramUniform4ui64NV
-#define glProgramUniform4ui64vARB GlBindEntryPoints.glbind_glProgramUniform4ui64vARB
-#define glProgramUniform4ui64vNV GlBindEntryPoints.glbind_glProgramUniform4ui64vNV
-#define glProgramUniform4uiEXT GlBindEntryPoints.glbind_glProgramUniform4uiEXT
-#define glProgramUniform4uiv GlBindEntryPoints.glbind_glProgramUniform4uiv
-#define glProgramUniform4uivEXT GlBindEntryPoints.glbind_glProgramUniform4uivEXT
-#define glProgramUniformHandleui64ARB GlBindEntryPoints.glbind_glProgramUniformHandleui64ARB
-#define glProgramUniformHandleui64IMG GlBindEntryPoints.glbind_glProgramUniformHandleui64IMG
-#define glProgramUniformHandleui64NV GlBindEntryPoints.glbind_glProgramUniformHandleui64NV
-#define glProgramUniformHandleui64vARB GlBindEntryPoints.glbind_glProgramUniformHandleui64vARB
-#define glProgramUniformHandleui64vIMG GlBindEntryPoints.glbind_glProgramUniformHandleui64vIMG
-#define glProgramUniformHandleui64vNV GlBindEntryPoints.glbind_glProgramUniformHandleui64vNV
-#define glProgramUniformMatrix2dv GlBindEntryPoints.glbind_glProgramUniformMatrix2dv
-#define glProgramUniformMatrix2dvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix2dvEXT
-#define glProgramUniformMatrix2fv GlBindEntryPoints.glbind_glProgramUniformMatrix2fv
-#define glProgramUniformMatrix2fvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix2fvEXT
-#define glProgramUniformMatrix2x3dv GlBindEntryPoints.glbind_glProgramUniformMatrix2x3dv
-#define glProgramUniformMatrix2x3dvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix2x3dvEXT
-#define glProgramUniformMatrix2x3fv GlBindEntryPoints.glbind_glProgramUniformMatrix2x3fv
-#define glProgramUniformMatrix2x3fvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix2x3fvEXT
-#define glProgramUniformMatrix2x4dv GlBindEntryPoints.glbind_glProgramUniformMatrix2x4dv
-#define glProgramUniformMatrix2x4dvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix2x4dvEXT
-#define glProgramUniformMatrix2x4fv GlBindEntryPoints.glbind_glProgramUniformMatrix2x4fv
-#define glProgramUniformMatrix2x4fvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix2x4fvEXT
-#define glProgramUniformMatrix3dv GlBindEntryPoints.glbind_glProgramUniformMatrix3dv
-#define glProgramUniformMatrix3dvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix3dvEXT
-#define glProgramUniformMatrix3fv GlBindEntryPoints.glbind_glProgramUniformMatrix3fv
-#define glProgramUniformMatrix3fvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix3fvEXT
-#define glProgramUniformMatrix3x2dv GlBindEntryPoints.glbind_glProgramUniformMatrix3x2dv
-#define glProgramUniformMatrix3x2dvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix3x2dvEXT
-#define glProgramUniformMatrix3x2fv GlBindEntryPoints.glbind_glProgramUniformMatrix3x2fv
-#define glProgramUniformMatrix3x2fvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix3x2fvEXT
-#define glProgramUniformMatrix3x4dv GlBindEntryPoints.glbind_glProgramUniformMatrix3x4dv
-#define glProgramUniformMatrix3x4dvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix3x4dvEXT
-#define glProgramUniformMatrix3x4fv GlBindEntryPoints.glbind_glProgramUniformMatrix3x4fv
-#define glProgramUniformMatrix3x4fvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix3x4fvEXT
-#define glProgramUniformMatrix4dv GlBindEntryPoints.glbind_glProgramUniformMatrix4dv
-#define glProgramUniformMatrix4dvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix4dvEXT
-#define glProgramUniformMatrix4fv GlBindEntryPoints.glbind_glProgramUniformMatrix4fv
-#define glProgramUniformMatrix4fvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix4fvEXT
-#define glProgramUniformMatrix4x2dv GlBindEntryPoints.glbind_glProgramUniformMatrix4x2dv
-#define glProgramUniformMatrix4x2dvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix4x2dvEXT
-#define glProgramUniformMatrix4x2fv GlBindEntryPoints.glbind_glProgramUniformMatrix4x2fv
-#define glProgramUniformMatrix4x2fvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix4x2fvEXT
-#define glProgramUniformMatrix4x3dv GlBindEntryPoints.glbind_glProgramUniformMatrix4x3dv
-#define glProgramUniformMatrix4x3dvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix4x3dvEXT
-#define glProgramUniformMatrix4x3fv GlBindEntryPoints.glbind_glProgramUniformMatrix4x3fv
-#define glProgramUniformMatrix4x3fvEXT GlBindEntryPoints.glbind_glProgramUniformMatrix4x3fvEXT
-#define glProgramUniformui64NV GlBindEntryPoints.glbind_glProgramUniformui64NV
-#define glProgramUniformui64vNV GlBindEntryPoints.glbind_glProgramUniformui64vNV
-#define glProgramVertexLimitNV GlBindEntryPoints.glbind_glProgramVertexLimitNV
-#define glProvokingVertex GlBindEntryPoints.glbind_glProvokingVertex
-#define glProvokingVertexEXT GlBindEntryPoints.glbind_glProvokingVertexEXT
-#define glPushAttrib GlBindEntryPoints.glbind_glPushAttrib
-#define glPushClientAttrib GlBindEntryPoints.glbind_glPushClientAttrib
-#define glPushClientAttribDefaultEXT GlBindEntryPoints.glbind_glPushClientAttribDefaultEXT
-#define glPushDebugGroup GlBindEntryPoints.glbind_glPushDebugGroup
-#define glPushDebugGroupKHR GlBindEntryPoints.glbind_glPushDebugGroupKHR
-#define glPushGroupMarkerEXT GlBindEntryPoints.glbind_glPushGroupMarkerEXT
-#define glPushMatrix GlBindEntryPoints.glbind_glPushMatrix
-#define glPushName GlBindEntryPoints.glbind_glPushName
-#define glQueryCounter GlBindEntryPoints.glbind_glQueryCounter
-#define glQueryCounterEXT GlBindEntryPoints.glbind_glQueryCounterEXT
-#define glQueryMatrixxOES GlBindEntryPoints.glbind_glQueryMatrixxOES
-#define glQueryObjectParameteruiAMD GlBindEntryPoints.glbind_glQueryObjectParameteruiAMD
-#define glQueryResourceNV GlBindEntryPoints.glbind_glQueryResourceNV
-#define glQueryResourceTagNV GlBindEntryPoints.glbind_glQueryResourceTagNV
-#define glRasterPos2d GlBindEntryPoints.glbind_glRasterPos2d
-#define glRasterPos2dv GlBindEntryPoints.glbind_glRasterPos2dv
-#define glRasterPos2f GlBindEntryPoints.glbind_glRasterPos2f
-#define glRasterPos2fv GlBindEntryPoints.glbind_glRasterPos2fv
-#define glRasterPos2i GlBindEntryPoints.glbind_glRasterPos2i
-#define glRasterPos2iv GlBindEntryPoints.glbind_glRasterPos2iv
-#define glRasterPos2s GlBindEntryPoints.glbind_glRasterPos2s
-#define glRasterPos2sv GlBindEntryPoints.glbind_glRasterPos2sv
-#define glRasterPos2xOES GlBindEntryPoints.glbind_glRasterPos2xOES
-#define glRasterPos2xvOES GlBindEntryPoints.glbind_glRasterPos2xvOES
-#define glRasterPos3d GlBindEntryPoints.glbind_glRasterPos3d
-#define glRasterPos3dv GlBindEntryPoints.glbind_glRasterPos3dv
-#define glRasterPos3f GlBindEntryPoints.glbind_glRasterPos3f
-#define glRasterPos3fv GlBindEntryPoints.glbind_glRasterPos3fv
-#define glRasterPos3i GlBindEntryPoints.glbind_glRasterPos3i
-#define glRasterPos3iv GlBindEntryPoints.glbind_glRasterPos3iv
-#define glRasterPos3s GlBindEntryPoints.glbind_glRasterPos3s
-#define glRasterPos3sv GlBindEntryPoints.glbind_glRasterPos3sv
-#define glRasterPos3xOES GlBindEntryPoints.glbind_glRasterPos3xOES
-#define glRasterPos3xvOES GlBindEntryPoints.glbind_glRasterPos3xvOES
-#define glRasterPos4d GlBindEntryPoints.glbind_glRasterPos4d
-#define glRasterPos4dv GlBindEntryPoints.glbind_glRasterPos4dv
-#define glRasterPos4f GlBindEntryPoints.glbind_glRasterPos4f
-#define glRasterPos4fv GlBindEntryPoints.glbind_glRasterPos4fv
-#define glRasterPos4i GlBindEntryPoints.glbind_glRasterPos4i
-#define glRasterPos4iv GlBindEntryPoints.glbind_glRasterPos4iv
-#define glRasterPos4s GlBindEntryPoints.glbind_glRasterPos4s
-#define glRasterPos4sv GlBindEntryPoints.glbind_glRasterPos4sv
-#define glRasterPos4xOES GlBindEntryPoints.glbind_glRasterPos4xOES
-#define glRasterPos4xvOES GlBindEntryPoints.glbind_glRasterPos4xvOES
-#define glRasterSamplesEXT GlBindEntryPoints.glbind_glRasterSamplesEXT
-#define glReadBuffer GlBindEntryPoints.glbind_glReadBuffer
-#define glReadBufferIndexedEXT GlBindEntryPoints.glbind_glReadBufferIndexedEXT
-#define glReadBufferNV GlBindEntryPoints.glbind_glReadBufferNV
-#define glReadInstrumentsSGIX GlBindEntryPoints.glbind_glReadInstrumentsSGIX
-#define glReadPixels GlBindEntryPoints.glbind_glReadPixels
-#define glReadnPixels GlBindEntryPoints.glbind_glReadnPixels
-#define glReadnPixelsARB GlBindEntryPoints.glbind_glReadnPixelsARB
-#define glReadnPixelsEXT GlBindEntryPoints.glbind_glReadnPixelsEXT
-#define glReadnPixelsKHR GlBindEntryPoints.glbind_glReadnPixelsKHR
-#define glRectd GlBindEntryPoints.glbind_glRectd
-#define glRectdv GlBindEntryPoints.glbind_glRectdv
-#define glRectf GlBindEntryPoints.glbind_glRectf
-#define glRectfv GlBindEntryPoints.glbind_glRectfv
-#define glRecti GlBindEntryPoints.glbind_glRecti
-#define glRectiv GlBindEntryPoints.glbind_glRectiv
-#define glRects GlBindEntryPoints.glbind_glRects
-#define glRectsv GlBindEntryPoints.glbind_glRectsv
-#define glRectxOES GlBindEntryPoints.glbind_glRectxOES
-#define glRectxvOES GlBindEntryPoints.glbind_glRectxvOES
-#define glReferencePlaneSGIX GlBindEntryPoints.glbind_glReferencePlaneSGIX
-#define glReleaseKeyedMutexWin32EXT GlBindEntryPoints.glbind_glReleaseKeyedMutexWin32EXT
-#define glReleaseShaderCompiler GlBindEntryPoints.glbind_glReleaseShaderCompiler
-#define glRenderGpuMaskNV GlBindEntryPoints.glbind_glRenderGpuMaskNV
-#define glRenderMode GlBindEntryPoints.glbind_glRenderMode
-#define glRenderbufferStorage GlBindEntryPoints.glbind_glRenderbufferStorage
-#define glRenderbufferStorageEXT GlBindEntryPoints.glbind_glRenderbufferStorageEXT
-#define glRenderbufferStorageMultisample GlBindEntryPoints.glbind_glRenderbufferStorageMultisample
-#define glRenderbufferStorageMultisampleANGLE GlBindEntryPoints.glbind_glRenderbufferStorageMultisampleANGLE
-#define glRenderbufferStorageMultisampleAPPLE GlBindEntryPoints.glbind_glRenderbufferStorageMultisampleAPPLE
-#define glRenderbufferStorageMultisampleAdvancedAMD GlBindEntryPoints.glbind_glRenderbufferStorageMultisampleAdvancedAMD
-#define glRenderbufferStorageMultisampleCoverageNV GlBindEntryPoints.glbind_glRenderbufferStorageMultisampleCoverageNV
-#define glRenderbufferStorageMultisampleEXT GlBindEntryPoints.glbind_glRenderbufferStorageMultisampleEXT
-#define glRenderbufferStorageMultisampleIMG GlBindEntryPoints.glbind_glRenderbufferStorageMultisampleIMG
-#define glRenderbufferStorageMultisampleNV GlBindEntryPoints.glbind_glRenderbufferStorageMultisampleNV
-#define glRenderbufferStorageOES GlBindEntryPoints.glbind_glRenderbufferStorageOES
-#define glReplacementCodePointerSUN GlBindEntryPoints.glbind_glReplacementCodePointerSUN
-#define glReplacementCodeubSUN GlBindEntryPoints.glbind_glReplacementCodeubSUN
-#define glReplacementCodeubvSUN GlBindEntryPoints.glbind_glReplacementCodeubvSUN
-#define glReplacementCodeuiColor3fVertex3fSUN GlBindEntryPoints.glbind_glReplacementCodeuiColor3fVertex3fSUN
-#define glReplacementCodeuiColor3fVertex3fvSUN GlBindEntryPoints.glbind_glReplacementCodeuiColor3fVertex3fvSUN
-#define glReplacementCodeuiColor4fNormal3fVertex3fSUN GlBindEntryPoints.glbind_glReplacementCodeuiColor4fNormal3fVertex3fSUN
-#define glReplacementCodeuiColor4fNormal3fVertex3fvSUN GlBindEntryPoints.glbind_glReplacementCodeuiColor4fNormal3fVertex3fvSUN
-#define glReplacementCodeuiColor4ubVertex3fSUN GlBindEntryPoints.glbind_glReplacementCodeuiColor4ubVertex3fSUN
-#define glReplacementCodeuiColor4ubVertex3fvSUN GlBindEntryPoints.glbind_glReplacementCodeuiColor4ubVertex3fvSUN
-#define glReplacementCodeuiNormal3fVertex3fSUN GlBindEntryPoints.glbind_glReplacementCodeuiNormal3fVertex3fSUN
-#define glReplacementCodeuiNormal3fVertex3fvSUN GlBindEntryPoints.glbind_glReplacementCodeuiNormal3fVertex3fvSUN
-#define glReplacementCodeuiSUN GlBindEntryPoints.glbind_glReplacementCodeuiSUN
-#define glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fSUN GlBindEntryPoints.glbind_glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fSUN
-#define glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fvSUN GlBindEntryPoints.glbind_glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fvSUN
-#define glReplacementCodeuiTexCoord2fNormal3fVertex3fSUN GlBindEntryPoints.glbind_glReplacementCodeuiTexCoord2fNormal3fVertex3fSUN
-#define glReplacementCodeuiTexCoord2fNormal3fVertex3fvSUN GlBindEntryPoints.glbind_glReplacementCodeuiTexCoord2fNormal3fVertex3fvSUN
-#define glReplacementCodeuiTexCoord2fVertex3fSUN GlBindEntryPoints.glbind_glReplacementCodeuiTexCoord2fVertex3fSUN
-#define glReplacementCodeuiTexCoord2fVertex3fvSUN GlBindEntryPoints.glbind_glReplacementCodeuiTexCoord2fVertex3fvSUN
-#define glReplacementCodeuiVertex3fSUN GlBindEntryPoints.glbind_glReplacementCodeuiVertex3fSUN
-#define glReplacementCodeuiVertex3fvSUN GlBindEntryPoints.glbind_glReplacementCodeuiVertex3fvSUN
-#define glReplacementCodeuivSUN GlBindEntryPoints.glbind_glReplacementCodeuivSUN
-#define glReplacementCodeusSUN GlBindEntryPoints.glbind_glReplacementCodeusSUN
-#define glReplacementCodeusvSUN GlBindEntryPoints.glbind_glReplacementCodeusvSUN
-#define glRequestResidentProgramsNV GlBindEntryPoints.glbind_glRequestResidentProgramsNV
-#define glResetHistogram GlBindEntryPoints.glbind_glResetHistogram
-#define glResetHistogramEXT GlBindEntryPoints.glbind_glResetHistogramEXT
-#define glResetMemoryObjectParameterNV GlBindEntryPoints.glbind_glResetMemoryObjectParameterNV
-#define glResetMinmax GlBindEntryPoints.glbind_glResetMinmax
-#define glResetMinmaxEXT GlBindEntryPoints.glbind_glResetMinmaxEXT
-#define glResizeBuffersMESA GlBindEntryPoints.glbind_glResizeBuffersMESA
-#define glResolveDepthValuesNV GlBindEntryPoints.glbind_glResolveDepthValuesNV
-#define glResolveMultisampleFramebufferAPPLE GlBindEntryPoints.glbind_glResolveMultisampleFramebufferAPPLE
-#define glResumeTransformFeedback GlBindEntryPoints.glbind_glResumeTransformFeedback
-#define glResumeTransformFeedbackNV GlBindEntryPoints.glbind_glResumeTransformFeedbackNV
-#define glRotated GlBindEntryPoints.glbind_glRotated
-#define glRotatef GlBindEntryPoints.glbind_glRotatef
-#define glRotatex GlBindEntryPoints.glbind_glRotatex
-#define glRotatexOES GlBindEntryPoints.glbind_glRotatexOES
-#define glSampleCoverage GlBindEntryPoints.glbind_glSampleCoverage
-#define glSampleCoverageARB GlBindEntryPoints.glbind_glSampleCoverageARB
-#define glSampleCoveragex GlBindEntryPoints.glbind_glSampleCoveragex
-#define glSampleCoveragexOES GlBindEntryPoints.glbind_glSampleCoveragexOES
-#define glSampleMapATI GlBindEntryPoints.glbind_glSampleMapATI
-#define glSampleMaskEXT GlBindEntryPoints.glbind_glSampleMaskEXT
-#define glSampleMaskIndexedNV GlBindEntryPoints.glbind_glSampleMaskIndexedNV
-#define glSampleMaskSGIS GlBindEntryPoints.glbind_glSampleMaskSGIS
-#define glSampleMaski GlBindEntryPoints.glbind_glSampleMaski
-#define glSamplePatternEXT GlBindEntryPoints.glbind_glSamplePatternEXT
-#define glSamplePatternSGIS GlBindEntryPoints.glbind_glSamplePatternSGIS
-#define glSamplerParameterIiv GlBindEntryPoints.glbind_glSamplerParameterIiv
-#define glSamplerParameterIivEXT GlBindEntryPoints.glbind_glSamplerParameterIivEXT
-#define glSamplerParameterIivOES GlBindEntryPoints.glbind_glSamplerParameterIivOES
-#define glSamplerParameterIuiv GlBindEntryPoints.glbind_glSamplerParameterIuiv
-#define glSamplerParameterIuivEXT GlBindEntryPoints.glbind_glSamplerParameterIuivEXT
-#define glSamplerParameterIuivOES GlBindEntryPoints.glbind_glSamplerParameterIuivOES
-#define glSamplerParameterf GlBindEntryPoints.glbind_glSamplerParameterf
-#define glSamplerParameterfv GlBindEntryPoints.glbind_glSamplerParameterfv
-#define glSamplerParameteri GlBindEntryPoints.glbind_glSamplerParameteri
-#define glSamplerParameteriv GlBindEntryPoints.glbind_glSamplerParameteriv
-#define glScaled GlBindEntryPoints.glbind_glScaled
-#define glScalef GlBindEntryPoints.glbind_glScalef
-#define glScalex GlBindEntryPoints.glbind_glScalex
-#define glScalexOES GlBindEntryPoints.glbind_glScalexOES
-#define glScissor GlBindEntryPoints.glbind_glScissor
-#define glScissorArrayv GlBindEntryPoints.glbind_glScissorArrayv
-#define glScissorArrayvNV GlBindEntryPoints.glbind_glScissorArrayvNV
-#define glScissorArrayvOES GlBindEntryPoints.glbind_glScissorArrayvOES
-#define glScissorExclusiveArrayvNV GlBindEntryPoints.glbind_glScissorExclusiveArrayvNV
-#define glScissorExclusiveNV GlBindEntryPoints.glbind_glScissorExclusiveNV
-#define glScissorIndexed GlBindEntryPoints.glbind_glScissorIndexed
-#define glScissorIndexedNV GlBindEntryPoints.glbind_glScissorIndexedNV
-#define glScissorIndexedOES GlBindEntryPoints.glbind_glScissorIndexedOES
-#define glScissorIndexedv GlBindEntryPoints.glbind_glScissorIndexedv
-#define glScissorIndexedvNV GlBindEntryPoints.glbind_glScissorIndexedvNV
-#define glScissorIndexedvOES GlBindEntryPoints.glbind_glScissorIndexedvOES
-#define glSecondaryColor3b GlBindEntryPoints.glbind_glSecondaryColor3b
-#define glSecondaryColor3bEXT GlBindEntryPoints.glbind_glSecondaryColor3bEXT
-#define glSecondaryColor3bv GlBindEntryPoints.glbind_glSecondaryColor3bv
-#define glSecondaryColor3bvEXT GlBindEntryPoints.glbind_glSecondaryColor3bvEXT
-#define glSecondaryColor3d GlBindEntryPoints.glbind_glSecondaryColor3d
-#define glSecondaryColor3dEXT GlBindEntryPoints.glbind_glSecondaryColor3dEXT
-#define glSecondaryColor3dv GlBindEntryPoints.glbind_glSecondaryColor3dv
-#define glSecondaryColor3dvEXT GlBindEntryPoints.glbind_glSecondaryColor3dvEXT
-#define glSecondaryColor3f GlBindEntryPoints.glbind_glSecondaryColor3f
-#define glSecondaryColor3fEXT GlBindEntryPoints.glbind_glSecondaryColor3fEXT
-#define glSecondaryColor3fv GlBindEntryPoints.glbind_glSecondaryColor3fv
-#define glSecondaryColor3fvEXT GlBindEntryPoints.glbind_glSecondaryColor3fvEXT
-#define glSecondaryColor3hNV GlBindEntryPoints.glbind_glSecondaryColor3hNV
-#define glSecondaryColor3hvNV GlBindEntryPoints.glbind_glSecondaryColor3hvNV
-#define glSecondaryColor3i GlBindEntryPoints.glbind_glSecondaryColor3i
-#define glSecondaryColor3iEXT GlBindEntryPoints.glbind_glSecondaryColor3iEXT
-#define glSecondaryColor3iv GlBindEntryPoints.glbind_glSecondaryColor3iv
-#define glSecondaryColor3ivEXT GlBindEntryPoints.glbind_glSecondaryColor3ivEXT
-#define glSecondaryColor3s GlBindEntryPoints.glbind_glSecondaryColor3s
-#define glSecondaryColor3sEXT GlBindEntryPoints.glbind_glSecondaryColor3sEXT
-#define glSecondaryColor3sv GlBindEntryPoints.glbind_glSecondaryColor3sv
-#define glSecondaryColor3svEXT GlBindEntryPoints.glbind_glSecondaryColor3svEXT
-#define glSecondaryColor3ub GlBindEntryPoints.glbind_glSecondaryColor3ub
-#define glSecondaryColor3ubEXT GlBindEntryPoints.glbind_glSecondaryColor3ubEXT
-#define glSecondaryColor3ubv GlBindEntryPoints.glbind_glSecondaryColor3ubv
-#define glSecondaryColor3ubvEXT GlBindEntryPoints.glbind_glSecondaryColor3ubvEXT
-#define glSecondaryColor3ui GlBindEntryPoints.glbind_glSecondaryColor3ui
-#define glSecondaryColor3uiEXT GlBindEntryPoints.glbind_glSecondaryColor3uiEXT
-#define glSecondaryColor3uiv GlBindEntryPoints.glbind_glSecondaryColor3uiv
-#define glSecondaryColor3uivEXT GlBindEntryPoints.glbind_glSecondaryColor3uivEXT
-#define glSecondaryColor3us GlBindEntryPoints.glbind_glSecondaryColor3us
-#define glSecondaryColor3usEXT GlBindEntryPoints.glbind_glSecondaryColor3usEXT
-#define glSecondaryColor3usv GlBindEntryPoints.glbind_glSecondaryColor3usv
-#define glSecondaryColor3usvEXT GlBindEntryPoints.glbind_glSecondaryColor3usvEXT
-#define glSecondaryColorFormatNV GlBindEntryPoints.glbind_glSecondaryColorFormatNV
-#define glSecondaryColorP3ui GlBindEntryPoints.glbind_glSecondaryColorP3ui
-#define glSecondaryColorP3uiv GlBindEntryPoints.glbind_glSecondaryColorP3uiv
-#define glSecondaryColorPointer GlBindEntryPoints.glbind_glSecondaryColorPointer
-#define glSecondaryColorPointerEXT GlBindEntryPoints.glbind_glSecondaryColorPointerEXT
-#define glSecondaryColorPointerListIBM GlBindEntryPoints.glbind_glSecondaryColorPointerListIBM
-#define glSelectBuffer GlBindEntryPoints.glbind_glSelectBuffer
-#define glSelectPerfMonitorCountersAMD GlBindEntryPoints.glbind_glSelectPerfMonitorCountersAMD
-#define glSemaphoreParameterivNV GlBindEntryPoints.glbind_glSemaphoreParameterivNV
-#define glSemaphoreParameterui64vEXT GlBindEntryPoints.glbind_glSemaphoreParameterui64vEXT
-#define glSeparableFilter2D GlBindEntryPoints.glbind_glSeparableFilter2D
-#define glSeparableFilter2DEXT GlBindEntryPoints.glbind_glSeparableFilter2DEXT
-#define glSetFenceAPPLE GlBindEntryPoints.glbind_glSetFenceAPPLE
-#define glSetFenceNV GlBindEntryPoints.glbind_glSetFenceNV
-#define glSetFragmentShaderConstantATI GlBindEntryPoints.glbind_glSetFragmentShaderConstantATI
-#define glSetInvariantEXT GlBindEntryPoints.glbind_glSetInvariantEXT
-#define glSetLocalConstantEXT GlBindEntryPoints.glbind_glSetLocalConstantEXT
-#define glSetMultisamplefvAMD GlBindEntryPoints.glbind_glSetMultisamplefvAMD
-#define glShadeModel GlBindEntryPoints.glbind_glShadeModel
-#define glShaderBinary GlBindEntryPoints.glbind_glShaderBinary
-#define glShaderOp1EXT GlBindEntryPoints.glbind_glShaderOp1EXT
-#define glShaderOp2EXT GlBindEntryPoints.glbind_glShaderOp2EXT
-#define glShaderOp3EXT GlBindEntryPoints.glbind_glShaderOp3EXT
-#define glShaderSource GlBindEntryPoints.glbind_glShaderSource
-#define glShaderSourceARB GlBindEntryPoints.glbind_glShaderSourceARB
-#define glShaderStorageBlockBinding GlBindEntryPoints.glbind_glShaderStorageBlockBinding
-#define glShadingRateImageBarrierNV GlBindEntryPoints.glbind_glShadingRateImageBarrierNV
-#define glShadingRateImagePaletteNV GlBindEntryPoints.glbind_glShadingRateImagePaletteNV
-#define glShadingRateQCOM GlBindEntryPoints.glbind_glShadingRateQCOM
-#define glShadingRateSampleOrderCustomNV GlBindEntryPoints.glbind_glShadingRateSampleOrderCustomNV
-#define glShadingRateSampleOrderNV GlBindEntryPoints.glbind_glShadingRateSampleOrderNV
-#define glSharpenTexFuncSGIS GlBindEntryPoints.glbind_glSharpenTexFuncSGIS
-#define glSignalSemaphoreEXT GlBindEntryPoints.glbind_glSignalSemaphoreEXT
-#define glSignalSemaphoreui64NVX GlBindEntryPoints.glbind_glSignalSemaphoreui64NVX
-#define glSignalVkFenceNV GlBindEntryPoints.glbind_glSignalVkFenceNV
-#define glSignalVkSemaphoreNV GlBindEntryPoints.glbind_glSignalVkSemaphoreNV
-#define glSpecializeShader GlBindEntryPoints.glbind_glSpecializeShader
-#define glSpecializeShaderARB GlBindEntryPoints.glbind_glSpecializeShaderARB
-#define glSpriteParameterfSGIX GlBindEntryPoints.glbind_glSpriteParameterfSGIX
-#define glSpriteParameterfvSGIX GlBindEntryPoints.glbind_glSpriteParameterfvSGIX
-#define glSpriteParameteriSGIX GlBindEntryPoints.glbind_glSpriteParameteriSGIX
-#define glSpriteParameterivSGIX GlBindEntryPoints.glbind_glSpriteParameterivSGIX
-#define glStartInstrumentsSGIX GlBindEntryPoints.glbind_glStartInstrumentsSGIX
-#define glStartTilingQCOM GlBindEntryPoints.glbind_glStartTilingQCOM
-#define glStateCaptureNV GlBindEntryPoints.glbind_glStateCaptureNV
-#define glStencilClearTagEXT GlBindEntryPoints.glbind_glStencilClearTagEXT
-#define glStencilFillPathInstancedNV GlBindEntryPoints.glbind_glStencilFillPathInstancedNV
-#define glStencilFillPathNV GlBindEntryPoints.glbind_glStencilFillPathNV
-#define glStencilFunc GlBindEntryPoints.glbind_glStencilFunc
-#define glStencilFuncSeparate GlBindEntryPoints.glbind_glStencilFuncSeparate
-#define glStencilFuncSeparateATI GlBindEntryPoints.glbind_glStencilFuncSeparateATI
-#define glStencilMask GlBindEntryPoints.glbind_glStencilMask
-#define glStencilMaskSeparate GlBindEntryPoints.glbind_glStencilMaskSeparate
-#define glStencilOp GlBindEntryPoints.glbind_glStencilOp
-#define glStencilOpSeparate GlBindEntryPoints.glbind_glStencilOpSeparate
-#define glStencilOpSeparateATI GlBindEntryPoints.glbind_glStencilOpSeparateATI
-#define glStencilOpValueAMD GlBindEntryPoints.glbind_glStencilOpValueAMD
-#define glStencilStrokePathInstancedNV GlBindEntryPoints.glbind_glStencilStrokePathInstancedNV
-#define glStencilStrokePathNV GlBindEntryPoints.glbind_glStencilStrokePathNV
-#define glStencilThenCoverFillPathInstancedNV GlBindEntryPoints.glbind_glStencilThenCoverFillPathInstancedNV
-#define glStencilThenCoverFillPathNV GlBindEntryPoints.glbind_glStencilThenCoverFillPathNV
-#define glStencilThenCoverStrokePathInstancedNV GlBindEntryPoints.glbind_glStencilThenCoverStrokePathInstancedNV
-#define glStencilThenCoverStrokePathNV GlBindEntryPoints.glbind_glStencilThenCoverStrokePathNV
-#define glStopInstrumentsSGIX GlBindEntryPoints.glbind_glStopInstrumentsSGIX
-#define glStringMarkerGREMEDY GlBindEntryPoints.glbind_glStringMarkerGREMEDY
-#define glSubpixelPrecisionBiasNV GlBindEntryPoints.glbind_glSubpixelPrecisionBiasNV
-#define glSwizzleEXT GlBindEntryPoints.glbind_glSwizzleEXT
-#define glSyncTextureINTEL GlBindEntryPoints.glbind_glSyncTextureINTEL
-#define glTagSampleBufferSGIX GlBindEntryPoints.glbind_glTagSampleBufferSGIX
-#define glTangent3bEXT GlBindEntryPoints.glbind_glTangent3bEXT
-#define glTangent3bvEXT GlBindEntryPoints.glbind_glTangent3bvEXT
-#define glTangent3dEXT GlBindEntryPoints.glbind_glTangent3dEXT
-#define glTangent3dvEXT GlBindEntryPoints.glbind_glTangent3dvEXT
-#define glTangent3fEXT GlBindEntryPoints.glbind_glTangent3fEXT
-#define glTangent3fvEXT GlBindEntryPoints.glbind_glTangent3fvEXT
-#define glTangent3iEXT GlBindEntryPoints.glbind_glTangent3iEXT
-#define glTangent3ivEXT GlBindEntryPoints.glbind_glTangent3ivEXT
-#define glTangent3sEXT GlBindEntryPoints.glbind_glTangent3sEXT
-#define glTangent3svEXT GlBindEntryPoints.glbind_glTangent3svEXT
-#define glTangentPointerEXT GlBindEntryPoints.glbind_glTangentPointerEXT
-#define glTbufferMask3DFX GlBindEntryPoints.glbind_glTbufferMask3DFX
-#define glTessellationFactorAMD GlBindEntryPoints.glbind_glTessellationFactorAMD
-#define glTessellationModeAMD GlBindEntryPoints.glbind_glTessellationModeAMD
-#define glTestFenceAPPLE GlBindEntryPoints.glbind_glTestFenceAPPLE
-#define glTestFenceNV GlBindEntryPoints.glbind_glTestFenceNV
-#define glTestObjectAPPLE GlBindEntryPoints.glbind_glTestObjectAPPLE
-#define glTexAttachMemoryNV GlBindEntryPoints.glbind_glTexAttachMemoryNV
-#define glTexBuffer GlBindEntryPoints.glbind_glTexBuffer
-#define glTexBufferARB GlBindEntryPoints.glbind_glTexBufferARB
-#define glTexBufferEXT GlBindEntryPoints.glbind_glTexBufferEXT
-#define glTexBufferOES GlBindEntryPoints.glbind_glTexBufferOES
-#define glTexBufferRange GlBindEntryPoints.glbind_glTexBufferRange
-#define glTexBufferRangeEXT GlBindEntryPoints.glbind_glTexBufferRangeEXT
-#define glTexBufferRangeOES GlBindEntryPoints.glbind_glTexBufferRangeOES
-#define glTexBumpParameterfvATI GlBindEntryPoints.glbind_glTexBumpParameterfvATI
-#define glTexBumpParameterivATI GlBindEntryPoints.glbind_glTexBumpParameterivATI
-#define glTexCoord1bOES GlBindEntryPoints.glbind_glTexCoord1bOES
-#define glTexCoord1bvOES GlBindEntryPoints.glbind_glTexCoord1bvOES
-#define glTexCoord1d GlBindEntryPoints.glbind_glTexCoord1d
-#define glTexCoord1dv GlBindEntryPoints.glbind_glTexCoord1dv
-#define glTexCoord1f GlBindEntryPoints.glbind_glTexCoord1f
-#define glTexCoord1fv GlBindEntryPoints.glbind_glTexCoord1fv
-#define glTexCoord1hNV GlBindEntryPoints.glbind_glTexCoord1hNV
-#define glTexCoord1hvNV GlBindEntryPoints.glbind_glTexCoord1hvNV
-#define glTexCoord1i GlBindEntryPoints.glbind_glTexCoord1i
-#define glTexCoord1iv GlBindEntryPoints.glbind_glTexCoord1iv
-#define glTexCoord1s GlBindEntryPoints.glbind_glTexCoord1s
-#define glTexCoord1sv GlBindEntryPoints.glbind_glTexCoord1sv
-#define glTexCoord1xOES GlBindEntryPoints.glbind_glTexCoord1xOES
-#define glTexCoord1xvOES GlBindEntryPoints.glbind_glTexCoord1xvOES
-#define glTexCoord2bOES GlBindEntryPoints.glbind_glTexCoord2bOES
-#define glTexCoord2bvOES GlBindEntryPoints.glbind_glTexCoord2bvOES
-#define glTexCoord2d GlBindEntryPoints.glbind_glTexCoord2d
-#define glTexCoord2dv GlBindEntryPoints.glbind_glTexCoord2dv
-#define glTexCoord2f GlBindEntryPoints.glbind_glTexCoord2f
-#define glTexCoord2fColor3fVertex3fSUN GlBindEntryPoints.glbind_glTexCoord2fColor3fVertex3fSUN
-#define glTexCoord2fColor3fVertex3fvSUN GlBindEntryPoints.glbind_glTexCoord2fColor3fVertex3fvSUN
-#define glTexCoord2fColor4fNormal3fVertex3fSUN GlBindEntryPoints.glbind_glTexCoord2fColor4fNormal3fVertex3fSUN
-#define glTexCoord2fColor4fNormal3fVertex3fvSUN GlBindEntryPoints.glbind_glTexCoord2fColor4fNormal3fVertex3fvSUN
-#define glTexCoord2fColor4ubVertex3fSUN GlBindEntryPoints.glbind_glTexCoord2fColor4ubVertex3fSUN
-#define glTexCoord2fColor4ubVertex3fvSUN GlBindEntryPoints.glbind_glTexCoord2fColor4ubVertex3fvSUN
-#define glTexCoord2fNormal3fVertex3fSUN GlBindEntryPoints.glbind_glTexCoord2fNormal3fVertex3fSUN
-#define glTexCoord2fNormal3fVertex3fvSUN GlBindEntryPoints.glbind_glTexCoord2fNormal3fVertex3fvSUN
-#define glTexCoord2fVertex3fSUN GlBindEntryPoints.glbind_glTexCoord2fVertex3fSUN
-#define glTexCoord2fVertex3fvSUN GlBindEntryPoints.glbind_glTexCoord2fVertex3fvSUN
-#define glTexCoord2fv GlBindEntryPoints.glbind_glTexCoord2fv
-#define glTexCoord2hNV GlBindEntryPoints.glbind_glTexCoord2hNV
-#define glTexCoord2hvNV GlBindEntryPoints.glbind_glTexCoord2hvNV
-#define glTexCoord2i GlBindEntryPoints.glbind_glTexCoord2i
-#define glTexCoord2iv GlBindEntryPoints.glbind_glTexCoord2iv
-#define glTexCoord2s GlBindEntryPoints.glbind_glTexCoord2s
-#define glTexCoord2sv GlBindEntryPoints.glbind_glTexCoord2sv
-#define glTexCoord2xOES GlBindEntryPoints.glbind_glTexCoord2xOES
-#define glTexCoord2xvOES GlBindEntryPoints.glbind_glTexCoord2xvOES
-#define glTexCoord3bOES GlBindEntryPoints.glbind_glTexCoord3bOES
-#define glTexCoord3bvOES GlBindEntryPoints.glbind_glTexCoord3bvOES
-#define glTexCoord3d GlBindEntryPoints.glbind_glTexCoord3d
-#define glTexCoord3dv GlBindEntryPoints.glbind_glTexCoord3dv
-#define glTexCoord3f GlBindEntryPoints.glbind_glTexCoord3f
-#define glTexCoord3fv GlBindEntryPoints.glbind_glTexCoord3fv
-#define glTexCoord3hNV GlBindEntryPoints.glbind_glTexCoord3hNV
-#define glTexCoord3hvNV GlBindEntryPoints.glbind_glTexCoord3hvNV
-#define glTexCoord3i GlBindEntryPoints.glbind_glTexCoord3i
-#define glTexCoord3iv GlBindEntryPoints.glbind_glTexCoord3iv
-#define glTexCoord3s GlBindEntryPoints.glbind_glTexCoord3s
-#define glTexCoord3sv GlBindEntryPoints.glbind_glTexCoord3sv
-#define glTexCoord3xOES GlBindEntryPoints.glbind_glTexCoord3xOES
-#define glTexCoord3xvOES GlBindEntryPoints.glbind_glTexCoord3xvOES
-#define glTexCoord4bOES GlBindEntryPoints.glbind_glTexCoord4bOES
-#define glTexCoord4bvOES GlBindEntryPoints.glbind_glTexCoord4bvOES
-#define glTexCoord4d GlBindEntryPoints.glbind_glTexCoord4d
-#define glTexCoord4dv GlBindEntryPoints.glbind_glTexCoord4dv
-#define glTexCoord4f GlBindEntryPoints.glbind_glTexCoord4f
-#define glTexCoord4fColor4fNormal3fVertex4fSUN GlBindEntryPoints.glbind_glTexCoord4fColor4fNormal3fVertex4fSUN
-#define glTexCoord4fColor4fNormal3fVertex4fvSUN GlBindEntryPoints.glbind_glTexCoord4fColor4fNormal3fVertex4fvSUN
-#define glTexCoord4fVertex4fSUN GlBindEntryPoints.glbind_glTexCoord4fVertex4fSUN
-#define glTexCoord4fVertex4fvSUN GlBindEntryPoints.glbind_glTexCoord4fVertex4fvSUN
-#define glTexCoord4fv GlBindEntryPoints.glbind_glTexCoord4fv
-#define glTexCoord4hNV GlBindEntryPoints.glbind_glTexCoord4hNV
-#define glTexCoord4hvNV GlBindEntryPoints.glbind_glTexCoord4hvNV
-#define glTexCoord4i GlBindEntryPoints.glbind_glTexCoord4i
-#define glTexCoord4iv GlBindEntryPoints.glbind_glTexCoord4iv
-#define glTexCoord4s GlBindEntryPoints.glbind_glTexCoord4s
-#define glTexCoord4sv GlBindEntryPoints.glbind_glTexCoord4sv
-#define glTexCoord4xOES GlBindEntryPoints.glbind_glTexCoord4xOES
-#define glTexCoord4xvOES GlBindEntryPoints.glbind_glTexCoord4xvOES
-#define glTexCoordFormatNV GlBindEntryPoints.glbind_glTexCoordFormatNV
-#define glTexCoordP1ui GlBindEntryPoints.glbind_glTexCoordP1ui
-#define glTexCoordP1uiv GlBindEntryPoints.glbind_glTexCoordP1uiv
-#define glTexCoordP2ui GlBindEntryPoints.glbind_glTexCoordP2ui
-#define glTexCoordP2uiv GlBindEntryPoints.glbind_glTexCoordP2uiv
-#define glTexCoordP3ui GlBindEntryPoints.glbind_glTexCoordP3ui
-#define glTexCoordP3uiv GlBindEntryPoints.glbind_glTexCoordP3uiv
-#define glTexCoordP4ui GlBindEntryPoints.glbind_glTexCoordP4ui
-#define glTexCoordP4uiv GlBindEntryPoints.glbind_glTexCoordP4uiv
-#define glTexCoordPointer GlBindEntryPoints.glbind_glTexCoordPointer
-#define glTexCoordPointerEXT GlBindEntryPoints.glbind_glTexCoordPointerEXT
-#define glTexCoordPointerListIBM GlBindEntryPoints.glbind_glTexCoordPointerListIBM
-#define glTexCoordPointervINTEL GlBindEntryPoints.glbind_glTexCoordPointervINTEL
-#define glTexEnvf GlBindEntryPoints.glbind_glTexEnvf
-#define glTexEnvfv GlBindEntryPoints.glbind_glTexEnvfv
-#define glTexEnvi GlBindEntryPoints.glbind_glTexEnvi
-#define glTexEnviv GlBindEntryPoints.glbind_glTexEnviv
-#define glTexEnvx GlBindEntryPoints.glbind_glTexEnvx
-#define glTexEnvxOES GlBindEntryPoints.glbind_glTexEnvxOES
-#define glTexEnvxv GlBindEntryPoints.glbind_glTexEnvxv
-#define glTexEnvxvOES GlBindEntryPoints.glbind_glTexEnvxvOES
-#define glTexEstimateMotionQCOM GlBindEntryPoints.glbind_glTexEstimateMotionQCOM
-#define glTexEstimateMotionRegionsQCOM GlBindEntryPoints.glbind_glTexEstimateMotionRegionsQCOM
-#define glTexFilterFuncSGIS GlBindEntryPoints.glbind_glTexFilterFuncSGIS
-#define glTexGend GlBindEntryPoints.glbind_glTexGend
-#define glTexGendv GlBindEntryPoints.glbind_glTexGendv
-#define glTexGenf GlBindEntryPoints.glbind_glTexGenf
-#define glTexGenfOES GlBindEntryPoints.glbind_glTexGenfOES
-#define glTexGenfv GlBindEntryPoints.glbind_glTexGenfv
-#define glTexGenfvOES GlBindEntryPoints.glbind_glTexGenfvOES
-#define glTexGeni GlBindEntryPoints.glbind_glTexGeni
-#define glTexGeniOES GlBindEntryPoints.glbind_glTexGeniOES
-#define glTexGeniv GlBindEntryPoints.glbind_glTexGeniv
-#define glTexGenivOES GlBindEntryPoints.glbind_glTexGenivOES
-#define glTexGenxOES GlBindEntryPoints.glbind_glTexGenxOES
-#define glTexGenxvOES GlBindEntryPoints.glbind_glTexGenxvOES
-#define glTexImage1D GlBindEntryPoints.glbind_glTexImage1D
-#define glTexImage2D GlBindEntryPoints.glbind_glTexImage2D
-#define glTexImage2DMultisample GlBindEntryPoints.glbind_glTexImage2DMultisample
-#define glTexImage2DMultisampleCoverageNV GlBindEntryPoints.glbind_glTexImage2DMultisampleCoverageNV
-#define glTexImage3D GlBindEntryPoints.glbind_glTexImage3D
-#define glTexImage3DEXT GlBindEntryPoints.glbind_glTexImage3DEXT
-#define glTexImage3DMultisample GlBindEntryPoints.glbind_glTexImage3DMultisample
-#define glTexImage3DMultisampleCoverageNV GlBindEntryPoints.glbind_glTexImage3DMultisampleCoverageNV
-#define glTexImage3DOES GlBindEntryPoints.glbind_glTexImage3DOES
-#define glTexImage4DSGIS GlBindEntryPoints.glbind_glTexImage4DSGIS
-#define glTexPageCommitmentARB GlBindEntryPoints.glbind_glTexPageCommitmentARB
-#define glTexPageCommitmentEXT GlBindEntryPoints.glbind_glTexPageCommitmentEXT
-#define glTexPageCommitmentMemNV GlBindEntryPoints.glbind_glTexPageCommitmentMemNV
-#define glTexParameterIiv GlBindEntryPoints.glbind_glTexParameterIiv
-#define glTexParameterIivEXT GlBindEntryPoints.glbind_glTexParameterIivEXT
-#define glTexParameterIivOES GlBindEntryPoints.glbind_glTexParameterIivOES
-#define glTexParameterIuiv GlBindEntryPoints.glbind_glTexParameterIuiv
-#define glTexParameterIuivEXT GlBindEntryPoints.glbind_glTexParameterIuivEXT
-#define glTexParameterIuivOES GlBindEntryPoints.glbind_glTexParameterIuivOES
-#define glTexParameterf GlBindEntryPoints.glbind_glTexParameterf
-#define glTexParameterfv GlBindEntryPoints.glbind_glTexParameterfv
-#define glTexParameteri GlBindEntryPoints.glbind_glTexParameteri
-#define glTexParameteriv GlBindEntryPoints.glbind_glTexParameteriv
-#define glTexParameterx GlBindEntryPoints.glbind_glTexParameterx
-#define glTexParameterxOES GlBindEntryPoints.glbind_glTexParameterxOES
-#define glTexParameterxv GlBindEntryPoints.glbind_glTexParameterxv
-#define glTexParameterxvOES GlBindEntryPoints.glbind_glTexParameterxvOES
-#define glTexRenderbufferNV GlBindEntryPoints.glbind_glTexRenderbufferNV
-#define glTexStorage1D GlBindEntryPoints.glbind_glTexStorage1D
-#define glTexStorage1DEXT GlBindEntryPoints.glbind_glTexStorage1DEXT
-#define glTexStorage2D GlBindEntryPoints.glbind_glTexStorage2D
-#define glTexStorage2DEXT GlBindEntryPoints.glbind_glTexStorage2DEXT
-#define glTexStorage2DMultisample GlBindEntryPoints.glbind_glTexStorage2DMultisample
-#define glTexStorage3D GlBindEntryPoints.glbind_glTexStorage3D
-#define glTexStorage3DEXT GlBindEntryPoints.glbind_glTexStorage3DEXT
-#define glTexStorage3DMultisample GlBindEntryPoints.glbind_glTexStorage3DMultisample
-#define glTexStorage3DMultisampleOES GlBindEntryPoints.glbind_glTexStorage3DMultisampleOES
-#define glTexStorageAttribs2DEXT GlBindEntryPoints.glbind_glTexStorageAttribs2DEXT
-#define glTexStorageAttribs3DEXT GlBindEntryPoints.glbind_glTexStorageAttribs3DEXT
-#define glTexStorageMem1DEXT GlBindEntryPoints.glbind_glTexStorageMem1DEXT
-#define glTexStorageMem2DEXT GlBindEntryPoints.glbind_glTexStorageMem2DEXT
-#define glTexStorageMem2DMultisampleEXT GlBindEntryPoints.glbind_glTexStorageMem2DMultisampleEXT
-#define glTexStorageMem3DEXT GlBindEntryPoints.glbind_glTexStorageMem3DEXT
-#define glTexStorageMem3DMultisampleEXT GlBindEntryPoints.glbind_glTexStorageMem3DMultisampleEXT
-#define glTexStorageSparseAMD GlBindEntryPoints.glbind_glTexStorageSparseAMD
-#define glTexSubImage1D GlBindEntryPoints.glbind_glTexSubImage1D
-#define glTexSubImage1DEXT GlBindEntryPoints.glbind_glTexSubImage1DEXT
-#define glTexSubImage2D GlBindEntryPoints.glbind_glTexSubImage2D
-#define glTexSubImage2DEXT GlBindEntryPoints.glbind_glTexSubImage2DEXT
-#define glTexSubImage3D GlBindEntryPoints.glbind_glTexSubImage3D
-#define glTexSubImage3DEXT GlBindEntryPoints.glbind_glTexSubImage3DEXT
-#define glTexSubImage3DOES GlBindEntryPoints.glbind_glTexSubImage3DOES
-#define glTexSubImage4DSGIS GlBindEntryPoints.glbind_glTexSubImage4DSGIS
-#define glTextureAttachMemoryNV GlBindEntryPoints.glbind_glTextureAttachMemoryNV
-#define glTextureBarrier GlBindEntryPoints.glbind_glTextureBarrier
-#define glTextureBarrierNV GlBindEntryPoints.glbind_glTextureBarrierNV
-#define glTextureBuffer GlBindEntryPoints.glbind_glTextureBuffer
-#define glTextureBufferEXT GlBindEntryPoints.glbind_glTextureBufferEXT
-#define glTextureBufferRange GlBindEntryPoints.glbind_glTextureBufferRange
-#define glTextureBufferRangeEXT GlBindEntryPoints.glbind_glTextureBufferRangeEXT
-#define glTextureColorMaskSGIS GlBindEntryPoints.glbind_glTextureColorMaskSGIS
-#define glTextureFoveationParametersQCOM GlBindEntryPoints.glbind_glTextureFoveationParametersQCOM
-#define glTextureImage1DEXT GlBindEntryPoints.glbind_glTextureImage1DEXT
-#define glTextureImage2DEXT GlBindEntryPoints.glbind_glTextureImage2DEXT
-#define glTextureImage2DMultisampleCoverageNV GlBindEntryPoints.glbind_glTextureImage2DMultisampleCoverageNV
-#define glTextureImage2DMultisampleNV GlBindEntryPoints.glbind_glTextureImage2DMultisampleNV
-#define glTextureImage3DEXT GlBindEntryPoints.glbind_glTextureImage3DEXT
-#define glTextureImage3DMultisampleCoverageNV GlBindEntryPoints.glbind_glTextureImage3DMultisampleCoverageNV
-#define glTextureImage3DMultisampleNV GlBindEntryPoints.glbind_glTextureImage3DMultisampleNV
-#define glTextureLightEXT GlBindEntryPoints.glbind_glTextureLightEXT
-#define glTextureMaterialEXT GlBindEntryPoints.glbind_glTextureMaterialEXT
-#define glTextureNormalEXT GlBindEntryPoints.glbind_glTextureNormalEXT
-#define glTexturePageCommitmentEXT GlBindEntryPoints.glbind_glTexturePageCommitmentEXT
-#define glTexturePageCommitmentMemNV GlBindEntryPoints.glbind_glTexturePageCommitmentMemNV
-#define glTextureParameterIiv GlBindEntryPoints.glbind_glTextureParameterIiv
-#define glTextureParameterIivEXT GlBindEntryPoints.glbind_glTextureParameterIivEXT
-#define glTextureParameterIuiv GlBindEntryPoints.glbind_glTextureParameterIuiv
-#define glTextureParameterIuivEXT GlBindEntryPoints.glbind_glTextureParameterIuivEXT
-#define glTextureParameterf GlBindEntryPoints.glbind_glTextureParameterf
-#define glTextureParameterfEXT GlBindEntryPoints.glbind_glTextureParameterfEXT
-#define glTextureParameterfv GlBindEntryPoints.glbind_glTextureParameterfv
-#define glTextureParameterfvEXT GlBindEntryPoints.glbind_glTextureParameterfvEXT
-#define glTextureParameteri GlBindEntryPoints.glbind_glTextureParameteri
-#define glTextureParameteriEXT GlBindEntryPoints.glbind_glTextureParameteriEXT
-#define glTextureParameteriv GlBindEntryPoints.glbind_glTextureParameteriv
-#define glTextureParameterivEXT GlBindEntryPoints.glbind_glTextureParameterivEXT
-#define glTextureRangeAPPLE GlBindEntryPoints.glbind_glTextureRangeAPPLE
-#define glTextureRenderbufferEXT GlBindEntryPoints.glbind_glTextureRenderbufferEXT
-#define glTextureStorage1D GlBindEntryPoints.glbind_glTextureStorage1D
-#define glTextureStorage1DEXT GlBindEntryPoints.glbind_glTextureStorage1DEXT
-#define glTextureStorage2D GlBindEntryPoints.glbind_glTextureStorage2D
-#define glTextureStorage2DEXT GlBindEntryPoints.glbind_glTextureStorage2DEXT
-#define glTextureStorage2DMultisample GlBindEntryPoints.glbind_glTextureStorage2DMultisample
-#define glTextureStorage2DMultisampleEXT GlBindEntryPoints.glbind_glTextureStorage2DMultisampleEXT
-#define glTextureStorage3D GlBindEntryPoints.glbind_glTextureStorage3D
-#define glTextureStorage3DEXT GlBindEntryPoints.glbind_glTextureStorage3DEXT
-#define glTextureStorage3DMultisample GlBindEntryPoints.glbind_glTextureStorage3DMultisample
-#define glTextureStorage3DMultisampleEXT GlBindEntryPoints.glbind_glTextureStorage3DMultisampleEXT
-#define glTextureStorageMem1DEXT GlBindEntryPoints.glbind_glTextureStorageMem1DEXT
-#define glTextureStorageMem2DEXT GlBindEntryPoints.glbind_glTextureStorageMem2DEXT
-#define glTextureStorageMem2DMultisampleEXT GlBindEntryPoints.glbind_glTextureStorageMem2DMultisampleEXT
-#define glTextureStorageMem3DEXT GlBindEntryPoints.glbind_glTextureStorageMem3DEXT
-#define glTextureStorageMem3DMultisampleEXT GlBindEntryPoints.glbind_glTextureStorageMem3DMultisampleEXT
-#define glTextureStorageSparseAMD GlBindEntryPoints.glbind_glTextureStorageSparseAMD
-#define glTextureSubImage1D GlBindEntryPoints.glbind_glTextureSubImage1D
-#define glTextureSubImage1DEXT GlBindEntryPoints.glbind_glTextureSubImage1DEXT
-#define glTextureSubImage2D GlBindEntryPoints.glbind_glTextureSubImage2D
-#define glTextureSubImage2DEXT GlBindEntryPoints.glbind_glTextureSubImage2DEXT
-#define glTextureSubImage3D GlBindEntryPoints.glbind_glTextureSubImage3D
-#define glTextureSubImage3DEXT GlBindEntryPoints.glbind_glTextureSubImage3DEXT
-#define glTextureView GlBindEntryPoints.glbind_glTextureView
-#define glTextureViewEXT GlBindEntryPoints.glbind_glTextureViewEXT
-#define glTextureViewOES GlBindEntryPoints.glbind_glTextureViewOES
-#define glTrackMatrixNV GlBindEntryPoints.glbind_glTrackMatrixNV
-#define glTransformFeedbackAttribsNV GlBindEntryPoints.glbind_glTransformFeedbackAttribsNV
-#define glTransformFeedbackBufferBase GlBindEntryPoints.glbind_glTransformFeedbackBufferBase
-#define glTransformFeedbackBufferRange GlBindEntryPoints.glbind_glTransformFeedbackBufferRange
-#define glTransformFeedbackStreamAttribsNV GlBindEntryPoints.glbind_glTransformFeedbackStreamAttribsNV
-#define glTransformFeedbackVaryings GlBindEntryPoints.glbind_glTransformFeedbackVaryings
-#define glTransformFeedbackVaryingsEXT GlBindEntryPoints.glbind_glTransformFeedbackVaryingsEXT
-#define glTransformFeedbackVaryingsNV GlBindEntryPoints.glbind_glTransformFeedbackVaryingsNV
-#define glTransformPathNV GlBindEntryPoints.glbind_glTransformPathNV
-#define glTranslated GlBindEntryPoints.glbind_glTranslated
-#define glTranslatef GlBindEntryPoints.glbind_glTranslatef
-#define glTranslatex GlBindEntryPoints.glbind_glTranslatex
-#define glTranslatexOES GlBindEntryPoints.glbind_glTranslatexOES
-#define glUniform1d GlBindEntryPoints.glbind_glUniform1d
-#define glUniform1dv GlBindEntryPoints.glbind_glUniform1dv
-#define glUniform1f GlBindEntryPoints.glbind_glUniform1f
-#define glUniform1fARB GlBindEntryPoints.glbind_glUniform1fARB
-#define glUniform1fv GlBindEntryPoints.glbind_glUniform1fv
-#define glUniform1fvARB GlBindEntryPoints.glbind_glUniform1fvARB
-#define glUniform1i GlBindEntryPoints.glbind_glUniform1i
-#define glUniform1i64ARB GlBindEntryPoints.glbind_glUniform1i64ARB
-#define glUniform1i64NV GlBindEntryPoints.glbind_glUniform1i64NV
-#define glUniform1i64vARB GlBindEntryPoints.glbind_glUniform1i64vARB
-#define glUniform1i64vNV GlBindEntryPoints.glbind_glUniform1i64vNV
-#define glUniform1iARB GlBindEntryPoints.glbind_glUniform1iARB
-#define glUniform1iv GlBindEntryPoints.glbind_glUniform1iv
-#define glUniform1ivARB GlBindEntryPoints.glbind_glUniform1ivARB
-#define glUniform1ui GlBindEntryPoints.glbind_glUniform1ui
-#define glUniform1ui64ARB GlBindEntryPoints.glbind_glUniform1ui64ARB
-#define glUniform1ui64NV GlBindEntryPoints.glbind_glUniform1ui64NV
-#define glUniform1ui64vARB GlBindEntryPoints.glbind_glUniform1ui64vARB
-#define glUniform1ui64vNV GlBindEntryPoints.glbind_glUniform1ui64vNV
-#define glUniform1uiEXT GlBindEntryPoints.glbind_glUniform1uiEXT
-#define glUniform1uiv GlBindEntryPoints.glbind_glUniform1uiv
-#define glUniform1uivEXT GlBindEntryPoints.glbind_glUniform1uivEXT
-#define glUniform2d GlBindEntryPoints.glbind_glUniform2d
-#define glUniform2dv GlBindEntryPoints.glbind_glUniform2dv
-#define glUniform2f GlBindEntryPoints.glbind_glUniform2f
-#define glUniform2fARB GlBindEntryPoints.glbind_glUniform2fARB
-#define glUniform2fv GlBindEntryPoints.glbind_glUniform2fv
-#define glUniform2fvARB GlBindEntryPoints.glbind_glUniform2fvARB
-#define glUniform2i GlBindEntryPoints.glbind_glUniform2i
-#define glUniform2i64ARB GlBindEntryPoints.glbind_glUniform2i64ARB
-#define glUniform2i64NV GlBindEntryPoints.glbind_glUniform2i64NV
-#define glUniform2i64vARB GlBindEntryPoints.glbind_glUniform2i64vARB
-#define glUniform2i64vNV GlBindEntryPoints.glbind_glUniform2i64vNV
-#define glUniform2iARB GlBindEntryPoints.glbind_glUniform2iARB
-#define glUniform2iv GlBindEntryPoints.glbind_glUniform2iv
-#define glUniform2ivARB GlBindEntryPoints.glbind_glUniform2ivARB
-#define glUniform2ui GlBindEntryPoints.glbind_glUniform2ui
-#define glUniform2ui64ARB GlBindEntryPoints.glbind_glUniform2ui64ARB
-#define glUniform2ui64NV GlBindEntryPoints.glbind_glUniform2ui64NV
-#define glUniform2ui64vARB GlBindEntryPoints.glbind_glUniform2ui64vARB
-#define glUniform2ui64vNV GlBindEntryPoints.glbind_glUniform2ui64vNV
-#define glUniform2uiEXT GlBindEntryPoints.glbind_glUniform2uiEXT
-#define glUniform2uiv GlBindEntryPoints.glbind_glUniform2uiv
-#define glUniform2uivEXT GlBindEntryPoints.glbind_glUniform2uivEXT
-#define glUniform3d GlBindEntryPoints.glbind_glUniform3d
-#define glUniform3dv GlBindEntryPoints.glbind_glUniform3dv
-#define glUniform3f GlBindEntryPoints.glbind_glUniform3f
-#define glUniform3fARB GlBindEntryPoints.glbind_glUniform3fARB
-#define glUniform3fv GlBindEntryPoints.glbind_glUniform3fv
-#define glUniform3fvARB GlBindEntryPoints.glbind_glUniform3fvARB
-#define glUniform3i GlBindEntryPoints.glbind_glUniform3i
-#define glUniform3i64ARB GlBindEntryPoints.glbind_glUniform3i64ARB
-#define glUniform3i64NV GlBindEntryPoints.glbind_glUniform3i64NV
-#define glUniform3i64vARB GlBindEntryPoints.glbind_glUniform3i64vARB
-#define glUniform3i64vNV GlBindEntryPoints.glbind_glUniform3i64vNV
-#define glUniform3iARB GlBindEntryPoints.glbind_glUniform3iARB
-#define glUniform3iv GlBindEntryPoints.glbind_glUniform3iv
-#define glUniform3ivARB GlBindEntryPoints.glbind_glUniform3ivARB
-#define glUniform3ui GlBindEntryPoints.glbind_glUniform3ui
-#define glUniform3ui64ARB GlBindEntryPoints.glbind_glUniform3ui64ARB
-#define glUniform3ui64NV GlBindEntryPoints.glbind_glUniform3ui64NV
-#define glUniform3ui64vARB GlBindEntryPoints.glbind_glUniform3ui64vARB
-#define glUniform3ui64vNV GlBindEntryPoints.glbind_glUniform3ui64vNV
-#define glUniform3uiEXT GlBindEntryPoints.glbind_glUniform3uiEXT
-#define glUniform3uiv GlBindEntryPoints.glbind_glUniform3uiv
-#define glUniform3uivEXT GlBindEntryPoints.glbind_glUniform3uivEXT
-#define glUniform4d GlBindEntryPoints.glbind_glUniform4d
-#define glUniform4dv GlBindEntryPoints.glbind_glUniform4dv
-#define glUniform4f GlBindEntryPoints.glbind_glUniform4f
-#define glUniform4fARB GlBindEntryPoints.glbind_glUniform4fARB
-#define glUniform4fv GlBindEntryPoints.glbind_glUniform4fv
-#define glUniform4fvARB GlBindEntryPoints.glbind_glUniform4fvARB
-#define glUniform4i GlBindEntryPoints.glbind_glUniform4i
-#define glUniform4i64ARB GlBindEntryPoints.glbind_glUniform4i64ARB
-#define glUniform4i64NV GlBindEntryPoints.glbind_glUniform4i64NV
-#define glUniform4i64vARB GlBindEntryPoints.glbind_glUniform4i64vARB
-#define glUniform4i64vNV GlBindEntryPoints.glbind_glUniform4i64vNV
-#define glUniform4iARB GlBindEntryPoints.glbind_glUniform4iARB
-#define glUniform4iv GlBindEntryPoints.glbind_glUniform4iv
-#define glUniform4ivARB GlBindEntryPoints.glbind_glUniform4ivARB
-#define glUniform4ui GlBindEntryPoints.glbind_glUniform4ui
-#define glUniform4ui64ARB GlBindEntryPoints.glbind_glUniform4ui64ARB
-#define glUniform4ui64NV GlBindEntryPoints.glbind_glUniform4ui64NV
-#define glUniform4ui64vARB GlBindEntryPoints.glbind_glUniform4ui64vARB
-#define glUniform4ui64vNV GlBindEntryPoints.glbind_glUniform4ui64vNV
-#define glUniform4uiEXT GlBindEntryPoints.glbind_glUniform4uiEXT
-#define glUniform4uiv GlBindEntryPoints.glbind_glUniform4uiv
-#define glUniform4uivEXT GlBindEntryPoints.glbind_glUniform4uivEXT
-#define glUniformBlockBinding GlBindEntryPoints.glbind_glUniformBlockBinding
-#define glUniformBufferEXT GlBindEntryPoints.glbind_glUniformBufferEXT
-#define glUniformHandleui64ARB GlBindEntryPoints.glbind_glUniformHandleui64ARB
-#define glUniformHandleui64IMG GlBindEntryPoints.glbind_glUniformHandleui64IMG
-#define glUniformHandleui64NV GlBindEntryPoints.glbind_glUniformHandleui64NV
-#define glUniformHandleui64vARB GlBindEntryPoints.glbind_glUniformHandleui64vARB
-#define glUniformHandleui64vIMG GlBindEntryPoints.glbind_glUniformHandleui64vIMG
-#define glUniformHandleui64vNV GlBindEntryPoints.glbind_glUniformHandleui64vNV
-#define glUniformMatrix2dv GlBindEntryPoints.glbind_glUniformMatrix2dv
-#define glUniformMatrix2fv GlBindEntryPoints.glbind_glUniformMatrix2fv
-#define glUniformMatrix2fvARB GlBindEntryPoints.glbind_glUniformMatrix2fvARB
-#define glUniformMatrix2x3dv GlBindEntryPoints.glbind_glUniformMatrix2x3dv
-#define glUniformMatrix2x3fv GlBindEntryPoints.glbind_glUniformMatrix2x3fv
-#define glUniformMatrix2x3fvNV GlBindEntryPoints.glbind_glUniformMatrix2x3fvNV
-#define glUniformMatrix2x4dv GlBindEntryPoints.glbind_glUniformMatrix2x4dv
-#define glUniformMatrix2x4fv GlBindEntryPoints.glbind_glUniformMatrix2x4fv
-#define glUniformMatrix2x4fvNV GlBindEntryPoints.glbind_glUniformMatrix2x4fvNV
-#define glUniformMatrix3dv GlBindEntryPoints.glbind_glUniformMatrix3dv
-#define glUniformMatrix3fv GlBindEntryPoints.glbind_glUniformMatrix3fv
-#define glUniformMatrix3fvARB GlBindEntryPoints.glbind_glUniformMatrix3fvARB
-#define glUniformMatrix3x2dv GlBindEntryPoints.glbind_glUniformMatrix3x2dv
-#define glUniformMatrix3x2fv GlBindEntryPoints.glbind_glUniformMatrix3x2fv
-#define glUniformMatrix3x2fvNV GlBindEntryPoints.glbind_glUniformMatrix3x2fvNV
-#define glUniformMatrix3x4dv GlBindEntryPoints.glbind_glUniformMatrix3x4dv
-#define glUniformMatrix3x4fv GlBindEntryPoints.glbind_glUniformMatrix3x4fv
-#define glUniformMatrix3x4fvNV GlBindEntryPoints.glbind_glUniformMatrix3x4fvNV
-#define glUniformMatrix4dv GlBindEntryPoints.glbind_glUniformMatrix4dv
-#define glUniformMatrix4fv GlBindEntryPoints.glbind_glUniformMatrix4fv
-#define glUniformMatrix4fvARB GlBindEntryPoints.glbind_glUniformMatrix4fvARB
-#define glUniformMatrix4x2dv GlBindEntryPoints.glbind_glUniformMatrix4x2dv
-#define glUniformMatrix4x2fv GlBindEntryPoints.glbind_glUniformMatrix4x2fv
-#define glUniformMatrix4x2fvNV GlBindEntryPoints.glbind_glUniformMatrix4x2fvNV
-#define glUniformMatrix4x3dv GlBindEntryPoints.glbind_glUniformMatrix4x3dv
-#define glUniformMatrix4x3fv GlBindEntryPoints.glbind_glUniformMatrix4x3fv
-#define glUniformMatrix4x3fvNV GlBindEntryPoints.glbind_glUniformMatrix4x3fvNV
-#define glUniformSubroutinesuiv GlBindEntryPoints.glbind_glUniformSubroutinesuiv
-#define glUniformui64NV GlBindEntryPoints.glbind_glUniformui64NV
-#define glUniformui64vNV GlBindEntryPoints.glbind_glUniformui64vNV
-#define glUnlockArraysEXT GlBindEntryPoints.glbind_glUnlockArraysEXT
-#define glUnmapBuffer GlBindEntryPoints.glbind_glUnmapBuffer
-#define glUnmapBufferARB GlBindEntryPoints.glbind_glUnmapBufferARB
-#define glUnmapBufferOES GlBindEntryPoints.glbind_glUnmapBufferOES
-#define glUnmapNamedBuffer GlBindEntryPoints.glbind_glUnmapNamedBuffer
-#define glUnmapNamedBufferEXT GlBindEntryPoints.glbind_glUnmapNamedBufferEXT
-#define glUnmapObjectBufferATI GlBindEntryPoints.glbind_glUnmapObjectBufferATI
-#define glUnmapTexture2DINTEL GlBindEntryPoints.glbind_glUnmapTexture2DINTEL
-#define glUpdateObjectBufferATI GlBindEntryPoints.glbind_glUpdateObjectBufferATI
-#define glUploadGpuMaskNVX GlBindEntryPoints.glbind_glUploadGpuMaskNVX
-#define glUseProgram GlBindEntryPoints.glbind_glUseProgram
-#define glUseProgramObjectARB GlBindEntryPoints.glbind_glUseProgramObjectARB
-#define glUseProgramStages GlBindEntryPoints.glbind_glUseProgramStages
-#define glUseProgramStagesEXT GlBindEntryPoints.glbind_glUseProgramStagesEXT
-#define glUseShaderProgramEXT GlBindEntryPoints.glbind_glUseShaderProgramEXT
-#define glVDPAUFiniNV GlBindEntryPoints.glbind_glVDPAUFiniNV
-#define glVDPAUGetSurfaceivNV GlBindEntryPoints.glbind_glVDPAUGetSurfaceivNV
-#define glVDPAUInitNV GlBindEntryPoints.glbind_glVDPAUInitNV
-#define glVDPAUIsSurfaceNV GlBindEntryPoints.glbind_glVDPAUIsSurfaceNV
-#define glVDPAUMapSurfacesNV GlBindEntryPoints.glbind_glVDPAUMapSurfacesNV
-#define glVDPAURegisterOutputSurfaceNV GlBindEntryPoints.glbind_glVDPAURegisterOutputSurfaceNV
-#define glVDPAURegisterVideoSurfaceNV GlBindEntryPoints.glbind_glVDPAURegisterVideoSurfaceNV
-#define glVDPAURegisterVideoSurfaceWithPictureStructureNV GlBindEntryPoints.glbind_glVDPAURegisterVideoSurfaceWithPictureStructureNV
-#define glVDPAUSurfaceAccessNV GlBindEntryPoints.glbind_glVDPAUSurfaceAccessNV
-#define glVDPAUUnmapSurfacesNV GlBindEntryPoints.glbind_glVDPAUUnmapSurfacesNV
-#define glVDPAUUnregisterSurfaceNV GlBindEntryPoints.glbind_glVDPAUUnregisterSurfaceNV
-#define glValidateProgram GlBindEntryPoints.glbind_glValidateProgram
-#define glValidateProgramARB GlBindEntryPoints.glbind_glValidateProgramARB
-#define glValidateProgramPipeline GlBindEntryPoints.glbind_glValidateProgramPipeline
-#define glValidateProgramPipelineEXT GlBindEntryPoints.glbind_glValidateProgramPipelineEXT
-#define glVariantArrayObjectATI GlBindEntryPoints.glbind_glVariantArrayObjectATI
-#define glVariantPointerEXT GlBindEntryPoints.glbind_glVariantPointerEXT
-#define glVariantbvEXT GlBindEntryPoints.glbind_glVariantbvEXT
-#define glVariantdvEXT GlBindEntryPoints.glbind_glVariantdvEXT
-#define glVariantfvEXT GlBindEntryPoints.glbind_glVariantfvEXT
-#define glVariantivEXT GlBindEntryPoints.glbind_glVariantivEXT
-#define glVariantsvEXT GlBindEntryPoints.glbind_glVariantsvEXT
-#define glVariantubvEXT GlBindEntryPoints.glbind_glVariantubvEXT
-#define glVariantuivEXT GlBindEntryPoints.glbind_glVariantuivEXT
-#define glVariantusvEXT GlBindEntryPoints.glbind_glVariantusvEXT
-#define glVertex2bOES GlBindEntryPoints.glbind_glVertex2bOES
-#define glVertex2bvOES GlBindEntryPoints.glbind_glVertex2bvOES
-#define glVertex2d GlBindEntryPoints.glbind_glVertex2d
-#define glVertex2dv GlBindEntryPoints.glbind_glVertex2dv
-#define glVertex2f GlBindEntryPoints.glbind_glVertex2f
-#define glVertex2fv GlBindEntryPoints.glbind_glVertex2fv
-#define glVertex2hNV GlBindEntryPoints.glbind_glVertex2hNV
-#define glVertex2hvNV GlBindEntryPoints.glbind_glVertex2hvNV
-#define glVertex2i GlBindEntryPoints.glbind_glVertex2i
-#define glVertex2iv GlBindEntryPoints.glbind_glVertex2iv
-#define glVertex2s GlBindEntryPoints.glbind_glVertex2s
-#define glVertex2sv GlBindEntryPoints.glbind_glVertex2sv
-#define glVertex2xOES GlBindEntryPoints.glbind_glVertex2xOES
-#define glVertex2xvOES GlBindEntryPoints.glbind_glVertex2xvOES
-#define glVertex3bOES GlBindEntryPoints.glbind_glVertex3bOES
-#define glVertex3bvOES GlBindEntryPoints.glbind_glVertex3bvOES
-#define glVertex3d GlBindEntryPoints.glbind_glVertex3d
-#define glVertex3dv GlBindEntryPoints.glbind_glVertex3dv
-#define glVertex3f GlBindEntryPoints.glbind_glVertex3f
-#define glVertex3fv GlBindEntryPoints.glbind_glVertex3fv
-#define glVertex3hNV GlBindEntryPoints.glbind_glVertex3hNV
-#define glVertex3hvNV GlBindEntryPoints.glbind_glVertex3hvNV
-#define glVertex3i GlBindEntryPoints.glbind_glVertex3i
-#define glVertex3iv GlBindEntryPoints.glbind_glVertex3iv
-#define glVertex3s GlBindEntryPoints.glbind_glVertex3s
-#define glVertex3sv GlBindEntryPoints.glbind_glVertex3sv
-#define glVertex3xOES GlBindEntryPoints.glbind_glVertex3xOES
-#define glVertex3xvOES GlBindEntryPoints.glbind_glVertex3xvOES
-#define glVertex4bOES GlBindEntryPoints.glbind_glVertex4bOES
-#define glVertex4bvOES GlBindEntryPoints.glbind_glVertex4bvOES
-#define glVertex4d GlBindEntryPoints.glbind_glVertex4d
-#define glVertex4dv GlBindEntryPoints.glbind_glVertex4dv
-#define glVertex4f GlBindEntryPoints.glbind_glVertex4f
-#define glVertex4fv GlBindEntryPoints.glbind_glVertex4fv
-#define glVertex4hNV GlBindEntryPoints.glbind_glVertex4hNV
-#define glVertex4hvNV GlBindEntryPoints.glbind_glVertex4hvNV
-#define glVertex4i GlBindEntryPoints.glbind_glVertex4i
-#define glVertex4iv GlBindEntryPoints.glbind_glVertex4iv
-#define glVertex4s GlBindEntryPoints.glbind_glVertex4s
-#define glVertex4sv GlBindEntryPoints.glbind_glVertex4sv
-#define glVertex4xOES GlBindEntryPoints.glbind_glVertex4xOES
-#define glVertex4xvOES GlBindEntryPoints.glbind_glVertex4xvOES
-#define glVertexArrayAttribBinding GlBindEntryPoints.glbind_glVertexArrayAttribBinding
-#define glVertexArrayAttribFormat GlBindEntryPoints.glbind_glVertexArrayAttribFormat
-#define glVertexArrayAttribIFormat GlBindEntryPoints.glbind_glVertexArrayAttribIFormat
-#define glVertexArrayAttribLFormat GlBindEntryPoints.glbind_glVertexArrayAttribLFormat
-#define glVertexArrayBindVertexBufferEXT GlBindEntryPoints.glbind_glVertexArrayBindVertexBufferEXT
-#define glVertexArrayBindingDivisor GlBindEntryPoints.glbind_glVertexArrayBindingDivisor
-#define glVertexArrayColorOffsetEXT GlBindEntryPoints.glbind_glVertexArrayColorOffsetEXT
-#define glVertexArrayEdgeFlagOffsetEXT GlBindEntryPoints.glbind_glVertexArrayEdgeFlagOffsetEXT
-#define glVertexArrayElementBuffer GlBindEntryPoints.glbind_glVertexArrayElementBuffer
-#define glVertexArrayFogCoordOffsetEXT GlBindEntryPoints.glbind_glVertexArrayFogCoordOffsetEXT
-#define glVertexArrayIndexOffsetEXT GlBindEntryPoints.glbind_glVertexArrayIndexOffsetEXT
-#define glVertexArrayMultiTexCoordOffsetEXT GlBindEntryPoints.glbind_glVertexArrayMultiTexCoordOffsetEXT
-#define glVertexArrayNormalOffsetEXT GlBindEntryPoints.glbind_glVertexArrayNormalOffsetEXT
-#define glVertexArrayParameteriAPPLE GlBindEntryPoints.glbind_glVertexArrayParameteriAPPLE
-#define glVertexArrayRangeAPPLE GlBindEntryPoints.glbind_glVertexArrayRangeAPPLE
-#define glVertexArrayRangeNV GlBindEntryPoints.glbind_glVertexArrayRangeNV
-#define glVertexArraySecondaryColorOffsetEXT GlBindEntryPoints.glbind_glVertexArraySecondaryColorOffsetEXT
-#define glVertexArrayTexCoordOffsetEXT GlBindEntryPoints.glbind_glVertexArrayTexCoordOffsetEXT
-#define glVertexArrayVertexAttribBindingEXT GlBindEntryPoints.glbind_glVertexArrayVertexAttribBindingEXT
-#define glVertexArrayVertexAttribDivisorEXT GlBindEntryPoints.glbind_glVertexArrayVertexAttribDivisorEXT
-#define glVertexArrayVertexAttribFormatEXT GlBindEntryPoints.glbind_glVertexArrayVertexAttribFormatEXT
-#define glVertexArrayVertexAttribIFormatEXT GlBindEntryPoints.glbind_glVertexArrayVertexAttribIFormatEXT
-#define glVertexArrayVertexAttribIOffsetEXT GlBindEntryPoints.glbind_glVertexArrayVertexAttribIOffsetEXT
-#define glVertexArrayVertexAttribLFormatEXT GlBindEntryPoints.glbind_glVertexArrayVertexAttribLFormatEXT
-#define glVertexArrayVertexAttribLOffsetEXT GlBindEntryPoints.glbind_glVertexArrayVertexAttribLOffsetEXT
-#define glVertexArrayVertexAttribOffsetEXT GlBindEntryPoints.glbind_glVertexArrayVertexAttribOffsetEXT
-#define glVertexArrayVertexBindingDivisorEXT GlBindEntryPoints.glbind_glVertexArrayVertexBindingDivisorEXT
-#define glVertexArrayVertexBuffer GlBindEntryPoints.glbind_glVertexArrayVertexBuffer
-#define glVertexArrayVertexBuffers GlBindEntryPoints.glbind_glVertexArrayVertexBuffers
-#define glVertexArrayVertexOffsetEXT GlBindEntryPoints.glbind_glVertexArrayVertexOffsetEXT
-#define glVertexAttrib1d GlBindEntryPoints.glbind_glVertexAttrib1d
-#define glVertexAttrib1dARB GlBindEntryPoints.glbind_glVertexAttrib1dARB
-#define glVertexAttrib1dNV GlBindEntryPoints.glbind_glVertexAttrib1dNV
-#define glVertexAttrib1dv GlBindEntryPoints.glbind_glVertexAttrib1dv
-#define glVertexAttrib1dvARB GlBindEntryPoints.glbind_glVertexAttrib1dvARB
-#define glVertexAttrib1dvNV GlBindEntryPoints.glbind_glVertexAttrib1dvNV
-#define glVertexAttrib1f GlBindEntryPoints.glbind_glVertexAttrib1f
-#define glVertexAttrib1fARB GlBindEntryPoints.glbind_glVertexAttrib1fARB
-#define glVertexAttrib1fNV GlBindEntryPoints.glbind_glVertexAttrib1fNV
-#define glVertexAttrib1fv GlBindEntryPoints.glbind_glVertexAttrib1fv
-#define glVertexAttrib1fvARB GlBindEntryPoints.glbind_glVertexAttrib1fvARB
-#define glVertexAttrib1fvNV GlBindEntryPoints.glbind_glVertexAttrib1fvNV
-#define glVertexAttrib1hNV GlBindEntryPoints.glbind_glVertexAttrib1hNV
-#define glVertexAttrib1hvNV GlBindEntryPoints.glbind_glVertexAttrib1hvNV
-#define glVertexAttrib1s GlBindEntryPoints.glbind_glVertexAttrib1s
-#define glVertexAttrib1sARB GlBindEntryPoints.glbind_glVertexAttrib1sARB
-#define glVertexAttrib1sNV GlBindEntryPoints.glbind_glVertexAttrib1sNV
-#define glVertexAttrib1sv GlBindEntryPoints.glbind_glVertexAttrib1sv
-#define glVertexAttrib1svARB GlBindEntryPoints.glbind_glVertexAttrib1svARB
-#define glVertexAttrib1svNV GlBindEntryPoints.glbind_glVertexAttrib1svNV
-#define glVertexAttrib2d GlBindEntryPoints.glbind_glVertexAttrib2d
-#define glVertexAttrib2dARB GlBindEntryPoints.glbind_glVertexAttrib2dARB
-#define glVertexAttrib2dNV GlBindEntryPoints.glbind_glVertexAttrib2dNV
-#define glVertexAttrib2dv GlBindEntryPoints.glbind_glVertexAttrib2dv
-#define glVertexAttrib2dvARB GlBindEntryPoints.glbind_glVertexAttrib2dvARB
-#define glVertexAttrib2dvNV GlBindEntryPoints.glbind_glVertexAttrib2dvNV
-#define glVertexAttrib2f GlBindEntryPoints.glbind_glVertexAttrib2f
-#define glVertexAttrib2fARB GlBindEntryPoints.glbind_glVertexAttrib2fARB
-#define glVertexAttrib2fNV GlBindEntryPoints.glbind_glVertexAttrib2fNV
-#define glVertexAttrib2fv GlBindEntryPoints.glbind_glVertexAttrib2fv
-#define glVertexAttrib2fvARB GlBindEntryPoints.glbind_glVertexAttrib2fvARB
-#define glVertexAttrib2fvNV GlBindEntryPoints.glbind_glVertexAttrib2fvNV
-#define glVertexAttrib2hNV GlBindEntryPoints.glbind_glVertexAttrib2hNV
-#define glVertexAttrib2hvNV GlBindEntryPoints.glbind_glVertexAttrib2hvNV
-#define glVertexAttrib2s GlBindEntryPoints.glbind_glVertexAttrib2s
-#define glVertexAttrib2sARB GlBindEntryPoints.glbind_glVertexAttrib2sARB
-#define glVertexAttrib2sNV GlBindEntryPoints.glbind_glVertexAttrib2sNV
-#define glVertexAttrib2sv GlBindEntryPoints.glbind_glVertexAttrib2sv
-#define glVertexAttrib2svARB GlBindEntryPoints.glbind_glVertexAttrib2svARB
-#define glVertexAttrib2svNV GlBindEntryPoints.glbind_glVertexAttrib2svNV
-#define glVertexAttrib3d GlBindEntryPoints.glbind_glVertexAttrib3d
-#define glVertexAttrib3dARB GlBindEntryPoints.glbind_glVertexAttrib3dARB
-#define glVertexAttrib3dNV GlBindEntryPoints.glbind_glVertexAttrib3dNV
-#define glVertexAttrib3dv GlBindEntryPoints.glbind_glVertexAttrib3dv
-#define glVertexAttrib3dvARB GlBindEntryPoints.glbind_glVertexAttrib3dvARB
-#define glVertexAttrib3dvNV GlBindEntryPoints.glbind_glVertexAttrib3dvNV
-#define glVertexAttrib3f GlBindEntryPoints.glbind_glVertexAttrib3f
-#define glVertexAttrib3fARB GlBindEntryPoints.glbind_glVertexAttrib3fARB
-#define glVertexAttrib3fNV GlBindEntryPoints.glbind_glVertexAttrib3fNV
-#define glVertexAttrib3fv GlBindEntryPoints.glbind_glVertexAttrib3fv
-#define glVertexAttrib3fvARB GlBindEntryPoints.glbind_glVertexAttrib3fvARB
-#define glVertexAttrib3fvNV GlBindEntryPoints.glbind_glVertexAttrib3fvNV
-#define glVertexAttrib3hNV GlBindEntryPoints.glbind_glVertexAttrib3hNV
-#define glVertexAttrib3hvNV GlBindEntryPoints.glbind_glVertexAttrib3hvNV
-#define glVertexAttrib3s GlBindEntryPoints.glbind_glVertexAttrib3s
-#define glVertexAttrib3sARB GlBindEntryPoints.glbind_glVertexAttrib3sARB
-#define glVertexAttrib3sNV GlBindEntryPoints.glbind_glVertexAttrib3sNV
-#define glVertexAttrib3sv GlBindEntryPoints.glbind_glVertexAttrib3sv
-#define glVertexAttrib3svARB GlBindEntryPoints.glbind_glVertexAttrib3svARB
-#define glVertexAttrib3svNV GlBindEntryPoints.glbind_glVertexAttrib3svNV
-#define glVertexAttrib4Nbv GlBindEntryPoints.glbind_glVertexAttrib4Nbv
-#define glVertexAttrib4NbvARB GlBindEntryPoints.glbind_glVertexAttrib4NbvARB
-#define glVertexAttrib4Niv GlBindEntryPoints.glbind_glVertexAttrib4Niv
-#define glVertexAttrib4NivARB GlBindEntryPoints.glbind_glVertexAttrib4NivARB
-#define glVertexAttrib4Nsv GlBindEntryPoints.glbind_glVertexAttrib4Nsv
-#define glVertexAttrib4NsvARB GlBindEntryPoints.glbind_glVertexAttrib4NsvARB
-#define glVertexAttrib4Nub GlBindEntryPoints.glbind_glVertexAttrib4Nub
-#define glVertexAttrib4NubARB GlBindEntryPoints.glbind_glVertexAttrib4NubARB
-#define glVertexAttrib4Nubv GlBindEntryPoints.glbind_glVertexAttrib4Nubv
-#define glVertexAttrib4NubvARB GlBindEntryPoints.glbind_glVertexAttrib4NubvARB
-#define glVertexAttrib4Nuiv GlBindEntryPoints.glbind_glVertexAttrib4Nuiv
-#define glVertexAttrib4NuivARB GlBindEntryPoints.glbind_glVertexAttrib4NuivARB
-#define glVertexAttrib4Nusv GlBindEntryPoints.glbind_glVertexAttrib4Nusv
-#define glVertexAttrib4NusvARB GlBindEntryPoints.glbind_glVertexAttrib4NusvARB
-#define glVertexAttrib4bv GlBindEntryPoints.glbind_glVertexAttrib4bv
-#define glVertexAttrib4bvARB GlBindEntryPoints.glbind_glVertexAttrib4bvARB
-#define glVertexAttrib4d GlBindEntryPoints.glbind_glVertexAttrib4d
-#define glVertexAttrib4dARB GlBindEntryPoints.glbind_glVertexAttrib4dARB
-#define glVertexAttrib4dNV GlBindEntryPoints.glbind_glVertexAttrib4dNV
-#define glVertexAttrib4dv GlBindEntryPoints.glbind_glVertexAttrib4dv
-#define glVertexAttrib4dvARB GlBindEntryPoints.glbind_glVertexAttrib4dvARB
-#define glVertexAttrib4dvNV GlBindEntryPoints.glbind_glVertexAttrib4dvNV
-#define glVertexAttrib4f GlBindEntryPoints.glbind_glVertexAttrib4f
-#define glVertexAttrib4fARB GlBindEntryPoints.glbind_glVertexAttrib4fARB
-#define glVertexAttrib4fNV GlBindEntryPoints.glbind_glVertexAttrib4fNV
-#define glVertexAttrib4fv GlBindEntryPoints.glbind_glVertexAttrib4fv
-#define glVertexAttrib4fvARB GlBindEntryPoints.glbind_glVertexAttrib4fvARB
-#define glVertexAttrib4fvNV GlBindEntryPoints.glbind_glVertexAttrib4fvNV
-#define glVertexAttrib4hNV GlBindEntryPoints.glbind_glVertexAttrib4hNV
-#define glVertexAttrib4hvNV GlBindEntryPoints.glbind_glVertexAttrib4hvNV
-#define glVertexAttrib4iv GlBindEntryPoints.glbind_glVertexAttrib4iv
-#define glVertexAttrib4ivARB GlBindEntryPoints.glbind_glVertexAttrib4ivARB
-#define glVertexAttrib4s GlBindEntryPoints.glbind_glVertexAttrib4s
-#define glVertexAttrib4sARB GlBindEntryPoints.glbind_glVertexAttrib4sARB
-#define glVertexAttrib4sNV GlBindEntryPoints.glbind_glVertexAttrib4sNV
-#define glVertexAttrib4sv GlBindEntryPoints.glbind_glVertexAttrib4sv
-#define glVertexAttrib4svARB GlBindEntryPoints.glbind_glVertexAttrib4svARB
-#define glVertexAttrib4svNV GlBindEntryPoints.glbind_glVertexAttrib4svNV
-#define glVertexAttrib4ubNV GlBindEntryPoints.glbind_glVertexAttrib4ubNV
-#define glVertexAttrib4ubv GlBindEntryPoints.glbind_glVertexAttrib4ubv
-#define glVertexAttrib4ubvARB GlBindEntryPoints.glbind_glVertexAttrib4ubvARB
-#define glVertexAttrib4ubvNV GlBindEntryPoints.glbind_glVertexAttrib4ubvNV
-#define glVertexAttrib4uiv GlBindEntryPoints.glbind_glVertexAttrib4uiv
-#define glVertexAttrib4uivARB GlBindEntryPoints.glbind_glVertexAttrib4uivARB
-#define glVertexAttrib4usv GlBindEntryPoints.glbind_glVertexAttrib4usv
-#define glVertexAttrib4usvARB GlBindEntryPoints.glbind_glVertexAttrib4usvARB
-#define glVertexAttribArrayObjectATI GlBindEntryPoints.glbind_glVertexAttribArrayObjectATI
-#define glVertexAttribBinding GlBindEntryPoints.glbind_glVertexAttribBinding
-#define glVertexAttribDivisor GlBindEntryPoints.glbind_glVertexAttribDivisor
-#define glVertexAttribDivisorANGLE GlBindEntryPoints.glbind_glVertexAttribDivisorANGLE
-#define glVertexAttribDivisorARB GlBindEntryPoints.glbind_glVertexAttribDivisorARB
-#define glVertexAttribDivisorEXT GlBindEntryPoints.glbind_glVertexAttribDivisorEXT
-#define glVertexAttribDivisorNV GlBindEntryPoints.glbind_glVertexAttribDivisorNV
-#define glVertexAttribFormat GlBindEntryPoints.glbind_glVertexAttribFormat
-#define glVertexAttribFormatNV GlBindEntryPoints.glbind_glVertexAttribFormatNV
-#define glVertexAttribI1i GlBindEntryPoints.glbind_glVertexAttribI1i
-#define glVertexAttribI1iEXT GlBindEntryPoints.glbind_glVertexAttribI1iEXT
-#define glVertexAttribI1iv GlBindEntryPoints.glbind_glVertexAttribI1iv
-#define glVertexAttribI1ivEXT GlBindEntryPoints.glbind_glVertexAttribI1ivEXT
-#define glVertexAttribI1ui GlBindEntryPoints.glbind_glVertexAttribI1ui
-#define glVertexAttribI1uiEXT GlBindEntryPoints.glbind_glVertexAttribI1uiEXT
-#define glVertexAttribI1uiv GlBindEntryPoints.glbind_glVertexAttribI1uiv
-#define glVertexAttribI1uivEXT GlBindEntryPoints.glbind_glVertexAttribI1uivEXT
-#define glVertexAttribI2i GlBindEntryPoints.glbind_glVertexAttribI2i
-#define glVertexAttribI2iEXT GlBindEntryPoints.glbind_glVertexAttribI2iEXT
-#define glVertexAttribI2iv GlBindEntryPoints.glbind_glVertexAttribI2iv
-#define glVertexAttribI2ivEXT GlBindEntryPoints.glbind_glVertexAttribI2ivEXT
-#define glVertexAttribI2ui GlBindEntryPoints.glbind_glVertexAttribI2ui
-#define glVertexAttribI2uiEXT GlBindEntryPoints.glbind_glVertexAttribI2uiEXT
-#define glVertexAttribI2uiv GlBindEntryPoints.glbind_glVertexAttribI2uiv
-#define glVertexAttribI2uivEXT GlBindEntryPoints.glbind_glVertexAttribI2uivEXT
-#define glVertexAttribI3i GlBindEntryPoints.glbind_glVertexAttribI3i
-#define glVertexAttribI3iEXT GlBindEntryPoints.glbind_glVertexAttribI3iEXT
-#define glVertexAttribI3iv GlBindEntryPoints.glbind_glVertexAttribI3iv
-#define glVertexAttribI3ivEXT GlBindEntryPoints.glbind_glVertexAttribI3ivEXT
-#define glVertexAttribI3ui GlBindEntryPoints.glbind_glVertexAttribI3ui
-#define glVertexAttribI3uiEXT GlBindEntryPoints.glbind_glVertexAttribI3uiEXT
-#define glVertexAttribI3uiv GlBindEntryPoints.glbind_glVertexAttribI3uiv
-#define glVertexAttribI3uivEXT GlBindEntryPoints.glbind_glVertexAttribI3uivEXT
-#define glVertexAttribI4bv GlBindEntryPoints.glbind_glVertexAttribI4bv
-#define glVertexAttribI4bvEXT GlBindEntryPoints.glbind_glVertexAttribI4bvEXT
-#define glVertexAttribI4i GlBindEntryPoints.glbind_glVertexAttribI4i
-#define glVertexAttribI4iEXT GlBindEntryPoints.glbind_glVertexAttribI4iEXT
-#define glVertexAttribI4iv GlBindEntryPoints.glbind_glVertexAttribI4iv
-#define glVertexAttribI4ivEXT GlBindEntryPoints.glbind_glVertexAttribI4ivEXT
-#define glVertexAttribI4sv GlBindEntryPoints.glbind_glVertexAttribI4sv
-#define glVertexAttribI4svEXT GlBindEntryPoints.glbind_glVertexAttribI4svEXT
-#define glVertexAttribI4ubv GlBindEntryPoints.glbind_glVertexAttribI4ubv
-#define glVertexAttribI4ubvEXT GlBindEntryPoints.glbind_glVertexAttribI4ubvEXT
-#define glVertexAttribI4ui GlBindEntryPoints.glbind_glVertexAttribI4ui
-#define glVertexAttribI4uiEXT GlBindEntryPoints.glbind_glVertexAttribI4uiEXT
-#define glVertexAttribI4uiv GlBindEntryPoints.glbind_glVertexAttribI4uiv
-#define glVertexAttribI4uivEXT GlBindEntryPoints.glbind_glVertexAttribI4uivEXT
-#define glVertexAttribI4usv GlBindEntryPoints.glbind_glVertexAttribI4usv
-#define glVertexAttribI4usvEXT GlBindEntryPoints.glbind_glVertexAttribI4usvEXT
-#define glVertexAttribIFormat GlBindEntryPoints.glbind_glVertexAttribIFormat
-#define glVertexAttribIFormatNV GlBindEntryPoints.glbind_glVertexAttribIFormatNV
-#define glVertexAttribIPointer GlBindEntryPoints.glbind_glVertexAttribIPointer
-#define glVertexAttribIPointerEXT GlBindEntryPoints.glbind_glVertexAttribIPointerEXT
-#define glVertexAttribL1d GlBindEntryPoints.glbind_glVertexAttribL1d
-#define glVertexAttribL1dEXT GlBindEntryPoints.glbind_glVertexAttribL1dEXT
-#define glVertexAttribL1dv GlBindEntryPoints.glbind_glVertexAttribL1dv
-#define glVertexAttribL1dvEXT GlBindEntryPoints.glbind_glVertexAttribL1dvEXT
-#define glVertexAttribL1i64NV GlBindEntryPoints.glbind_glVertexAttribL1i64NV
-#define glVertexAttribL1i64vNV GlBindEntryPoints.glbind_glVertexAttribL1i64vNV
-#define glVertexAttribL1ui64ARB GlBindEntryPoints.glbind_glVertexAttribL1ui64ARB
-#define glVertexAttribL1ui64NV GlBindEntryPoints.glbind_glVertexAttribL1ui64NV
-#define glVertexAttribL1ui64vARB GlBindEntryPoints.glbind_glVertexAttribL1ui64vARB
-#define glVertexAttribL1ui64vNV GlBindEntryPoints.glbind_glVertexAttribL1ui64vNV
-#define glVertexAttribL2d GlBindEntryPoints.glbind_glVertexAttribL2d
-#define glVertexAttribL2dEXT GlBindEntryPoints.glbind_glVertexAttribL2dEXT
-#define glVertexAttribL2dv GlBindEntryPoints.glbind_glVertexAttribL2dv
-#define glVertexAttribL2dvEXT GlBindEntryPoints.glbind_glVertexAttribL2dvEXT
-#define glVertexAttribL2i64NV GlBindEntryPoints.glbind_glVertexAttribL2i64NV
-#define glVertexAttribL2i64vNV GlBindEntryPoints.glbind_glVertexAttribL2i64vNV
-#define glVertexAttribL2ui64NV GlBindEntryPoints.glbind_glVertexAttribL2ui64NV
-#define glVertexAttribL2ui64vNV GlBindEntryPoints.glbind_glVertexAttribL2ui64vNV
-#define glVertexAttribL3d GlBindEntryPoints.glbind_glVertexAttribL3d
-#define glVertexAttribL3dEXT GlBindEntryPoints.glbind_glVertexAttribL3dEXT
-#define glVertexAttribL3dv GlBindEntryPoints.glbind_glVertexAttribL3dv
-#define glVertexAttribL3dvEXT GlBindEntryPoints.glbind_glVertexAttribL3dvEXT
-#define glVertexAttribL3i64NV GlBindEntryPoints.glbind_glVertexAttribL3i64NV
-#define glVertexAttribL3i64vNV GlBindEntryPoints.glbind_glVertexAttribL3i64vNV
-#define glVertexAttribL3ui64NV GlBindEntryPoints.glbind_glVertexAttribL3ui64NV
-#define glVertexAttribL3ui64vNV GlBindEntryPoints.glbind_glVertexAttribL3ui64vNV
-#define glVertexAttribL4d GlBindEntryPoints.glbind_glVertexAttribL4d
-#define glVertexAttribL4dEXT GlBindEntryPoints.glbind_glVertexAttribL4dEXT
-#define glVertexAttribL4dv GlBindEntryPoints.glbind_glVertexAttribL4dv
-#define glVertexAttribL4dvEXT GlBindEntryPoints.glbind_glVertexAttribL4dvEXT
-#define glVertexAttribL4i64NV GlBindEntryPoints.glbind_glVertexAttribL4i64NV
-#define glVertexAttribL4i64vNV GlBindEntryPoints.glbind_glVertexAttribL4i64vNV
-#define glVertexAttribL4ui64NV GlBindEntryPoints.glbind_glVertexAttribL4ui64NV
-#define glVertexAttribL4ui64vNV GlBindEntryPoints.glbind_glVertexAttribL4ui64vNV
-#define glVertexAttribLFormat GlBindEntryPoints.glbind_glVertexAttribLFormat
-#define glVertexAttribLFormatNV GlBindEntryPoints.glbind_glVertexAttribLFormatNV
-#define glVertexAttribLPointer GlBindEntryPoints.glbind_glVertexAttribLPointer
-#define glVertexAttribLPointerEXT GlBindEntryPoints.glbind_glVertexAttribLPointerEXT
-#define glVertexAttribP1ui GlBindEntryPoints.glbind_glVertexAttribP1ui
-#define glVertexAttribP1uiv GlBindEntryPoints.glbind_glVertexAttribP1uiv
-#define glVertexAttribP2ui GlBindEntryPoints.glbind_glVertexAttribP2ui
-#define glVertexAttribP2uiv GlBindEntryPoints.glbind_glVertexAttribP2uiv
-#define glVertexAttribP3ui GlBindEntryPoints.glbind_glVertexAttribP3ui
-#define glVertexAttribP3uiv GlBindEntryPoints.glbind_glVertexAttribP3uiv
-#define glVertexAttribP4ui GlBindEntryPoints.glbind_glVertexAttribP4ui
-#define glVertexAttribP4uiv GlBindEntryPoints.glbind_glVertexAttribP4uiv
-#define glVertexAttribParameteriAMD GlBindEntryPoints.glbind_glVertexAttribParameteriAMD
-#define glVertexAttribPointer GlBindEntryPoints.glbind_glVertexAttribPointer
-#define glVertexAttribPointerARB GlBindEntryPoints.glbind_glVertexAttribPointerARB
-#define glVertexAttribPointerNV GlBindEntryPoints.glbind_glVertexAttribPointerNV
-#define glVertexAttribs1dvNV GlBindEntryPoints.glbind_glVertexAttribs1dvNV
-#define glVertexAttribs1fvNV GlBindEntryPoints.glbind_glVertexAttribs1fvNV
-#define glVertexAttribs1hvNV GlBindEntryPoints.glbind_glVertexAttribs1hvNV
-#define glVertexAttribs1svNV GlBindEntryPoints.glbind_glVertexAttribs1svNV
-#define glVertexAttribs2dvNV GlBindEntryPoints.glbind_glVertexAttribs2dvNV
-#define glVertexAttribs2fvNV GlBindEntryPoints.glbind_glVertexAttribs2fvNV
-#define glVertexAttribs2hvNV GlBindEntryPoints.glbind_glVertexAttribs2hvNV
-#define glVertexAttribs2svNV GlBindEntryPoints.glbind_glVertexAttribs2svNV
-#define glVertexAttribs3dvNV GlBindEntryPoints.glbind_glVertexAttribs3dvNV
-#define glVertexAttribs3fvNV GlBindEntryPoints.glbind_glVertexAttribs3fvNV
-#define glVertexAttribs3hvNV GlBindEntryPoints.glbind_glVertexAttribs3hvNV
-#define glVertexAttribs3svNV GlBindEntryPoints.glbind_glVertexAttribs3svNV
-#define glVertexAttribs4dvNV GlBindEntryPoints.glbind_glVertexAttribs4dvNV
-#define glVertexAttribs4fvNV GlBindEntryPoints.glbind_glVertexAttribs4fvNV
-#define glVertexAttribs4hvNV GlBindEntryPoints.glbind_glVertexAttribs4hvNV
-#define glVertexAttribs4svNV GlBindEntryPoints.glbind_glVertexAttribs4svNV
-#define glVertexAttribs4ubvNV GlBindEntryPoints.glbind_glVertexAttribs4ubvNV
-#define glVertexBindingDivisor GlBindEntryPoints.glbind_glVertexBindingDivisor
-#define glVertexBlendARB GlBindEntryPoints.glbind_glVertexBlendARB
-#define glVertexBlendEnvfATI GlBindEntryPoints.glbind_glVertexBlendEnvfATI
-#define glVertexBlendEnviATI GlBindEntryPoints.glbind_glVertexBlendEnviATI
-#define glVertexFormatNV GlBindEntryPoints.glbind_glVertexFormatNV
-#define glVertexP2ui GlBindEntryPoints.glbind_glVertexP2ui
-#define glVertexP2uiv GlBindEntryPoints.glbind_glVertexP2uiv
-#define glVertexP3ui GlBindEntryPoints.glbind_glVertexP3ui
-#define glVertexP3uiv GlBindEntryPoints.glbind_glVertexP3uiv
-#define glVertexP4ui GlBindEntryPoints.glbind_glVertexP4ui
-#define glVertexP4uiv GlBindEntryPoints.glbind_glVertexP4uiv
-#define glVertexPointer GlBindEntryPoints.glbind_glVertexPointer
-#define glVertexPointerEXT GlBindEntryPoints.glbind_glVertexPointerEXT
-#define glVertexPointerListIBM GlBindEntryPoints.glbind_glVertexPointerListIBM
-#define glVertexPointervINTEL GlBindEntryPoints.glbind_glVertexPointervINTEL
-#define glVertexStream1dATI GlBindEntryPoints.glbind_glVertexStream1dATI
-#define glVertexStream1dvATI GlBindEntryPoints.glbind_glVertexStream1dvATI
-#define glVertexStream1fATI GlBindEntryPoints.glbind_glVertexStream1fATI
-#define glVertexStream1fvATI GlBindEntryPoints.glbind_glVertexStream1fvATI
-#define glVertexStream1iATI GlBindEntryPoints.glbind_glVertexStream1iATI
-#define glVertexStream1ivATI GlBindEntryPoints.glbind_glVertexStream1ivATI
-#define glVertexStream1sATI GlBindEntryPoints.glbind_glVertexStream1sATI
-#define glVertexStream1svATI GlBindEntryPoints.glbind_glVertexStream1svATI
-#define glVertexStream2dATI GlBindEntryPoints.glbind_glVertexStream2dATI
-#define glVertexStream2dvATI GlBindEntryPoints.glbind_glVertexStream2dvATI
-#define glVertexStream2fATI GlBindEntryPoints.glbind_glVertexStream2fATI
-#define glVertexStream2fvATI GlBindEntryPoints.glbind_glVertexStream2fvATI
-#define glVertexStream2iATI GlBindEntryPoints.glbind_glVertexStream2iATI
-#define glVertexStream2ivATI GlBindEntryPoints.glbind_glVertexStream2ivATI
-#define glVertexStream2sATI GlBindEntryPoints.glbind_glVertexStream2sATI
-#define glVertexStream2svATI GlBindEntryPoints.glbind_glVertexStream2svATI
-#define glVertexStream3dATI GlBindEntryPoints.glbind_glVertexStream3dATI
-#define glVertexStream3dvATI GlBindEntryPoints.glbind_glVertexStream3dvATI
-#define glVertexStream3fATI GlBindEntryPoints.glbind_glVertexStream3fATI
-#define glVertexStream3fvATI GlBindEntryPoints.glbind_glVertexStream3fvATI
-#define glVertexStream3iATI GlBindEntryPoints.glbind_glVertexStream3iATI
-#define glVertexStream3ivATI GlBindEntryPoints.glbind_glVertexStream3ivATI
-#define glVertexStream3sATI GlBindEntryPoints.glbind_glVertexStream3sATI
-#define glVertexStream3svATI GlBindEntryPoints.glbind_glVertexStream3svATI
-#define glVertexStream4dATI GlBindEntryPoints.glbind_glVertexStream4dATI
-#define glVertexStream4dvATI GlBindEntryPoints.glbind_glVertexStream4dvATI
-#define glVertexStream4fATI GlBindEntryPoints.glbind_glVertexStream4fATI
-#define glVertexStream4fvATI GlBindEntryPoints.glbind_glVertexStream4fvATI
-#define glVertexStream4iATI GlBindEntryPoints.glbind_glVertexStream4iATI
-#define glVertexStream4ivATI GlBindEntryPoints.glbind_glVertexStream4ivATI
-#define glVertexStream4sATI GlBindEntryPoints.glbind_glVertexStream4sATI
-#define glVertexStream4svATI GlBindEntryPoints.glbind_glVertexStream4svATI
-#define glVertexWeightPointerEXT GlBindEntryPoints.glbind_glVertexWeightPointerEXT
-#define glVertexWeightfEXT GlBindEntryPoints.glbind_glVertexWeightfEXT
-#define glVertexWeightfvEXT GlBindEntryPoints.glbind_glVertexWeightfvEXT
-#define glVertexWeighthNV GlBindEntryPoints.glbind_glVertexWeighthNV
-#define glVertexWeighthvNV GlBindEntryPoints.glbind_glVertexWeighthvNV
-#define glVideoCaptureNV GlBindEntryPoints.glbind_glVideoCaptureNV
-#define glVideoCaptureStreamParameterdvNV GlBindEntryPoints.glbind_glVideoCaptureStreamParameterdvNV
-#define glVideoCaptureStreamParameterfvNV GlBindEntryPoints.glbind_glVideoCaptureStreamParameterfvNV
-#define glVideoCaptureStreamParameterivNV GlBindEntryPoints.glbind_glVideoCaptureStreamParameterivNV
-#define glViewport GlBindEntryPoints.glbind_glViewport
-#define glViewportArrayv GlBindEntryPoints.glbind_glViewportArrayv
-#define glViewportArrayvNV GlBindEntryPoints.glbind_glViewportArrayvNV
-#define glViewportArrayvOES GlBindEntryPoints.glbind_glViewportArrayvOES
-#define glViewportIndexedf GlBindEntryPoints.glbind_glViewportIndexedf
-#define glViewportIndexedfNV GlBindEntryPoints.glbind_glViewportIndexedfNV
-#define glViewportIndexedfOES GlBindEntryPoints.glbind_glViewportIndexedfOES
-#define glViewportIndexedfv GlBindEntryPoints.glbind_glViewportIndexedfv
-#define glViewportIndexedfvNV GlBindEntryPoints.glbind_glViewportIndexedfvNV
-#define glViewportIndexedfvOES GlBindEntryPoints.glbind_glViewportIndexedfvOES
-#define glViewportPositionWScaleNV GlBindEntryPoints.glbind_glViewportPositionWScaleNV
-#define glViewportSwizzleNV GlBindEntryPoints.glbind_glViewportSwizzleNV
-#define glWaitSemaphoreEXT GlBindEntryPoints.glbind_glWaitSemaphoreEXT
-#define glWaitSemaphoreui64NVX GlBindEntryPoints.glbind_glWaitSemaphoreui64NVX
-#define glWaitSync GlBindEntryPoints.glbind_glWaitSync
-#define glWaitSyncAPPLE GlBindEntryPoints.glbind_glWaitSyncAPPLE
-#define glWaitVkSemaphoreNV GlBindEntryPoints.glbind_glWaitVkSemaphoreNV
-#define glWeightPathsNV GlBindEntryPoints.glbind_glWeightPathsNV
-#define glWeightPointerARB GlBindEntryPoints.glbind_glWeightPointerARB
-#define glWeightPointerOES GlBindEntryPoints.glbind_glWeightPointerOES
-#define glWeightbvARB GlBindEntryPoints.glbind_glWeightbvARB
-#define glWeightdvARB GlBindEntryPoints.glbind_glWeightdvARB
-#define glWeightfvARB GlBindEntryPoints.glbind_glWeightfvARB
-#define glWeightivARB GlBindEntryPoints.glbind_glWeightivARB
-#define glWeightsvARB GlBindEntryPoints.glbind_glWeightsvARB
-#define glWeightubvARB GlBindEntryPoints.glbind_glWeightubvARB
-#define glWeightuivARB GlBindEntryPoints.glbind_glWeightuivARB
-#define glWeightusvARB GlBindEntryPoints.glbind_glWeightusvARB
-#define glWindowPos2d GlBindEntryPoints.glbind_glWindowPos2d
-#define glWindowPos2dARB GlBindEntryPoints.glbind_glWindowPos2dARB
-#define glWindowPos2dMESA GlBindEntryPoints.glbind_glWindowPos2dMESA
-#define glWindowPos2dv GlBindEntryPoints.glbind_glWindowPos2dv
-#define glWindowPos2dvARB GlBindEntryPoints.glbind_glWindowPos2dvARB
-#define glWindowPos2dvMESA GlBindEntryPoints.glbind_glWindowPos2dvMESA
-#define glWindowPos2f GlBindEntryPoints.glbind_glWindowPos2f
-#define glWindowPos2fARB GlBindEntryPoints.glbind_glWindowPos2fARB
-#define glWindowPos2fMESA GlBindEntryPoints.glbind_glWindowPos2fMESA
-#define glWindowPos2fv GlBindEntryPoints.glbind_glWindowPos2fv
-#define glWindowPos2fvARB GlBindEntryPoints.glbind_glWindowPos2fvARB
-#define glWindowPos2fvMESA GlBindEntryPoints.glbind_glWindowPos2fvMESA
-#define glWindowPos2i GlBindEntryPoints.glbind_glWindowPos2i
-#define glWindowPos2iARB GlBindEntryPoints.glbind_glWindowPos2iARB
-#define glWindowPos2iMESA GlBindEntryPoints.glbind_glWindowPos2iMESA
-#define glWindowPos2iv GlBindEntryPoints.glbind_glWindowPos2iv
-#define glWindowPos2ivARB GlBindEntryPoints.glbind_glWindowPos2ivARB
-#define glWindowPos2ivMESA GlBindEntryPoints.glbind_glWindowPos2ivMESA
-#define glWindowPos2s GlBindEntryPoints.glbind_glWindowPos2s
-#define glWindowPos2sARB GlBindEntryPoints.glbind_glWindowPos2sARB
-#define glWindowPos2sMESA GlBindEntryPoints.glbind_glWindowPos2sMESA
-#define glWindowPos2sv GlBindEntryPoints.glbind_glWindowPos2sv
-#define glWindowPos2svARB GlBindEntryPoints.glbind_glWindowPos2svARB
-#define glWindowPos2svMESA GlBindEntryPoints.glbind_glWindowPos2svMESA
-#define glWindowPos3d GlBindEntryPoints.glbind_glWindowPos3d
-#define glWindowPos3dARB GlBindEntryPoints.glbind_glWindowPos3dARB
-#define glWindowPos3dMESA GlBindEntryPoints.glbind_glWindowPos3dMESA
-#define glWindowPos3dv GlBindEntryPoints.glbind_glWindowPos3dv
-#define glWindowPos3dvARB GlBindEntryPoints.glbind_glWindowPos3dvARB
-#define glWindowPos3dvMESA GlBindEntryPoints.glbind_glWindowPos3dvMESA
-#define glWindowPos3f GlBindEntryPoints.glbind_glWindowPos3f
-#define glWindowPos3fARB GlBindEntryPoints.glbind_glWindowPos3fARB
-#define glWindowPos3fMESA GlBindEntryPoints.glbind_glWindowPos3fMESA
-#define glWindowPos3fv GlBindEntryPoints.glbind_glWindowPos3fv
-#define glWindowPos3fvARB GlBindEntryPoints.glbind_glWindowPos3fvARB
-#define glWindowPos3fvMESA GlBindEntryPoints.glbind_glWindowPos3fvMESA
-#define glWindowPos3i GlBindEntryPoints.glbind_glWindowPos3i
-#define glWindowPos3iARB GlBindEntryPoints.glbind_glWindowPos3iARB
-#define glWindowPos3iMESA GlBindEntryPoints.glbind_glWindowPos3iMESA
-#define glWindowPos3iv GlBindEntryPoints.glbind_glWindowPos3iv
-#define glWindowPos3ivARB GlBindEntryPoints.glbind_glWindowPos3ivARB
-#define glWindowPos3ivMESA GlBindEntryPoints.glbind_glWindowPos3ivMESA
-#define glWindowPos3s GlBindEntryPoints.glbind_glWindowPos3s
-#define glWindowPos3sARB GlBindEntryPoints.glbind_glWindowPos3sARB
-#define glWindowPos3sMESA GlBindEntryPoints.glbind_glWindowPos3sMESA
-#define glWindowPos3sv GlBindEntryPoints.glbind_glWindowPos3sv
-#define glWindowPos3svARB GlBindEntryPoints.glbind_glWindowPos3svARB
-#define glWindowPos3svMESA GlBindEntryPoints.glbind_glWindowPos3svMESA
-#define glWindowPos4dMESA GlBindEntryPoints.glbind_glWindowPos4dMESA
-#define glWindowPos4dvMESA GlBindEntryPoints.glbind_glWindowPos4dvMESA
-#define glWindowPos4fMESA GlBindEntryPoints.glbind_glWindowPos4fMESA
-#define glWindowPos4fvMESA GlBindEntryPoints.glbind_glWindowPos4fvMESA
-#define glWindowPos4iMESA GlBindEntryPoints.glbind_glWindowPos4iMESA
-#define glWindowPos4ivMESA GlBindEntryPoints.glbind_glWindowPos4ivMESA
-#define glWindowPos4sMESA GlBindEntryPoints.glbind_glWindowPos4sMESA
-#define glWindowPos4svMESA GlBindEntryPoints.glbind_glWindowPos4svMESA
-#define glWindowRectanglesEXT GlBindEntryPoints.glbind_glWindowRectanglesEXT
-#define glWriteMaskEXT GlBindEntryPoints.glbind_glWriteMaskEXT
+#define glAccum GLBIND_COMMAND(glAccum, 0)
+#define glAccumxOES GLBIND_COMMAND(glAccumxOES, 1)
+#define glAcquireKeyedMutexWin32EXT GLBIND_COMMAND(glAcquireKeyedMutexWin32EXT, 2)
+#define glActiveProgramEXT GLBIND_COMMAND(glActiveProgramEXT, 3)
+#define glActiveShaderProgram GLBIND_COMMAND(glActiveShaderProgram, 4)
+#define glActiveShaderProgramEXT GLBIND_COMMAND(glActiveShaderProgramEXT, 5)
+#define glActiveStencilFaceEXT GLBIND_COMMAND(glActiveStencilFaceEXT, 6)
+#define glActiveTexture GLBIND_COMMAND(glActiveTexture, 7)
+#define glActiveTextureARB GLBIND_COMMAND(glActiveTextureARB, 8)
+#define glActiveVaryingNV GLBIND_COMMAND(glActiveVaryingNV, 9)
+#define glAlphaFragmentOp1ATI GLBIND_COMMAND(glAlphaFragmentOp1ATI, 10)
+#define glAlphaFragmentOp2ATI GLBIND_COMMAND(glAlphaFragmentOp2ATI, 11)
+#define glAlphaFragmentOp3ATI GLBIND_COMMAND(glAlphaFragmentOp3ATI, 12)
+#define glAlphaFunc GLBIND_COMMAND(glAlphaFunc, 13)
+#define glAlphaFuncQCOM GLBIND_COMMAND(glAlphaFuncQCOM, 14)
+#define glAlphaFuncx GLBIND_COMMAND(glAlphaFuncx, 15)
+#define glAlphaFuncxOES GLBIND_COMMAND(glAlphaFuncxOES, 16)
+#define glAlphaToCoverageDitherControlNV GLBIND_COMMAND(glAlphaToCoverageDitherControlNV, 17)
+#define glApplyFramebufferAttachmentCMAAINTEL GLBIND_COMMAND(glApplyFramebufferAttachmentCMAAINTEL, 18)
+#define glApplyTextureEXT GLBIND_COMMAND(glApplyTextureEXT, 19)
+#define glAreProgramsResidentNV GLBIND_COMMAND(glAreProgramsResidentNV, 20)
+#define glAreTexturesResident GLBIND_COMMAND(glAreTexturesResident, 21)
+#define glAreTexturesResidentEXT GLBIND_COMMAND(glAreTexturesResidentEXT, 22)
+#define glArrayElement GLBIND_COMMAND(glArrayElement, 23)
+#define glArrayElementEXT GLBIND_COMMAND(glArrayElementEXT, 24)
+#define glArrayObjectATI GLBIND_COMMAND(glArrayObjectATI, 25)
+#define glAsyncCopyBufferSubDataNVX GLBIND_COMMAND(glAsyncCopyBufferSubDataNVX, 26)
+#define glAsyncCopyImageSubDataNVX GLBIND_COMMAND(glAsyncCopyImageSubDataNVX, 27)
+#define glAsyncMarkerSGIX GLBIND_COMMAND(glAsyncMarkerSGIX, 28)
+#define glAttachObjectARB GLBIND_COMMAND(glAttachObjectARB, 29)
+#define glAttachShader GLBIND_COMMAND(glAttachShader, 30)
+#define glBegin GLBIND_COMMAND(glBegin, 31)
+#define glBeginConditionalRender GLBIND_COMMAND(glBeginConditionalRender, 32)
+#define glBeginConditionalRenderNV GLBIND_COMMAND(glBeginConditionalRenderNV, 33)
+#define glBeginConditionalRenderNVX GLBIND_COMMAND(glBeginConditionalRenderNVX, 34)
+#define glBeginFragmentShaderATI GLBIND_COMMAND(glBeginFragmentShaderATI, 35)
+#define glBeginOcclusionQueryNV GLBIND_COMMAND(glBeginOcclusionQueryNV, 36)
+#define glBeginPerfMonitorAMD GLBIND_COMMAND(glBeginPerfMonitorAMD, 37)
+#define glBeginPerfQueryINTEL GLBIND_COMMAND(glBeginPerfQueryINTEL, 38)
+#define glBeginQuery GLBIND_COMMAND(glBeginQuery, 39)
+#define glBeginQueryARB GLBIND_COMMAND(glBeginQueryARB, 40)
+#define glBeginQueryEXT GLBIND_COMMAND(glBeginQueryEXT, 41)
+#define glBeginQueryIndexed GLBIND_COMMAND(glBeginQueryIndexed, 42)
+#define glBeginTransformFeedback GLBIND_COMMAND(glBeginTransformFeedback, 43)
+#define glBeginTransformFeedbackEXT GLBIND_COMMAND(glBeginTransformFeedbackEXT, 44)
+#define glBeginTransformFeedbackNV GLBIND_COMMAND(glBeginTransformFeedbackNV, 45)
+#define glBeginVertexShaderEXT GLBIND_COMMAND(glBeginVertexShaderEXT, 46)
+#define glBeginVideoCaptureNV GLBIND_COMMAND(glBeginVideoCaptureNV, 47)
+#define glBindAttribLocation GLBIND_COMMAND(glBindAttribLocation, 48)
+#define glBindAttribLocationARB GLBIND_COMMAND(glBindAttribLocationARB, 49)
+#define glBindBuffer GLBIND_COMMAND(glBindBuffer, 50)
+#define glBindBufferARB GLBIND_COMMAND(glBindBufferARB, 51)
+#define glBindBufferBase GLBIND_COMMAND(glBindBufferBase, 52)
+#define glBindBufferBaseEXT GLBIND_COMMAND(glBindBufferBaseEXT, 53)
+#define glBindBufferBaseNV GLBIND_COMMAND(glBindBufferBaseNV, 54)
+#define glBindBufferOffsetEXT GLBIND_COMMAND(glBindBufferOffsetEXT, 55)
+#define glBindBufferOffsetNV GLBIND_COMMAND(glBindBufferOffsetNV, 56)
+#define glBindBufferRange GLBIND_COMMAND(glBindBufferRange, 57)
+#define glBindBufferRangeEXT GLBIND_COMMAND(glBindBufferRangeEXT, 58)
+#define glBindBufferRangeNV GLBIND_COMMAND(glBindBufferRangeNV, 59)
+#define glBindBuffersBase GLBIND_COMMAND(glBindBuffersBase, 60)
+#define glBindBuffersRange GLBIND_COMMAND(glBindBuffersRange, 61)
+#define glBindFragDataLocation GLBIND_COMMAND(glBindFragDataLocation, 62)
+#define glBindFragDataLocationEXT GLBIND_COMMAND(glBindFragDataLocationEXT, 63)
+#define glBindFragDataLocationIndexed GLBIND_COMMAND(glBindFragDataLocationIndexed, 64)
+#define glBindFragDataLocationIndexedEXT GLBIND_COMMAND(glBindFragDataLocationIndexedEXT, 65)
+#define glBindFragmentShaderATI GLBIND_COMMAND(glBindFragmentShaderATI, 66)
+#define glBindFramebuffer GLBIND_COMMAND(glBindFramebuffer, 67)
+#define glBindFramebufferEXT GLBIND_COMMAND(glBindFramebufferEXT, 68)
+#define glBindFramebufferOES GLBIND_COMMAND(glBindFramebufferOES, 69)
+#define glBindImageTexture GLBIND_COMMAND(glBindImageTexture, 70)
+#define glBindImageTextureEXT GLBIND_COMMAND(glBindImageTextureEXT, 71)
+#define glBindImageTextures GLBIND_COMMAND(glBindImageTextures, 72)
+#define glBindLightParameterEXT GLBIND_COMMAND(glBindLightParameterEXT, 73)
+#define glBindMaterialParameterEXT GLBIND_COMMAND(glBindMaterialParameterEXT, 74)
+#define glBindMultiTextureEXT GLBIND_COMMAND(glBindMultiTextureEXT, 75)
+#define glBindParameterEXT GLBIND_COMMAND(glBindParameterEXT, 76)
+#define glBindProgramARB GLBIND_COMMAND(glBindProgramARB, 77)
+#define glBindProgramNV GLBIND_COMMAND(glBindProgramNV, 78)
+#define glBindProgramPipeline GLBIND_COMMAND(glBindProgramPipeline, 79)
+#define glBindProgramPipelineEXT GLBIND_COMMAND(glBindProgramPipelineEXT, 80)
+#define glBindRenderbuffer GLBIND_COMMAND(glBindRenderbuffer, 81)
+#define glBindRenderbufferEXT GLBIND_COMMAND(glBindRenderbufferEXT, 82)
+#define glBindRenderbufferOES GLBIND_COMMAND(glBindRenderbufferOES, 83)
+#define glBindSampler GLBIND_COMMAND(glBindSampler, 84)
+#define glBindSamplers GLBIND_COMMAND(glBindSamplers, 85)
+#define glBindShadingRateImageNV GLBIND_COMMAND(glBindShadingRateImageNV, 86)
+#define glBindTexGenParameterEXT GLBIND_COMMAND(glBindTexGenParameterEXT, 87)
+#define glBindTexture GLBIND_COMMAND(glBindTexture, 88)
+#define glBindTextureEXT GLBIND_COMMAND(glBindTextureEXT, 89)
+#define glBindTextureUnit GLBIND_COMMAND(glBindTextureUnit, 90)
+#define glBindTextureUnitParameterEXT GLBIND_COMMAND(glBindTextureUnitParameterEXT, 91)
+#define glBindTextures GLBIND_COMMAND(glBindTextures, 92)
+#define glBindTransformFeedback GLBIND_COMMAND(glBindTransformFeedback, 93)
+#define glBindTransformFeedbackNV GLBIND_COMMAND(glBindTransformFeedbackNV, 94)
+#define glBindVertexArray GLBIND_COMMAND(glBindVertexArray, 95)
+#define glBindVertexArrayAPPLE GLBIND_COMMAND(glBindVertexArrayAPPLE, 96)
+#define glBindVertexArrayOES GLBIND_COMMAND(glBindVertexArrayOES, 97)
+#define glBindVertexBuffer GLBIND_COMMAND(glBindVertexBuffer, 98)
+#define glBindVertexBuffers GLBIND_COMMAND(glBindVertexBuffers, 99)
+#define glBindVertexShaderEXT GLBIND_COMMAND(glBindVertexShaderEXT, 100)
+#define glBindVideoCaptureStreamBufferNV GLBIND_COMMAND(glBindVideoCaptureStreamBufferNV, 101)
+#define glBindVideoCaptureStreamTextureNV GLBIND_COMMAND(glBindVideoCaptureStreamTextureNV, 102)
+#define glBinormal3bEXT GLBIND_COMMAND(glBinormal3bEXT, 103)
+#define glBinormal3bvEXT GLBIND_COMMAND(glBinormal3bvEXT, 104)
+#define glBinormal3dEXT GLBIND_COMMAND(glBinormal3dEXT, 105)
+#define glBinormal3dvEXT GLBIND_COMMAND(glBinormal3dvEXT, 106)
+#define glBinormal3fEXT GLBIND_COMMAND(glBinormal3fEXT, 107)
+#define glBinormal3fvEXT GLBIND_COMMAND(glBinormal3fvEXT, 108)
+#define glBinormal3iEXT GLBIND_COMMAND(glBinormal3iEXT, 109)
+#define glBinormal3ivEXT GLBIND_COMMAND(glBinormal3ivEXT, 110)
+#define glBinormal3sEXT GLBIND_COMMAND(glBinormal3sEXT, 111)
+#define glBinormal3svEXT GLBIND_COMMAND(glBinormal3svEXT, 112)
+#define glBinormalPointerEXT GLBIND_COMMAND(glBinormalPointerEXT, 113)
+#define glBitmap GLBIND_COMMAND(glBitmap, 114)
+#define glBitmapxOES GLBIND_COMMAND(glBitmapxOES, 115)
+#define glBlendBarrier GLBIND_COMMAND(glBlendBarrier, 116)
+#define glBlendBarrierKHR GLBIND_COMMAND(glBlendBarrierKHR, 117)
+#define glBlendBarrierNV GLBIND_COMMAND(glBlendBarrierNV, 118)
+#define glBlendColor GLBIND_COMMAND(glBlendColor, 119)
+#define glBlendColorEXT GLBIND_COMMAND(glBlendColorEXT, 120)
+#define glBlendColorxOES GLBIND_COMMAND(glBlendColorxOES, 121)
+#define glBlendEquation GLBIND_COMMAND(glBlendEquation, 122)
+#define glBlendEquationEXT GLBIND_COMMAND(glBlendEquationEXT, 123)
+#define glBlendEquationIndexedAMD GLBIND_COMMAND(glBlendEquationIndexedAMD, 124)
+#define glBlendEquationOES GLBIND_COMMAND(glBlendEquationOES, 125)
+#define glBlendEquationSeparate GLBIND_COMMAND(glBlendEquationSeparate, 126)
+#define glBlendEquationSeparateEXT GLBIND_COMMAND(glBlendEquationSeparateEXT, 127)
+#define glBlendEquationSeparateIndexedAMD GLBIND_COMMAND(glBlendEquationSeparateIndexedAMD, 128)
+#define glBlendEquationSeparateOES GLBIND_COMMAND(glBlendEquationSeparateOES, 129)
+#define glBlendEquationSeparatei GLBIND_COMMAND(glBlendEquationSeparatei, 130)
+#define glBlendEquationSeparateiARB GLBIND_COMMAND(glBlendEquationSeparateiARB, 131)
+#define glBlendEquationSeparateiEXT GLBIND_COMMAND(glBlendEquationSeparateiEXT, 132)
+#define glBlendEquationSeparateiOES GLBIND_COMMAND(glBlendEquationSeparateiOES, 133)
+#define glBlendEquationi GLBIND_COMMAND(glBlendEquationi, 134)
+#define glBlendEquationiARB GLBIND_COMMAND(glBlendEquationiARB, 135)
+#define glBlendEquationiEXT GLBIND_COMMAND(glBlendEquationiEXT, 136)
+#define glBlendEquationiOES GLBIND_COMMAND(glBlendEquationiOES, 137)
+#define glBlendFunc GLBIND_COMMAND(glBlendFunc, 138)
+#define glBlendFuncIndexedAMD GLBIND_COMMAND(glBlendFuncIndexedAMD, 139)
+#define glBlendFuncSeparate GLBIND_COMMAND(glBlendFuncSeparate, 140)
+#define glBlendFuncSeparateEXT GLBIND_COMMAND(glBlendFuncSeparateEXT, 141)
+#define glBlendFuncSeparateINGR GLBIND_COMMAND(glBlendFuncSeparateINGR, 142)
+#define glBlendFuncSeparateIndexedAMD GLBIND_COMMAND(glBlendFuncSeparateIndexedAMD, 143)
+#define glBlendFuncSeparateOES GLBIND_COMMAND(glBlendFuncSeparateOES, 144)
+#define glBlendFuncSeparatei GLBIND_COMMAND(glBlendFuncSeparatei, 145)
+#define glBlendFuncSeparateiARB GLBIND_COMMAND(glBlendFuncSeparateiARB, 146)
+#define glBlendFuncSeparateiEXT GLBIND_COMMAND(glBlendFuncSeparateiEXT, 147)
+#define glBlendFuncSeparateiOES GLBIND_COMMAND(glBlendFuncSeparateiOES, 148)
+#define glBlendFunci GLBIND_COMMAND(glBlendFunci, 149)
+#define glBlendFunciARB GLBIND_COMMAND(glBlendFunciARB, 150)
+#define glBlendFunciEXT GLBIND_COMMAND(glBlendFunciEXT, 151)
+#define glBlendFunciOES GLBIND_COMMAND(glBlendFunciOES, 152)
+#define glBlendParameteriNV GLBIND_COMMAND(glBlendParameteriNV, 153)
+#define glBlitFramebuffer GLBIND_COMMAND(glBlitFramebuffer, 154)
+#define glBlitFramebufferANGLE GLBIND_COMMAND(glBlitFramebufferANGLE, 155)
+#define glBlitFramebufferEXT GLBIND_COMMAND(glBlitFramebufferEXT, 156)
+#define glBlitFramebufferNV GLBIND_COMMAND(glBlitFramebufferNV, 157)
+#define glBlitNamedFramebuffer GLBIND_COMMAND(glBlitNamedFramebuffer, 158)
+#define glBufferAddressRangeNV GLBIND_COMMAND(glBufferAddressRangeNV, 159)
+#define glBufferAttachMemoryNV GLBIND_COMMAND(glBufferAttachMemoryNV, 160)
+#define glBufferData GLBIND_COMMAND(glBufferData, 161)
+#define glBufferDataARB GLBIND_COMMAND(glBufferDataARB, 162)
+#define glBufferPageCommitmentARB GLBIND_COMMAND(glBufferPageCommitmentARB, 163)
+#define glBufferPageCommitmentMemNV GLBIND_COMMAND(glBufferPageCommitmentMemNV, 164)
+#define glBufferParameteriAPPLE GLBIND_COMMAND(glBufferParameteriAPPLE, 165)
+#define glBufferStorage GLBIND_COMMAND(glBufferStorage, 166)
+#define glBufferStorageEXT GLBIND_COMMAND(glBufferStorageEXT, 167)
+#define glBufferStorageExternalEXT GLBIND_COMMAND(glBufferStorageExternalEXT, 168)
+#define glBufferStorageMemEXT GLBIND_COMMAND(glBufferStorageMemEXT, 169)
+#define glBufferSubData GLBIND_COMMAND(glBufferSubData, 170)
+#define glBufferSubDataARB GLBIND_COMMAND(glBufferSubDataARB, 171)
+#define glCallCommandListNV GLBIND_COMMAND(glCallCommandListNV, 172)
+#define glCallList GLBIND_COMMAND(glCallList, 173)
+#define glCallLists GLBIND_COMMAND(glCallLists, 174)
+#define glCheckFramebufferStatus GLBIND_COMMAND(glCheckFramebufferStatus, 175)
+#define glCheckFramebufferStatusEXT GLBIND_COMMAND(glCheckFramebufferStatusEXT, 176)
+#define glCheckFramebufferStatusOES GLBIND_COMMAND(glCheckFramebufferStatusOES, 177)
+#define glCheckNamedFramebufferStatus GLBIND_COMMAND(glCheckNamedFramebufferStatus, 178)
+#define glCheckNamedFramebufferStatusEXT GLBIND_COMMAND(glCheckNamedFramebufferStatusEXT, 179)
+#define glClampColor GLBIND_COMMAND(glClampColor, 180)
+#define glClampColorARB GLBIND_COMMAND(glClampColorARB, 181)
+#define glClear GLBIND_COMMAND(glClear, 182)
+#define glClearAccum GLBIND_COMMAND(glClearAccum, 183)
+#define glClearAccumxOES GLBIND_COMMAND(glClearAccumxOES, 184)
+#define glClearBufferData GLBIND_COMMAND(glClearBufferData, 185)
+#define glClearBufferSubData GLBIND_COMMAND(glClearBufferSubData, 186)
+#define glClearBufferfi GLBIND_COMMAND(glClearBufferfi, 187)
+#define glClearBufferfv GLBIND_COMMAND(glClearBufferfv, 188)
+#define glClearBufferiv GLBIND_COMMAND(glClearBufferiv, 189)
+#define glClearBufferuiv GLBIND_COMMAND(glClearBufferuiv, 190)
+#define glClearColor GLBIND_COMMAND(glClearColor, 191)
+#define glClearColorIiEXT GLBIND_COMMAND(glClearColorIiEXT, 192)
+#define glClearColorIuiEXT GLBIND_COMMAND(glClearColorIuiEXT, 193)
+#define glClearColorx GLBIND_COMMAND(glClearColorx, 194)
+#define glClearColorxOES GLBIND_COMMAND(glClearColorxOES, 195)
+#define glClearDepth GLBIND_COMMAND(glClearDepth, 196)
+#define glClearDepthdNV GLBIND_COMMAND(glClearDepthdNV, 197)
+#define glClearDepthf GLBIND_COMMAND(glClearDepthf, 198)
+#define glClearDepthfOES GLBIND_COMMAND(glClearDepthfOES, 199)
+#define glClearDepthx GLBIND_COMMAND(glClearDepthx, 200)
+#define glClearDepthxOES GLBIND_COMMAND(glClearDepthxOES, 201)
+#define glClearIndex GLBIND_COMMAND(glClearIndex, 202)
+#define glClearNamedBufferData GLBIND_COMMAND(glClearNamedBufferData, 203)
+#define glClearNamedBufferDataEXT GLBIND_COMMAND(glClearNamedBufferDataEXT, 204)
+#define glClearNamedBufferSubData GLBIND_COMMAND(glClearNamedBufferSubData, 205)
+#define glClearNamedBufferSubDataEXT GLBIND_COMMAND(glClearNamedBufferSubDataEXT, 206)
+#define glClearNamedFramebufferfi GLBIND_COMMAND(glClearNamedFramebufferfi, 207)
+#define glClearNamedFramebufferfv GLBIND_COMMAND(glClearNamedFramebufferfv, 208)
+#define glClearNamedFramebufferiv GLBIND_COMMAND(glClearNamedFramebufferiv, 209)
+#define glClearNamedFramebufferuiv GLBIND_COMMAND(glClearNamedFramebufferuiv, 210)
+#define glClearPixelLocalStorageuiEXT GLBIND_COMMAND(glClearPixelLocalStorageuiEXT, 211)
+#define glClearStencil GLBIND_COMMAND(glClearStencil, 212)
+#define glClearTexImage GLBIND_COMMAND(glClearTexImage, 213)
+#define glClearTexImageEXT GLBIND_COMMAND(glClearTexImageEXT, 214)
+#define glClearTexSubImage GLBIND_COMMAND(glClearTexSubImage, 215)
+#define glClearTexSubImageEXT GLBIND_COMMAND(glClearTexSubImageEXT, 216)
+#define glClientActiveTexture GLBIND_COMMAND(glClientActiveTexture, 217)
+#define glClientActiveTextureARB GLBIND_COMMAND(glClientActiveTextureARB, 218)
+#define glClientActiveVertexStreamATI GLBIND_COMMAND(glClientActiveVertexStreamATI, 219)
+#define glClientAttribDefaultEXT GLBIND_COMMAND(glClientAttribDefaultEXT, 220)
+#define glClientWaitSemaphoreui64NVX GLBIND_COMMAND(glClientWaitSemaphoreui64NVX, 221)
+#define glClientWaitSync GLBIND_COMMAND(glClientWaitSync, 222)
+#define glClientWaitSyncAPPLE GLBIND_COMMAND(glClientWaitSyncAPPLE, 223)
+#define glClipControl GLBIND_COMMAND(glClipControl, 224)
+#define glClipControlEXT GLBIND_COMMAND(glClipControlEXT, 225)
+#define glClipPlane GLBIND_COMMAND(glClipPlane, 226)
+#define glClipPlanef GLBIND_COMMAND(glClipPlanef, 227)
+#define glClipPlanefIMG GLBIND_COMMAND(glClipPlanefIMG, 228)
+#define glClipPlanefOES GLBIND_COMMAND(glClipPlanefOES, 229)
+#define glClipPlanex GLBIND_COMMAND(glClipPlanex, 230)
+#define glClipPlanexIMG GLBIND_COMMAND(glClipPlanexIMG, 231)
+#define glClipPlanexOES GLBIND_COMMAND(glClipPlanexOES, 232)
+#define glColor3b GLBIND_COMMAND(glColor3b, 233)
+#define glColor3bv GLBIND_COMMAND(glColor3bv, 234)
+#define glColor3d GLBIND_COMMAND(glColor3d, 235)
+#define glColor3dv GLBIND_COMMAND(glColor3dv, 236)
+#define glColor3f GLBIND_COMMAND(glColor3f, 237)
+#define glColor3fVertex3fSUN GLBIND_COMMAND(glColor3fVertex3fSUN, 238)
+#define glColor3fVertex3fvSUN GLBIND_COMMAND(glColor3fVertex3fvSUN, 239)
+#define glColor3fv GLBIND_COMMAND(glColor3fv, 240)
+#define glColor3hNV GLBIND_COMMAND(glColor3hNV, 241)
+#define glColor3hvNV GLBIND_COMMAND(glColor3hvNV, 242)
+#define glColor3i GLBIND_COMMAND(glColor3i, 243)
+#define glColor3iv GLBIND_COMMAND(glColor3iv, 244)
+#define glColor3s GLBIND_COMMAND(glColor3s, 245)
+#define glColor3sv GLBIND_COMMAND(glColor3sv, 246)
+#define glColor3ub GLBIND_COMMAND(glColor3ub, 247)
+#define glColor3ubv GLBIND_COMMAND(glColor3ubv, 248)
+#define glColor3ui GLBIND_COMMAND(glColor3ui, 249)
+#define glColor3uiv GLBIND_COMMAND(glColor3uiv, 250)
+#define glColor3us GLBIND_COMMAND(glColor3us, 251)
+#define glColor3usv GLBIND_COMMAND(glColor3usv, 252)
+#define glColor3xOES GLBIND_COMMAND(glColor3xOES, 253)
+#define glColor3xvOES GLBIND_COMMAND(glColor3xvOES, 254)
+#define glColor4b GLBIND_COMMAND(glColor4b, 255)
+#define glColor4bv GLBIND_COMMAND(glColor4bv, 256)
+#define glColor4d GLBIND_COMMAND(glColor4d, 257)
+#define glColor4dv GLBIND_COMMAND(glColor4dv, 258)
+#define glColor4f GLBIND_COMMAND(glColor4f, 259)
+#define glColor4fNormal3fVertex3fSUN GLBIND_COMMAND(glColor4fNormal3fVertex3fSUN, 260)
+#define glColor4fNormal3fVertex3fvSUN GLBIND_COMMAND(glColor4fNormal3fVertex3fvSUN, 261)
+#define glColor4fv GLBIND_COMMAND(glColor4fv, 262)
+#define glColor4hNV GLBIND_COMMAND(glColor4hNV, 263)
+#define glColor4hvNV GLBIND_COMMAND(glColor4hvNV, 264)
+#define glColor4i GLBIND_COMMAND(glColor4i, 265)
+#define glColor4iv GLBIND_COMMAND(glColor4iv, 266)
+#define glColor4s GLBIND_COMMAND(glColor4s, 267)
+#define glColor4sv GLBIND_COMMAND(glColor4sv, 268)
+#define glColor4ub GLBIND_COMMAND(glColor4ub, 269)
+#define glColor4ubVertex2fSUN GLBIND_COMMAND(glColor4ubVertex2fSUN, 270)
+#define glColor4ubVertex2fvSUN GLBIND_COMMAND(glColor4ubVertex2fvSUN, 271)
+#define glColor4ubVertex3fSUN GLBIND_COMMAND(glColor4ubVertex3fSUN, 272)
+#define glColor4ubVertex3fvSUN GLBIND_COMMAND(glColor4ubVertex3fvSUN, 273)
+#define glColor4ubv GLBIND_COMMAND(glColor4ubv, 274)
+#define glColor4ui GLBIND_COMMAND(glColor4ui, 275)
+#define glColor4uiv GLBIND_COMMAND(glColor4uiv, 276)
+#define glColor4us GLBIND_COMMAND(glColor4us, 277)
+#define glColor4usv GLBIND_COMMAND(glColor4usv, 278)
+#define glColor4x GLBIND_COMMAND(glColor4x, 279)
+#define glColor4xOES GLBIND_COMMAND(glColor4xOES, 280)
+#define glColor4xvOES GLBIND_COMMAND(glColor4xvOES, 281)
+#define glColorFormatNV GLBIND_COMMAND(glColorFormatNV, 282)
+#define glColorFragmentOp1ATI GLBIND_COMMAND(glColorFragmentOp1ATI, 283)
+#define glColorFragmentOp2ATI GLBIND_COMMAND(glColorFragmentOp2ATI, 284)
+#define glColorFragmentOp3ATI GLBIND_COMMAND(glColorFragmentOp3ATI, 285)
+#define glColorMask GLBIND_COMMAND(glColorMask, 286)
+#define glColorMaskIndexedEXT GLBIND_COMMAND(glColorMaskIndexedEXT, 287)
+#define glColorMaski GLBIND_COMMAND(glColorMaski, 288)
+#define glColorMaskiEXT GLBIND_COMMAND(glColorMaskiEXT, 289)
+#define glColorMaskiOES GLBIND_COMMAND(glColorMaskiOES, 290)
+#define glColorMaterial GLBIND_COMMAND(glColorMaterial, 291)
+#define glColorP3ui GLBIND_COMMAND(glColorP3ui, 292)
+#define glColorP3uiv GLBIND_COMMAND(glColorP3uiv, 293)
+#define glColorP4ui GLBIND_COMMAND(glColorP4ui, 294)
+#define glColorP4uiv GLBIND_COMMAND(glColorP4uiv, 295)
+#define glColorPointer GLBIND_COMMAND(glColorPointer, 296)
+#define glColorPointerEXT GLBIND_COMMAND(glColorPointerEXT, 297)
+#define glColorPointerListIBM GLBIND_COMMAND(glColorPointerListIBM, 298)
+#define glColorPointervINTEL GLBIND_COMMAND(glColorPointervINTEL, 299)
+#define glColorSubTable GLBIND_COMMAND(glColorSubTable, 300)
+#define glColorSubTableEXT GLBIND_COMMAND(glColorSubTableEXT, 301)
+#define glColorTable GLBIND_COMMAND(glColorTable, 302)
+#define glColorTableEXT GLBIND_COMMAND(glColorTableEXT, 303)
+#define glColorTableParameterfv GLBIND_COMMAND(glColorTableParameterfv, 304)
+#define glColorTableParameterfvSGI GLBIND_COMMAND(glColorTableParameterfvSGI, 305)
+#define glColorTableParameteriv GLBIND_COMMAND(glColorTableParameteriv, 306)
+#define glColorTableParameterivSGI GLBIND_COMMAND(glColorTableParameterivSGI, 307)
+#define glColorTableSGI GLBIND_COMMAND(glColorTableSGI, 308)
+#define glCombinerInputNV GLBIND_COMMAND(glCombinerInputNV, 309)
+#define glCombinerOutputNV GLBIND_COMMAND(glCombinerOutputNV, 310)
+#define glCombinerParameterfNV GLBIND_COMMAND(glCombinerParameterfNV, 311)
+#define glCombinerParameterfvNV GLBIND_COMMAND(glCombinerParameterfvNV, 312)
+#define glCombinerParameteriNV GLBIND_COMMAND(glCombinerParameteriNV, 313)
+#define glCombinerParameterivNV GLBIND_COMMAND(glCombinerParameterivNV, 314)
+#define glCombinerStageParameterfvNV GLBIND_COMMAND(glCombinerStageParameterfvNV, 315)
+#define glCommandListSegmentsNV GLBIND_COMMAND(glCommandListSegmentsNV, 316)
+#define glCompileCommandListNV GLBIND_COMMAND(glCompileCommandListNV, 317)
+#define glCompileShader GLBIND_COMMAND(glCompileShader, 318)
+#define glCompileShaderARB GLBIND_COMMAND(glCompileShaderARB, 319)
+#define glCompileShaderIncludeARB GLBIND_COMMAND(glCompileShaderIncludeARB, 320)
+#define glCompressedMultiTexImage1DEXT GLBIND_COMMAND(glCompressedMultiTexImage1DEXT, 321)
+#define glCompressedMultiTexImage2DEXT GLBIND_COMMAND(glCompressedMultiTexImage2DEXT, 322)
+#define glCompressedMultiTexImage3DEXT GLBIND_COMMAND(glCompressedMultiTexImage3DEXT, 323)
+#define glCompressedMultiTexSubImage1DEXT GLBIND_COMMAND(glCompressedMultiTexSubImage1DEXT, 324)
+#define glCompressedMultiTexSubImage2DEXT GLBIND_COMMAND(glCompressedMultiTexSubImage2DEXT, 325)
+#define glCompressedMultiTexSubImage3DEXT GLBIND_COMMAND(glCompressedMultiTexSubImage3DEXT, 326)
+#define glCompressedTexImage1D GLBIND_COMMAND(glCompressedTexImage1D, 327)
+#define glCompressedTexImage1DARB GLBIND_COMMAND(glCompressedTexImage1DARB, 328)
+#define glCompressedTexImage2D GLBIND_COMMAND(glCompressedTexImage2D, 329)
+#define glCompressedTexImage2DARB GLBIND_COMMAND(glCompressedTexImage2DARB, 330)
+#define glCompressedTexImage3D GLBIND_COMMAND(glCompressedTexImage3D, 331)
+#define glCompressedTexImage3DARB GLBIND_COMMAND(glCompressedTexImage3DARB, 332)
+#define glCompressedTexImage3DOES GLBIND_COMMAND(glCompressedTexImage3DOES, 333)
+#define glCompressedTexSubImage1D GLBIND_COMMAND(glCompressedTexSubImage1D, 334)
+#define glCompressedTexSubImage1DARB GLBIND_COMMAND(glCompressedTexSubImage1DARB, 335)
+#define glCompressedTexSubImage2D GLBIND_COMMAND(glCompressedTexSubImage2D, 336)
+#define glCompressedTexSubImage2DARB GLBIND_COMMAND(glCompressedTexSubImage2DARB, 337)
+#define glCompressedTexSubImage3D GLBIND_COMMAND(glCompressedTexSubImage3D, 338)
+#define glCompressedTexSubImage3DARB GLBIND_COMMAND(glCompressedTexSubImage3DARB, 339)
+#define glCompressedTexSubImage3DOES GLBIND_COMMAND(glCompressedTexSubImage3DOES, 340)
+#define glCompressedTextureImage1DEXT GLBIND_COMMAND(glCompressedTextureImage1DEXT, 341)
+#define glCompressedTextureImage2DEXT GLBIND_COMMAND(glCompressedTextureImage2DEXT, 342)
+#define glCompressedTextureImage3DEXT GLBIND_COMMAND(glCompressedTextureImage3DEXT, 343)
+#define glCompressedTextureSubImage1D GLBIND_COMMAND(glCompressedTextureSubImage1D, 344)
+#define glCompressedTextureSubImage1DEXT GLBIND_COMMAND(glCompressedTextureSubImage1DEXT, 345)
+#define glCompressedTextureSubImage2D GLBIND_COMMAND(glCompressedTextureSubImage2D, 346)
+#define glCompressedTextureSubImage2DEXT GLBIND_COMMAND(glCompressedTextureSubImage2DEXT, 347)
+#define glCompressedTextureSubImage3D GLBIND_COMMAND(glCompressedTextureSubImage3D, 348)
+#define glCompressedTextureSubImage3DEXT GLBIND_COMMAND(glCompressedTextureSubImage3DEXT, 349)
+#define glConservativeRasterParameterfNV GLBIND_COMMAND(glConservativeRasterParameterfNV, 350)
+#define glConservativeRasterParameteriNV GLBIND_COMMAND(glConservativeRasterParameteriNV, 351)
+#define glConvolutionFilter1D GLBIND_COMMAND(glConvolutionFilter1D, 352)
+#define glConvolutionFilter1DEXT GLBIND_COMMAND(glConvolutionFilter1DEXT, 353)
+#define glConvolutionFilter2D GLBIND_COMMAND(glConvolutionFilter2D, 354)
+#define glConvolutionFilter2DEXT GLBIND_COMMAND(glConvolutionFilter2DEXT, 355)
+#define glConvolutionParameterf GLBIND_COMMAND(glConvolutionParameterf, 356)
+#define glConvolutionParameterfEXT GLBIND_COMMAND(glConvolutionParameterfEXT, 357)
+#define glConvolutionParameterfv GLBIND_COMMAND(glConvolutionParameterfv, 358)
+#define glConvolutionParameterfvEXT GLBIND_COMMAND(glConvolutionParameterfvEXT, 359)
+#define glConvolutionParameteri GLBIND_COMMAND(glConvolutionParameteri, 360)
+#define glConvolutionParameteriEXT GLBIND_COMMAND(glConvolutionParameteriEXT, 361)
+#define glConvolutionParameteriv GLBIND_COMMAND(glConvolutionParameteriv, 362)
+#define glConvolutionParameterivEXT GLBIND_COMMAND(glConvolutionParameterivEXT, 363)
+#define glConvolutionParameterxOES GLBIND_COMMAND(glConvolutionParameterxOES, 364)
+#define glConvolutionParameterxvOES GLBIND_COMMAND(glConvolutionParameterxvOES, 365)
+#define glCopyBufferSubData GLBIND_COMMAND(glCopyBufferSubData, 366)
+#define glCopyBufferSubDataNV GLBIND_COMMAND(glCopyBufferSubDataNV, 367)
+#define glCopyColorSubTable GLBIND_COMMAND(glCopyColorSubTable, 368)
+#define glCopyColorSubTableEXT GLBIND_COMMAND(glCopyColorSubTableEXT, 369)
+#define glCopyColorTable GLBIND_COMMAND(glCopyColorTable, 370)
+#define glCopyColorTableSGI GLBIND_COMMAND(glCopyColorTableSGI, 371)
+#define glCopyConvolutionFilter1D GLBIND_COMMAND(glCopyConvolutionFilter1D, 372)
+#define glCopyConvolutionFilter1DEXT GLBIND_COMMAND(glCopyConvolutionFilter1DEXT, 373)
+#define glCopyConvolutionFilter2D GLBIND_COMMAND(glCopyConvolutionFilter2D, 374)
+#define glCopyConvolutionFilter2DEXT GLBIND_COMMAND(glCopyConvolutionFilter2DEXT, 375)
+#define glCopyImageSubData GLBIND_COMMAND(glCopyImageSubData, 376)
+#define glCopyImageSubDataEXT GLBIND_COMMAND(glCopyImageSubDataEXT, 377)
+#define glCopyImageSubDataNV GLBIND_COMMAND(glCopyImageSubDataNV, 378)
+#define glCopyImageSubDataOES GLBIND_COMMAND(glCopyImageSubDataOES, 379)
+#define glCopyMultiTexImage1DEXT GLBIND_COMMAND(glCopyMultiTexImage1DEXT, 380)
+#define glCopyMultiTexImage2DEXT GLBIND_COMMAND(glCopyMultiTexImage2DEXT, 381)
+#define glCopyMultiTexSubImage1DEXT GLBIND_COMMAND(glCopyMultiTexSubImage1DEXT, 382)
+#define glCopyMultiTexSubImage2DEXT GLBIND_COMMAND(glCopyMultiTexSubImage2DEXT, 383)
+#define glCopyMultiTexSubImage3DEXT GLBIND_COMMAND(glCopyMultiTexSubImage3DEXT, 384)
+#define glCopyNamedBufferSubData GLBIND_COMMAND(glCopyNamedBufferSubData, 385)
+#define glCopyPathNV GLBIND_COMMAND(glCopyPathNV, 386)
+#define glCopyPixels GLBIND_COMMAND(glCopyPixels, 387)
+#define glCopyTexImage1D GLBIND_COMMAND(glCopyTexImage1D, 388)
+#define glCopyTexImage1DEXT GLBIND_COMMAND(glCopyTexImage1DEXT, 389)
+#define glCopyTexImage2D GLBIND_COMMAND(glCopyTexImage2D, 390)
+#define glCopyTexImage2DEXT GLBIND_COMMAND(glCopyTexImage2DEXT, 391)
+#define glCopyTexSubImage1D GLBIND_COMMAND(glCopyTexSubImage1D, 392)
+#define glCopyTexSubImage1DEXT GLBIND_COMMAND(glCopyTexSubImage1DEXT, 393)
+#define glCopyTexSubImage2D GLBIND_COMMAND(glCopyTexSubImage2D, 394)
+#define glCopyTexSubImage2DEXT GLBIND_COMMAND(glCopyTexSubImage2DEXT, 395)
+#define glCopyTexSubImage3D GLBIND_COMMAND(glCopyTexSubImage3D, 396)
+#define glCopyTexSubImage3DEXT GLBIND_COMMAND(glCopyTexSubImage3DEXT, 397)
+#define glCopyTexSubImage3DOES GLBIND_COMMAND(glCopyTexSubImage3DOES, 398)
+#define glCopyTextureImage1DEXT GLBIND_COMMAND(glCopyTextureImage1DEXT, 399)
+#define glCopyTextureImage2DEXT GLBIND_COMMAND(glCopyTextureImage2DEXT, 400)
+#define glCopyTextureLevelsAPPLE GLBIND_COMMAND(glCopyTextureLevelsAPPLE, 401)
+#define glCopyTextureSubImage1D GLBIND_COMMAND(glCopyTextureSubImage1D, 402)
+#define glCopyTextureSubImage1DEXT GLBIND_COMMAND(glCopyTextureSubImage1DEXT, 403)
+#define glCopyTextureSubImage2D GLBIND_COMMAND(glCopyTextureSubImage2D, 404)
+#define glCopyTextureSubImage2DEXT GLBIND_COMMAND(glCopyTextureSubImage2DEXT, 405)
+#define glCopyTextureSubImage3D GLBIND_COMMAND(glCopyTextureSubImage3D, 406)
+#define glCopyTextureSubImage3DEXT GLBIND_COMMAND(glCopyTextureSubImage3DEXT, 407)
+#define glCoverFillPathInstancedNV GLBIND_COMMAND(glCoverFillPathInstancedNV, 408)
+#define glCoverFillPathNV GLBIND_COMMAND(glCoverFillPathNV, 409)
+#define glCoverStrokePathInstancedNV GLBIND_COMMAND(glCoverStrokePathInstancedNV, 410)
+#define glCoverStrokePathNV GLBIND_COMMAND(glCoverStrokePathNV, 411)
+#define glCoverageMaskNV GLBIND_COMMAND(glCoverageMaskNV, 412)
+#define glCoverageModulationNV GLBIND_COMMAND(glCoverageModulationNV, 413)
+#define glCoverageModulationTableNV GLBIND_COMMAND(glCoverageModulationTableNV, 414)
+#define glCoverageOperationNV GLBIND_COMMAND(glCoverageOperationNV, 415)
+#define glCreateBuffers GLBIND_COMMAND(glCreateBuffers, 416)
+#define glCreateCommandListsNV GLBIND_COMMAND(glCreateCommandListsNV, 417)
+#define glCreateFramebuffers GLBIND_COMMAND(glCreateFramebuffers, 418)
+#define glCreateMemoryObjectsEXT GLBIND_COMMAND(glCreateMemoryObjectsEXT, 419)
+#define glCreatePerfQueryINTEL GLBIND_COMMAND(glCreatePerfQueryINTEL, 420)
+#define glCreateProgram GLBIND_COMMAND(glCreateProgram, 421)
+#define glCreateProgramObjectARB GLBIND_COMMAND(glCreateProgramObjectARB, 422)
+#define glCreateProgramPipelines GLBIND_COMMAND(glCreateProgramPipelines, 423)
+#define glCreateProgressFenceNVX GLBIND_COMMAND(glCreateProgressFenceNVX, 424)
+#define glCreateQueries GLBIND_COMMAND(glCreateQueries, 425)
+#define glCreateRenderbuffers GLBIND_COMMAND(glCreateRenderbuffers, 426)
+#define glCreateSamplers GLBIND_COMMAND(glCreateSamplers, 427)
+#define glCreateSemaphoresNV GLBIND_COMMAND(glCreateSemaphoresNV, 428)
+#define glCreateShader GLBIND_COMMAND(glCreateShader, 429)
+#define glCreateShaderObjectARB GLBIND_COMMAND(glCreateShaderObjectARB, 430)
+#define glCreateShaderProgramEXT GLBIND_COMMAND(glCreateShaderProgramEXT, 431)
+#define glCreateShaderProgramv GLBIND_COMMAND(glCreateShaderProgramv, 432)
+#define glCreateShaderProgramvEXT GLBIND_COMMAND(glCreateShaderProgramvEXT, 433)
+#define glCreateStatesNV GLBIND_COMMAND(glCreateStatesNV, 434)
+#define glCreateSyncFromCLeventARB GLBIND_COMMAND(glCreateSyncFromCLeventARB, 435)
+#define glCreateTextures GLBIND_COMMAND(glCreateTextures, 436)
+#define glCreateTransformFeedbacks GLBIND_COMMAND(glCreateTransformFeedbacks, 437)
+#define glCreateVertexArrays GLBIND_COMMAND(glCreateVertexArrays, 438)
+#define glCullFace GLBIND_COMMAND(glCullFace, 439)
+#define glCullParameterdvEXT GLBIND_COMMAND(glCullParameterdvEXT, 440)
+#define glCullParameterfvEXT GLBIND_COMMAND(glCullParameterfvEXT, 441)
+#define glCurrentPaletteMatrixARB GLBIND_COMMAND(glCurrentPaletteMatrixARB, 442)
+#define glCurrentPaletteMatrixOES GLBIND_COMMAND(glCurrentPaletteMatrixOES, 443)
+#define glDebugMessageCallback GLBIND_COMMAND(glDebugMessageCallback, 444)
+#define glDebugMessageCallbackAMD GLBIND_COMMAND(glDebugMessageCallbackAMD, 445)
+#define glDebugMessageCallbackARB GLBIND_COMMAND(glDebugMessageCallbackARB, 446)
+#define glDebugMessageCallbackKHR GLBIND_COMMAND(glDebugMessageCallbackKHR, 447)
+#define glDebugMessageControl GLBIND_COMMAND(glDebugMessageControl, 448)
+#define glDebugMessageControlARB GLBIND_COMMAND(glDebugMessageControlARB, 449)
+#define glDebugMessageControlKHR GLBIND_COMMAND(glDebugMessageControlKHR, 450)
+#define glDebugMessageEnableAMD GLBIND_COMMAND(glDebugMessageEnableAMD, 451)
+#define glDebugMessageInsert GLBIND_COMMAND(glDebugMessageInsert, 452)
+#define glDebugMessageInsertAMD GLBIND_COMMAND(glDebugMessageInsertAMD, 453)
+#define glDebugMessageInsertARB GLBIND_COMMAND(glDebugMessageInsertARB, 454)
+#define glDebugMessageInsertKHR GLBIND_COMMAND(glDebugMessageInsertKHR, 455)
+#define glDeformSGIX GLBIND_COMMAND(glDeformSGIX, 456)
+#define glDeformationMap3dSGIX GLBIND_COMMAND(glDeformationMap3dSGIX, 457)
+#define glDeformationMap3fSGIX GLBIND_COMMAND(glDeformationMap3fSGIX, 458)
+#define glDeleteAsyncMarkersSGIX GLBIND_COMMAND(glDeleteAsyncMarkersSGIX, 459)
+#define glDeleteBuffers GLBIND_COMMAND(glDeleteBuffers, 460)
+#define glDeleteBuffersARB GLBIND_COMMAND(glDeleteBuffersARB, 461)
+#define glDeleteCommandListsNV GLBIND_COMMAND(glDeleteCommandListsNV, 462)
+#define glDeleteFencesAPPLE GLBIND_COMMAND(glDeleteFencesAPPLE, 463)
+#define glDeleteFencesNV GLBIND_COMMAND(glDeleteFencesNV, 464)
+#define glDeleteFragmentShaderATI GLBIND_COMMAND(glDeleteFragmentShaderATI, 465)
+#define glDeleteFramebuffers GLBIND_COMMAND(glDeleteFramebuffers, 466)
+#define glDeleteFramebuffersEXT GLBIND_COMMAND(glDeleteFramebuffersEXT, 467)
+#define glDeleteFramebuffersOES GLBIND_COMMAND(glDeleteFramebuffersOES, 468)
+#define glDeleteLists GLBIND_COMMAND(glDeleteLists, 469)
+#define glDeleteMemoryObjectsEXT GLBIND_COMMAND(glDeleteMemoryObjectsEXT, 470)
+#define glDeleteNamedStringARB GLBIND_COMMAND(glDeleteNamedStringARB, 471)
+#define glDeleteNamesAMD GLBIND_COMMAND(glDeleteNamesAMD, 472)
+#define glDeleteObjectARB GLBIND_COMMAND(glDeleteObjectARB, 473)
+#define glDeleteOcclusionQueriesNV GLBIND_COMMAND(glDeleteOcclusionQueriesNV, 474)
+#define glDeletePathsNV GLBIND_COMMAND(glDeletePathsNV, 475)
+#define glDeletePerfMonitorsAMD GLBIND_COMMAND(glDeletePerfMonitorsAMD, 476)
+#define glDeletePerfQueryINTEL GLBIND_COMMAND(glDeletePerfQueryINTEL, 477)
+#define glDeleteProgram GLBIND_COMMAND(glDeleteProgram, 478)
+#define glDeleteProgramPipelines GLBIND_COMMAND(glDeleteProgramPipelines, 479)
+#define glDeleteProgramPipelinesEXT GLBIND_COMMAND(glDeleteProgramPipelinesEXT, 480)
+#define glDeleteProgramsARB GLBIND_COMMAND(glDeleteProgramsARB, 481)
+#define glDeleteProgramsNV GLBIND_COMMAND(glDeleteProgramsNV, 482)
+#define glDeleteQueries GLBIND_COMMAND(glDeleteQueries, 483)
+#define glDeleteQueriesARB GLBIND_COMMAND(glDeleteQueriesARB, 484)
+#define glDeleteQueriesEXT GLBIND_COMMAND(glDeleteQueriesEXT, 485)
+#define glDeleteQueryResourceTagNV GLBIND_COMMAND(glDeleteQueryResourceTagNV, 486)
+#define glDeleteRenderbuffers GLBIND_COMMAND(glDeleteRenderbuffers, 487)
+#define glDeleteRenderbuffersEXT GLBIND_COMMAND(glDeleteRenderbuffersEXT, 488)
+#define glDeleteRenderbuffersOES GLBIND_COMMAND(glDeleteRenderbuffersOES, 489)
+#define glDeleteSamplers GLBIND_COMMAND(glDeleteSamplers, 490)
+#define glDeleteSemaphoresEXT GLBIND_COMMAND(glDeleteSemaphoresEXT, 491)
+#define glDeleteShader GLBIND_COMMAND(glDeleteShader, 492)
+#define glDeleteStatesNV GLBIND_COMMAND(glDeleteStatesNV, 493)
+#define glDeleteSync GLBIND_COMMAND(glDeleteSync, 494)
+#define glDeleteSyncAPPLE GLBIND_COMMAND(glDeleteSyncAPPLE, 495)
+#define glDeleteTextures GLBIND_COMMAND(glDeleteTextures, 496)
+#define glDeleteTexturesEXT GLBIND_COMMAND(glDeleteTexturesEXT, 497)
+#define glDeleteTransformFeedbacks GLBIND_COMMAND(glDeleteTransformFeedbacks, 498)
+#define glDeleteTransformFeedbacksNV GLBIND_COMMAND(glDeleteTransformFeedbacksNV, 499)
+#define glDeleteVertexArrays GLBIND_COMMAND(glDeleteVertexArrays, 500)
+#define glDeleteVertexArraysAPPLE GLBIND_COMMAND(glDeleteVertexArraysAPPLE, 501)
+#define glDeleteVertexArraysOES GLBIND_COMMAND(glDeleteVertexArraysOES, 502)
+#define glDeleteVertexShaderEXT GLBIND_COMMAND(glDeleteVertexShaderEXT, 503)
+#define glDepthBoundsEXT GLBIND_COMMAND(glDepthBoundsEXT, 504)
+#define glDepthBoundsdNV GLBIND_COMMAND(glDepthBoundsdNV, 505)
+#define glDepthFunc GLBIND_COMMAND(glDepthFunc, 506)
+#define glDepthMask GLBIND_COMMAND(glDepthMask, 507)
+#define glDepthRange GLBIND_COMMAND(glDepthRange, 508)
+#define glDepthRangeArraydvNV GLBIND_COMMAND(glDepthRangeArraydvNV, 509)
+#define glDepthRangeArrayfvNV GLBIND_COMMAND(glDepthRangeArrayfvNV, 510)
+#define glDepthRangeArrayfvOES GLBIND_COMMAND(glDepthRangeArrayfvOES, 511)
+#define glDepthRangeArrayv GLBIND_COMMAND(glDepthRangeArrayv, 512)
+#define glDepthRangeIndexed GLBIND_COMMAND(glDepthRangeIndexed, 513)
+#define glDepthRangeIndexeddNV GLBIND_COMMAND(glDepthRangeIndexeddNV, 514)
+#define glDepthRangeIndexedfNV GLBIND_COMMAND(glDepthRangeIndexedfNV, 515)
+#define glDepthRangeIndexedfOES GLBIND_COMMAND(glDepthRangeIndexedfOES, 516)
+#define glDepthRangedNV GLBIND_COMMAND(glDepthRangedNV, 517)
+#define glDepthRangef GLBIND_COMMAND(glDepthRangef, 518)
+#define glDepthRangefOES GLBIND_COMMAND(glDepthRangefOES, 519)
+#define glDepthRangex GLBIND_COMMAND(glDepthRangex, 520)
+#define glDepthRangexOES GLBIND_COMMAND(glDepthRangexOES, 521)
+#define glDetachObjectARB GLBIND_COMMAND(glDetachObjectARB, 522)
+#define glDetachShader GLBIND_COMMAND(glDetachShader, 523)
+#define glDetailTexFuncSGIS GLBIND_COMMAND(glDetailTexFuncSGIS, 524)
+#define glDisable GLBIND_COMMAND(glDisable, 525)
+#define glDisableClientState GLBIND_COMMAND(glDisableClientState, 526)
+#define glDisableClientStateIndexedEXT GLBIND_COMMAND(glDisableClientStateIndexedEXT, 527)
+#define glDisableClientStateiEXT GLBIND_COMMAND(glDisableClientStateiEXT, 528)
+#define glDisableDriverControlQCOM GLBIND_COMMAND(glDisableDriverControlQCOM, 529)
+#define glDisableIndexedEXT GLBIND_COMMAND(glDisableIndexedEXT, 530)
+#define glDisableVariantClientStateEXT GLBIND_COMMAND(glDisableVariantClientStateEXT, 531)
+#define glDisableVertexArrayAttrib GLBIND_COMMAND(glDisableVertexArrayAttrib, 532)
+#define glDisableVertexArrayAttribEXT GLBIND_COMMAND(glDisableVertexArrayAttribEXT, 533)
+#define glDisableVertexArrayEXT GLBIND_COMMAND(glDisableVertexArrayEXT, 534)
+#define glDisableVertexAttribAPPLE GLBIND_COMMAND(glDisableVertexAttribAPPLE, 535)
+#define glDisableVertexAttribArray GLBIND_COMMAND(glDisableVertexAttribArray, 536)
+#define glDisableVertexAttribArrayARB GLBIND_COMMAND(glDisableVertexAttribArrayARB, 537)
+#define glDisablei GLBIND_COMMAND(glDisablei, 538)
+#define glDisableiEXT GLBIND_COMMAND(glDisableiEXT, 539)
+#define glDisableiNV GLBIND_COMMAND(glDisableiNV, 540)
+#define glDisableiOES GLBIND_COMMAND(glDisableiOES, 541)
+#define glDiscardFramebufferEXT GLBIND_COMMAND(glDiscardFramebufferEXT, 542)
+#define glDispatchCompute GLBIND_COMMAND(glDispatchCompute, 543)
+#define glDispatchComputeGroupSizeARB GLBIND_COMMAND(glDispatchComputeGroupSizeARB, 544)
+#define glDispatchComputeIndirect GLBIND_COMMAND(glDispatchComputeIndirect, 545)
+#define glDrawArrays GLBIND_COMMAND(glDrawArrays, 546)
+#define glDrawArraysEXT GLBIND_COMMAND(glDrawArraysEXT, 547)
+#define glDrawArraysIndirect GLBIND_COMMAND(glDrawArraysIndirect, 548)
+#define glDrawArraysInstanced GLBIND_COMMAND(glDrawArraysInstanced, 549)
+#define glDrawArraysInstancedANGLE GLBIND_COMMAND(glDrawArraysInstancedANGLE, 550)
+#define glDrawArraysInstancedARB GLBIND_COMMAND(glDrawArraysInstancedARB, 551)
+#define glDrawArraysInstancedBaseInstance GLBIND_COMMAND(glDrawArraysInstancedBaseInstance, 552)
+#define glDrawArraysInstancedBaseInstanceEXT GLBIND_COMMAND(glDrawArraysInstancedBaseInstanceEXT, 553)
+#define glDrawArraysInstancedEXT GLBIND_COMMAND(glDrawArraysInstancedEXT, 554)
+#define glDrawArraysInstancedNV GLBIND_COMMAND(glDrawArraysInstancedNV, 555)
+#define glDrawBuffer GLBIND_COMMAND(glDrawBuffer, 556)
+#define glDrawBuffers GLBIND_COMMAND(glDrawBuffers, 557)
+#define glDrawBuffersARB GLBIND_COMMAND(glDrawBuffersARB, 558)
+#define glDrawBuffersATI GLBIND_COMMAND(glDrawBuffersATI, 559)
+#define glDrawBuffersEXT GLBIND_COMMAND(glDrawBuffersEXT, 560)
+#define glDrawBuffersIndexedEXT GLBIND_COMMAND(glDrawBuffersIndexedEXT, 561)
+#define glDrawBuffersNV GLBIND_COMMAND(glDrawBuffersNV, 562)
+#define glDrawCommandsAddressNV GLBIND_COMMAND(glDrawCommandsAddressNV, 563)
+#define glDrawCommandsNV GLBIND_COMMAND(glDrawCommandsNV, 564)
+#define glDrawCommandsStatesAddressNV GLBIND_COMMAND(glDrawCommandsStatesAddressNV, 565)
+#define glDrawCommandsStatesNV GLBIND_COMMAND(glDrawCommandsStatesNV, 566)
+#define glDrawElementArrayAPPLE GLBIND_COMMAND(glDrawElementArrayAPPLE, 567)
+#define glDrawElementArrayATI GLBIND_COMMAND(glDrawElementArrayATI, 568)
+#define glDrawElements GLBIND_COMMAND(glDrawElements, 569)
+#define glDrawElementsBaseVertex GLBIND_COMMAND(glDrawElementsBaseVertex, 570)
+#define glDrawElementsBaseVertexEXT GLBIND_COMMAND(glDrawElementsBaseVertexEXT, 571)
+#define glDrawElementsBaseVertexOES GLBIND_COMMAND(glDrawElementsBaseVertexOES, 572)
+#define glDrawElementsIndirect GLBIND_COMMAND(glDrawElementsIndirect, 573)
+#define glDrawElementsInstanced GLBIND_COMMAND(glDrawElementsInstanced, 574)
+#define glDrawElementsInstancedANGLE GLBIND_COMMAND(glDrawElementsInstancedANGLE, 575)
+#define glDrawElementsInstancedARB GLBIND_COMMAND(glDrawElementsInstancedARB, 576)
+#define glDrawElementsInstancedBaseInstance GLBIND_COMMAND(glDrawElementsInstancedBaseInstance, 577)
+#define glDrawElementsInstancedBaseInstanceEXT GLBIND_COMMAND(glDrawElementsInstancedBaseInstanceEXT, 578)
+#define glDrawElementsInstancedBaseVertex GLBIND_COMMAND(glDrawElementsInstancedBaseVertex, 579)
+#define glDrawElementsInstancedBaseVertexBaseInstance GLBIND_COMMAND(glDrawElementsInstancedBaseVertexBaseInstance, 580)
+#define glDrawElementsInstancedBaseVertexBaseInstanceEXT GLBIND_COMMAND(glDrawElementsInstancedBaseVertexBaseInstanceEXT, 581)
+#define glDrawElementsInstancedBaseVertexEXT GLBIND_COMMAND(glDrawElementsInstancedBaseVertexEXT, 582)
+#define glDrawElementsInstancedBaseVertexOES GLBIND_COMMAND(glDrawElementsInstancedBaseVertexOES, 583)
+#define glDrawElementsInstancedEXT GLBIND_COMMAND(glDrawElementsInstancedEXT, 584)
+#define glDrawElementsInstancedNV GLBIND_COMMAND(glDrawElementsInstancedNV, 585)
+#define glDrawMeshArraysSUN GLBIND_COMMAND(glDrawMeshArraysSUN, 586)
+#define glDrawMeshTasksIndirectNV GLBIND_COMMAND(glDrawMeshTasksIndirectNV, 587)
+#define glDrawMeshTasksNV GLBIND_COMMAND(glDrawMeshTasksNV, 588)
+#define glDrawPixels GLBIND_COMMAND(glDrawPixels, 589)
+#define glDrawRangeElementArrayAPPLE GLBIND_COMMAND(glDrawRangeElementArrayAPPLE, 590)
+#define glDrawRangeElementArrayATI GLBIND_COMMAND(glDrawRangeElementArrayATI, 591)
+#define glDrawRangeElements GLBIND_COMMAND(glDrawRangeElements, 592)
+#define glDrawRangeElementsBaseVertex GLBIND_COMMAND(glDrawRangeElementsBaseVertex, 593)
+#define glDrawRangeElementsBaseVertexEXT GLBIND_COMMAND(glDrawRangeElementsBaseVertexEXT, 594)
+#define glDrawRangeElementsBaseVertexOES GLBIND_COMMAND(glDrawRangeElementsBaseVertexOES, 595)
+#define glDrawRangeElementsEXT GLBIND_COMMAND(glDrawRangeElementsEXT, 596)
+#define glDrawTexfOES GLBIND_COMMAND(glDrawTexfOES, 597)
+#define glDrawTexfvOES GLBIND_COMMAND(glDrawTexfvOES, 598)
+#define glDrawTexiOES GLBIND_COMMAND(glDrawTexiOES, 599)
+#define glDrawTexivOES GLBIND_COMMAND(glDrawTexivOES, 600)
+#define glDrawTexsOES GLBIND_COMMAND(glDrawTexsOES, 601)
+#define glDrawTexsvOES GLBIND_COMMAND(glDrawTexsvOES, 602)
+#define glDrawTextureNV GLBIND_COMMAND(glDrawTextureNV, 603)
+#define glDrawTexxOES GLBIND_COMMAND(glDrawTexxOES, 604)
+#define glDrawTexxvOES GLBIND_COMMAND(glDrawTexxvOES, 605)
+#define glDrawTransformFeedback GLBIND_COMMAND(glDrawTransformFeedback, 606)
+#define glDrawTransformFeedbackEXT GLBIND_COMMAND(glDrawTransformFeedbackEXT, 607)
+#define glDrawTransformFeedbackInstanced GLBIND_COMMAND(glDrawTransformFeedbackInstanced, 608)
+#define glDrawTransformFeedbackInstancedEXT GLBIND_COMMAND(glDrawTransformFeedbackInstancedEXT, 609)
+#define glDrawTransformFeedbackNV GLBIND_COMMAND(glDrawTransformFeedbackNV, 610)
+#define glDrawTransformFeedbackStream GLBIND_COMMAND(glDrawTransformFeedbackStream, 611)
+#define glDrawTransformFeedbackStreamInstanced GLBIND_COMMAND(glDrawTransformFeedbackStreamInstanced, 612)
+#define glDrawVkImageNV GLBIND_COMMAND(glDrawVkImageNV, 613)
+#define glEGLImageTargetRenderbufferStorageOES GLBIND_COMMAND(glEGLImageTargetRenderbufferStorageOES, 614)
+#define glEGLImageTargetTexStorageEXT GLBIND_COMMAND(glEGLImageTargetTexStorageEXT, 615)
+#define glEGLImageTargetTexture2DOES GLBIND_COMMAND(glEGLImageTargetTexture2DOES, 616)
+#define glEGLImageTargetTextureStorageEXT GLBIND_COMMAND(glEGLImageTargetTextureStorageEXT, 617)
+#define glEdgeFlag GLBIND_COMMAND(glEdgeFlag, 618)
+#define glEdgeFlagFormatNV GLBIND_COMMAND(glEdgeFlagFormatNV, 619)
+#define glEdgeFlagPointer GLBIND_COMMAND(glEdgeFlagPointer, 620)
+#define glEdgeFlagPointerEXT GLBIND_COMMAND(glEdgeFlagPointerEXT, 621)
+#define glEdgeFlagPointerListIBM GLBIND_COMMAND(glEdgeFlagPointerListIBM, 622)
+#define glEdgeFlagv GLBIND_COMMAND(glEdgeFlagv, 623)
+#define glElementPointerAPPLE GLBIND_COMMAND(glElementPointerAPPLE, 624)
+#define glElementPointerATI GLBIND_COMMAND(glElementPointerATI, 625)
+#define glEnable GLBIND_COMMAND(glEnable, 626)
+#define glEnableClientState GLBIND_COMMAND(glEnableClientState, 627)
+#define glEnableClientStateIndexedEXT GLBIND_COMMAND(glEnableClientStateIndexedEXT, 628)
+#define glEnableClientStateiEXT GLBIND_COMMAND(glEnableClientStateiEXT, 629)
+#define glEnableDriverControlQCOM GLBIND_COMMAND(glEnableDriverControlQCOM, 630)
+#define glEnableIndexedEXT GLBIND_COMMAND(glEnableIndexedEXT, 631)
+#define glEnableVariantClientStateEXT GLBIND_COMMAND(glEnableVariantClientStateEXT, 632)
+#define glEnableVertexArrayAttrib GLBIND_COMMAND(glEnableVertexArrayAttrib, 633)
+#define glEnableVertexArrayAttribEXT GLBIND_COMMAND(glEnableVertexArrayAttribEXT, 634)
+#define glEnableVertexArrayEXT GLBIND_COMMAND(glEnableVertexArrayEXT, 635)
+#define glEnableVertexAttribAPPLE GLBIND_COMMAND(glEnableVertexAttribAPPLE, 636)
+#define glEnableVertexAttribArray GLBIND_COMMAND(glEnableVertexAttribArray, 637)
+#define glEnableVertexAttribArrayARB GLBIND_COMMAND(glEnableVertexAttribArrayARB, 638)
+#define glEnablei GLBIND_COMMAND(glEnablei, 639)
+#define glEnableiEXT GLBIND_COMMAND(glEnableiEXT, 640)
+#define glEnableiNV GLBIND_COMMAND(glEnableiNV, 641)
+#define glEnableiOES GLBIND_COMMAND(glEnableiOES, 642)
+#define glEnd GLBIND_COMMAND(glEnd, 643)
+#define glEndConditionalRender GLBIND_COMMAND(glEndConditionalRender, 644)
+#define glEndConditionalRenderNV GLBIND_COMMAND(glEndConditionalRenderNV, 645)
+#define glEndConditionalRenderNVX GLBIND_COMMAND(glEndConditionalRenderNVX, 646)
+#define glEndFragmentShaderATI GLBIND_COMMAND(glEndFragmentShaderATI, 647)
+#define glEndList GLBIND_COMMAND(glEndList, 648)
+#define glEndOcclusionQueryNV GLBIND_COMMAND(glEndOcclusionQueryNV, 649)
+#define glEndPerfMonitorAMD GLBIND_COMMAND(glEndPerfMonitorAMD, 650)
+#define glEndPerfQueryINTEL GLBIND_COMMAND(glEndPerfQueryINTEL, 651)
+#define glEndQuery GLBIND_COMMAND(glEndQuery, 652)
+#define glEndQueryARB GLBIND_COMMAND(glEndQueryARB, 653)
+#define glEndQueryEXT GLBIND_COMMAND(glEndQueryEXT, 654)
+#define glEndQueryIndexed GLBIND_COMMAND(glEndQueryIndexed, 655)
+#define glEndTilingQCOM GLBIND_COMMAND(glEndTilingQCOM, 656)
+#define glEndTransformFeedback GLBIND_COMMAND(glEndTransformFeedback, 657)
+#define glEndTransformFeedbackEXT GLBIND_COMMAND(glEndTransformFeedbackEXT, 658)
+#define glEndTransformFeedbackNV GLBIND_COMMAND(glEndTransformFeedbackNV, 659)
+#define glEndVertexShaderEXT GLBIND_COMMAND(glEndVertexShaderEXT, 660)
+#define glEndVideoCaptureNV GLBIND_COMMAND(glEndVideoCaptureNV, 661)
+#define glEvalCoord1d GLBIND_COMMAND(glEvalCoord1d, 662)
+#define glEvalCoord1dv GLBIND_COMMAND(glEvalCoord1dv, 663)
+#define glEvalCoord1f GLBIND_COMMAND(glEvalCoord1f, 664)
+#define glEvalCoord1fv GLBIND_COMMAND(glEvalCoord1fv, 665)
+#define glEvalCoord1xOES GLBIND_COMMAND(glEvalCoord1xOES, 666)
+#define glEvalCoord1xvOES GLBIND_COMMAND(glEvalCoord1xvOES, 667)
+#define glEvalCoord2d GLBIND_COMMAND(glEvalCoord2d, 668)
+#define glEvalCoord2dv GLBIND_COMMAND(glEvalCoord2dv, 669)
+#define glEvalCoord2f GLBIND_COMMAND(glEvalCoord2f, 670)
+#define glEvalCoord2fv GLBIND_COMMAND(glEvalCoord2fv, 671)
+#define glEvalCoord2xOES GLBIND_COMMAND(glEvalCoord2xOES, 672)
+#define glEvalCoord2xvOES GLBIND_COMMAND(glEvalCoord2xvOES, 673)
+#define glEvalMapsNV GLBIND_COMMAND(glEvalMapsNV, 674)
+#define glEvalMesh1 GLBIND_COMMAND(glEvalMesh1, 675)
+#define glEvalMesh2 GLBIND_COMMAND(glEvalMesh2, 676)
+#define glEvalPoint1 GLBIND_COMMAND(glEvalPoint1, 677)
+#define glEvalPoint2 GLBIND_COMMAND(glEvalPoint2, 678)
+#define glEvaluateDepthValuesARB GLBIND_COMMAND(glEvaluateDepthValuesARB, 679)
+#define glExecuteProgramNV GLBIND_COMMAND(glExecuteProgramNV, 680)
+#define glExtGetBufferPointervQCOM GLBIND_COMMAND(glExtGetBufferPointervQCOM, 681)
+#define glExtGetBuffersQCOM GLBIND_COMMAND(glExtGetBuffersQCOM, 682)
+#define glExtGetFramebuffersQCOM GLBIND_COMMAND(glExtGetFramebuffersQCOM, 683)
+#define glExtGetProgramBinarySourceQCOM GLBIND_COMMAND(glExtGetProgramBinarySourceQCOM, 684)
+#define glExtGetProgramsQCOM GLBIND_COMMAND(glExtGetProgramsQCOM, 685)
+#define glExtGetRenderbuffersQCOM GLBIND_COMMAND(glExtGetRenderbuffersQCOM, 686)
+#define glExtGetShadersQCOM GLBIND_COMMAND(glExtGetShadersQCOM, 687)
+#define glExtGetTexLevelParameterivQCOM GLBIND_COMMAND(glExtGetTexLevelParameterivQCOM, 688)
+#define glExtGetTexSubImageQCOM GLBIND_COMMAND(glExtGetTexSubImageQCOM, 689)
+#define glExtGetTexturesQCOM GLBIND_COMMAND(glExtGetTexturesQCOM, 690)
+#define glExtIsProgramBinaryQCOM GLBIND_COMMAND(glExtIsProgramBinaryQCOM, 691)
+#define glExtTexObjectStateOverrideiQCOM GLBIND_COMMAND(glExtTexObjectStateOverrideiQCOM, 692)
+#define glExtractComponentEXT GLBIND_COMMAND(glExtractComponentEXT, 693)
+#define glExtrapolateTex2DQCOM GLBIND_COMMAND(glExtrapolateTex2DQCOM, 694)
+#define glFeedbackBuffer GLBIND_COMMAND(glFeedbackBuffer, 695)
+#define glFeedbackBufferxOES GLBIND_COMMAND(glFeedbackBufferxOES, 696)
+#define glFenceSync GLBIND_COMMAND(glFenceSync, 697)
+#define glFenceSyncAPPLE GLBIND_COMMAND(glFenceSyncAPPLE, 698)
+#define glFinalCombinerInputNV GLBIND_COMMAND(glFinalCombinerInputNV, 699)
+#define glFinish GLBIND_COMMAND(glFinish, 700)
+#define glFinishAsyncSGIX GLBIND_COMMAND(glFinishAsyncSGIX, 701)
+#define glFinishFenceAPPLE GLBIND_COMMAND(glFinishFenceAPPLE, 702)
+#define glFinishFenceNV GLBIND_COMMAND(glFinishFenceNV, 703)
+#define glFinishObjectAPPLE GLBIND_COMMAND(glFinishObjectAPPLE, 704)
+#define glFinishTextureSUNX GLBIND_COMMAND(glFinishTextureSUNX, 705)
+#define glFlush GLBIND_COMMAND(glFlush, 706)
+#define glFlushMappedBufferRange GLBIND_COMMAND(glFlushMappedBufferRange, 707)
+#define glFlushMappedBufferRangeAPPLE GLBIND_COMMAND(glFlushMappedBufferRangeAPPLE, 708)
+#define glFlushMappedBufferRangeEXT GLBIND_COMMAND(glFlushMappedBufferRangeEXT, 709)
+#define glFlushMappedNamedBufferRange GLBIND_COMMAND(glFlushMappedNamedBufferRange, 710)
+#define glFlushMappedNamedBufferRangeEXT GLBIND_COMMAND(glFlushMappedNamedBufferRangeEXT, 711)
+#define glFlushPixelDataRangeNV GLBIND_COMMAND(glFlushPixelDataRangeNV, 712)
+#define glFlushRasterSGIX GLBIND_COMMAND(glFlushRasterSGIX, 713)
+#define glFlushStaticDataIBM GLBIND_COMMAND(glFlushStaticDataIBM, 714)
+#define glFlushVertexArrayRangeAPPLE GLBIND_COMMAND(glFlushVertexArrayRangeAPPLE, 715)
+#define glFlushVertexArrayRangeNV GLBIND_COMMAND(glFlushVertexArrayRangeNV, 716)
+#define glFogCoordFormatNV GLBIND_COMMAND(glFogCoordFormatNV, 717)
+#define glFogCoordPointer GLBIND_COMMAND(glFogCoordPointer, 718)
+#define glFogCoordPointerEXT GLBIND_COMMAND(glFogCoordPointerEXT, 719)
+#define glFogCoordPointerListIBM GLBIND_COMMAND(glFogCoordPointerListIBM, 720)
+#define glFogCoordd GLBIND_COMMAND(glFogCoordd, 721)
+#define glFogCoorddEXT GLBIND_COMMAND(glFogCoorddEXT, 722)
+#define glFogCoorddv GLBIND_COMMAND(glFogCoorddv, 723)
+#define glFogCoorddvEXT GLBIND_COMMAND(glFogCoorddvEXT, 724)
+#define glFogCoordf GLBIND_COMMAND(glFogCoordf, 725)
+#define glFogCoordfEXT GLBIND_COMMAND(glFogCoordfEXT, 726)
+#define glFogCoordfv GLBIND_COMMAND(glFogCoordfv, 727)
+#define glFogCoordfvEXT GLBIND_COMMAND(glFogCoordfvEXT, 728)
+#define glFogCoordhNV GLBIND_COMMAND(glFogCoordhNV, 729)
+#define glFogCoordhvNV GLBIND_COMMAND(glFogCoordhvNV, 730)
+#define glFogFuncSGIS GLBIND_COMMAND(glFogFuncSGIS, 731)
+#define glFogf GLBIND_COMMAND(glFogf, 732)
+#define glFogfv GLBIND_COMMAND(glFogfv, 733)
+#define glFogi GLBIND_COMMAND(glFogi, 734)
+#define glFogiv GLBIND_COMMAND(glFogiv, 735)
+#define glFogx GLBIND_COMMAND(glFogx, 736)
+#define glFogxOES GLBIND_COMMAND(glFogxOES, 737)
+#define glFogxv GLBIND_COMMAND(glFogxv, 738)
+#define glFogxvOES GLBIND_COMMAND(glFogxvOES, 739)
+#define glFragmentColorMaterialSGIX GLBIND_COMMAND(glFragmentColorMaterialSGIX, 740)
+#define glFragmentCoverageColorNV GLBIND_COMMAND(glFragmentCoverageColorNV, 741)
+#define glFragmentLightModelfSGIX GLBIND_COMMAND(glFragmentLightModelfSGIX, 742)
+#define glFragmentLightModelfvSGIX GLBIND_COMMAND(glFragmentLightModelfvSGIX, 743)
+#define glFragmentLightModeliSGIX GLBIND_COMMAND(glFragmentLightModeliSGIX, 744)
+#define glFragmentLightModelivSGIX GLBIND_COMMAND(glFragmentLightModelivSGIX, 745)
+#define glFragmentLightfSGIX GLBIND_COMMAND(glFragmentLightfSGIX, 746)
+#define glFragmentLightfvSGIX GLBIND_COMMAND(glFragmentLightfvSGIX, 747)
+#define glFragmentLightiSGIX GLBIND_COMMAND(glFragmentLightiSGIX, 748)
+#define glFragmentLightivSGIX GLBIND_COMMAND(glFragmentLightivSGIX, 749)
+#define glFragmentMaterialfSGIX GLBIND_COMMAND(glFragmentMaterialfSGIX, 750)
+#define glFragmentMaterialfvSGIX GLBIND_COMMAND(glFragmentMaterialfvSGIX, 751)
+#define glFragmentMaterialiSGIX GLBIND_COMMAND(glFragmentMaterialiSGIX, 752)
+#define glFragmentMaterialivSGIX GLBIND_COMMAND(glFragmentMaterialivSGIX, 753)
+#define glFrameTerminatorGREMEDY GLBIND_COMMAND(glFrameTerminatorGREMEDY, 754)
+#define glFrameZoomSGIX GLBIND_COMMAND(glFrameZoomSGIX, 755)
+#define glFramebufferDrawBufferEXT GLBIND_COMMAND(glFramebufferDrawBufferEXT, 756)
+#define glFramebufferDrawBuffersEXT GLBIND_COMMAND(glFramebufferDrawBuffersEXT, 757)
+#define glFramebufferFetchBarrierEXT GLBIND_COMMAND(glFramebufferFetchBarrierEXT, 758)
+#define glFramebufferFetchBarrierQCOM GLBIND_COMMAND(glFramebufferFetchBarrierQCOM, 759)
+#define glFramebufferFoveationConfigQCOM GLBIND_COMMAND(glFramebufferFoveationConfigQCOM, 760)
+#define glFramebufferFoveationParametersQCOM GLBIND_COMMAND(glFramebufferFoveationParametersQCOM, 761)
+#define glFramebufferParameteri GLBIND_COMMAND(glFramebufferParameteri, 762)
+#define glFramebufferParameteriMESA GLBIND_COMMAND(glFramebufferParameteriMESA, 763)
+#define glFramebufferPixelLocalStorageSizeEXT GLBIND_COMMAND(glFramebufferPixelLocalStorageSizeEXT, 764)
+#define glFramebufferReadBufferEXT GLBIND_COMMAND(glFramebufferReadBufferEXT, 765)
+#define glFramebufferRenderbuffer GLBIND_COMMAND(glFramebufferRenderbuffer, 766)
+#define glFramebufferRenderbufferEXT GLBIND_COMMAND(glFramebufferRenderbufferEXT, 767)
+#define glFramebufferRenderbufferOES GLBIND_COMMAND(glFramebufferRenderbufferOES, 768)
+#define glFramebufferSampleLocationsfvARB GLBIND_COMMAND(glFramebufferSampleLocationsfvARB, 769)
+#define glFramebufferSampleLocationsfvNV GLBIND_COMMAND(glFramebufferSampleLocationsfvNV, 770)
+#define glFramebufferSamplePositionsfvAMD GLBIND_COMMAND(glFramebufferSamplePositionsfvAMD, 771)
+#define glFramebufferTexture GLBIND_COMMAND(glFramebufferTexture, 772)
+#define glFramebufferTexture1D GLBIND_COMMAND(glFramebufferTexture1D, 773)
+#define glFramebufferTexture1DEXT GLBIND_COMMAND(glFramebufferTexture1DEXT, 774)
+#define glFramebufferTexture2D GLBIND_COMMAND(glFramebufferTexture2D, 775)
+#define glFramebufferTexture2DDownsampleIMG GLBIND_COMMAND(glFramebufferTexture2DDownsampleIMG, 776)
+#define glFramebufferTexture2DEXT GLBIND_COMMAND(glFramebufferTexture2DEXT, 777)
+#define glFramebufferTexture2DMultisampleEXT GLBIND_COMMAND(glFramebufferTexture2DMultisampleEXT, 778)
+#define glFramebufferTexture2DMultisampleIMG GLBIND_COMMAND(glFramebufferTexture2DMultisampleIMG, 779)
+#define glFramebufferTexture2DOES GLBIND_COMMAND(glFramebufferTexture2DOES, 780)
+#define glFramebufferTexture3D GLBIND_COMMAND(glFramebufferTexture3D, 781)
+#define glFramebufferTexture3DEXT GLBIND_COMMAND(glFramebufferTexture3DEXT, 782)
+#define glFramebufferTexture3DOES GLBIND_COMMAND(glFramebufferTexture3DOES, 783)
+#define glFramebufferTextureARB GLBIND_COMMAND(glFramebufferTextureARB, 784)
+#define glFramebufferTextureEXT GLBIND_COMMAND(glFramebufferTextureEXT, 785)
+#define glFramebufferTextureFaceARB GLBIND_COMMAND(glFramebufferTextureFaceARB, 786)
+#define glFramebufferTextureFaceEXT GLBIND_COMMAND(glFramebufferTextureFaceEXT, 787)
+#define glFramebufferTextureLayer GLBIND_COMMAND(glFramebufferTextureLayer, 788)
+#define glFramebufferTextureLayerARB GLBIND_COMMAND(glFramebufferTextureLayerARB, 789)
+#define glFramebufferTextureLayerDownsampleIMG GLBIND_COMMAND(glFramebufferTextureLayerDownsampleIMG, 790)
+#define glFramebufferTextureLayerEXT GLBIND_COMMAND(glFramebufferTextureLayerEXT, 791)
+#define glFramebufferTextureMultisampleMultiviewOVR GLBIND_COMMAND(glFramebufferTextureMultisampleMultiviewOVR, 792)
+#define glFramebufferTextureMultiviewOVR GLBIND_COMMAND(glFramebufferTextureMultiviewOVR, 793)
+#define glFramebufferTextureOES GLBIND_COMMAND(glFramebufferTextureOES, 794)
+#define glFreeObjectBufferATI GLBIND_COMMAND(glFreeObjectBufferATI, 795)
+#define glFrontFace GLBIND_COMMAND(glFrontFace, 796)
+#define glFrustum GLBIND_COMMAND(glFrustum, 797)
+#define glFrustumf GLBIND_COMMAND(glFrustumf, 798)
+#define glFrustumfOES GLBIND_COMMAND(glFrustumfOES, 799)
+#define glFrustumx GLBIND_COMMAND(glFrustumx, 800)
+#define glFrustumxOES GLBIND_COMMAND(glFrustumxOES, 801)
+#define glGenAsyncMarkersSGIX GLBIND_COMMAND(glGenAsyncMarkersSGIX, 802)
+#define glGenBuffers GLBIND_COMMAND(glGenBuffers, 803)
+#define glGenBuffersARB GLBIND_COMMAND(glGenBuffersARB, 804)
+#define glGenFencesAPPLE GLBIND_COMMAND(glGenFencesAPPLE, 805)
+#define glGenFencesNV GLBIND_COMMAND(glGenFencesNV, 806)
+#define glGenFragmentShadersATI GLBIND_COMMAND(glGenFragmentShadersATI, 807)
+#define glGenFramebuffers GLBIND_COMMAND(glGenFramebuffers, 808)
+#define glGenFramebuffersEXT GLBIND_COMMAND(glGenFramebuffersEXT, 809)
+#define glGenFramebuffersOES GLBIND_COMMAND(glGenFramebuffersOES, 810)
+#define glGenLists GLBIND_COMMAND(glGenLists, 811)
+#define glGenNamesAMD GLBIND_COMMAND(glGenNamesAMD, 812)
+#define glGenOcclusionQueriesNV GLBIND_COMMAND(glGenOcclusionQueriesNV, 813)
+#define glGenPathsNV GLBIND_COMMAND(glGenPathsNV, 814)
+#define glGenPerfMonitorsAMD GLBIND_COMMAND(glGenPerfMonitorsAMD, 815)
+#define glGenProgramPipelines GLBIND_COMMAND(glGenProgramPipelines, 816)
+#define glGenProgramPipelinesEXT GLBIND_COMMAND(glGenProgramPipelinesEXT, 817)
+#define glGenProgramsARB GLBIND_COMMAND(glGenProgramsARB, 818)
+#define glGenProgramsNV GLBIND_COMMAND(glGenProgramsNV, 819)
+#define glGenQueries GLBIND_COMMAND(glGenQueries, 820)
+#define glGenQueriesARB GLBIND_COMMAND(glGenQueriesARB, 821)
+#define glGenQueriesEXT GLBIND_COMMAND(glGenQueriesEXT, 822)
+#define glGenQueryResourceTagNV GLBIND_COMMAND(glGenQueryResourceTagNV, 823)
+#define glGenRenderbuffers GLBIND_COMMAND(glGenRenderbuffers, 824)
+#define glGenRenderbuffersEXT GLBIND_COMMAND(glGenRenderbuffersEXT, 825)
+#define glGenRenderbuffersOES GLBIND_COMMAND(glGenRenderbuffersOES, 826)
+#define glGenSamplers GLBIND_COMMAND(glGenSamplers, 827)
+#define glGenSemaphoresEXT GLBIND_COMMAND(glGenSemaphoresEXT, 828)
+#define glGenSymbolsEXT GLBIND_COMMAND(glGenSymbolsEXT, 829)
+#define glGenTextures GLBIND_COMMAND(glGenTextures, 830)
+#define glGenTexturesEXT GLBIND_COMMAND(glGenTexturesEXT, 831)
+#define glGenTransformFeedbacks GLBIND_COMMAND(glGenTransformFeedbacks, 832)
+#define glGenTransformFeedbacksNV GLBIND_COMMAND(glGenTransformFeedbacksNV, 833)
+#define glGenVertexArrays GLBIND_COMMAND(glGenVertexArrays, 834)
+#define glGenVertexArraysAPPLE GLBIND_COMMAND(glGenVertexArraysAPPLE, 835)
+#define glGenVertexArraysOES GLBIND_COMMAND(glGenVertexArraysOES, 836)
+#define glGenVertexShadersEXT GLBIND_COMMAND(glGenVertexShadersEXT, 837)
+#define glGenerateMipmap GLBIND_COMMAND(glGenerateMipmap, 838)
+#define glGenerateMipmapEXT GLBIND_COMMAND(glGenerateMipmapEXT, 839)
+#define glGenerateMipmapOES GLBIND_COMMAND(glGenerateMipmapOES, 840)
+#define glGenerateMultiTexMipmapEXT GLBIND_COMMAND(glGenerateMultiTexMipmapEXT, 841)
+#define glGenerateTextureMipmap GLBIND_COMMAND(glGenerateTextureMipmap, 842)
+#define glGenerateTextureMipmapEXT GLBIND_COMMAND(glGenerateTextureMipmapEXT, 843)
+#define glGetActiveAtomicCounterBufferiv GLBIND_COMMAND(glGetActiveAtomicCounterBufferiv, 844)
+#define glGetActiveAttrib GLBIND_COMMAND(glGetActiveAttrib, 845)
+#define glGetActiveAttribARB GLBIND_COMMAND(glGetActiveAttribARB, 846)
+#define glGetActiveSubroutineName GLBIND_COMMAND(glGetActiveSubroutineName, 847)
+#define glGetActiveSubroutineUniformName GLBIND_COMMAND(glGetActiveSubroutineUniformName, 848)
+#define glGetActiveSubroutineUniformiv GLBIND_COMMAND(glGetActiveSubroutineUniformiv, 849)
+#define glGetActiveUniform GLBIND_COMMAND(glGetActiveUniform, 850)
+#define glGetActiveUniformARB GLBIND_COMMAND(glGetActiveUniformARB, 851)
+#define glGetActiveUniformBlockName GLBIND_COMMAND(glGetActiveUniformBlockName, 852)
+#define glGetActiveUniformBlockiv GLBIND_COMMAND(glGetActiveUniformBlockiv, 853)
+#define glGetActiveUniformName GLBIND_COMMAND(glGetActiveUniformName, 854)
+#define glGetActiveUniformsiv GLBIND_COMMAND(glGetActiveUniformsiv, 855)
+#define glGetActiveVaryingNV GLBIND_COMMAND(glGetActiveVaryingNV, 856)
+#define glGetArrayObjectfvATI GLBIND_COMMAND(glGetArrayObjectfvATI, 857)
+#define glGetArrayObjectivATI GLBIND_COMMAND(glGetArrayObjectivATI, 858)
+#define glGetAttachedObjectsARB GLBIND_COMMAND(glGetAttachedObjectsARB, 859)
+#define glGetAttachedShaders GLBIND_COMMAND(glGetAttachedShaders, 860)
+#define glGetAttribLocation GLBIND_COMMAND(glGetAttribLocation, 861)
+#define glGetAttribLocationARB GLBIND_COMMAND(glGetAttribLocationARB, 862)
+#define glGetBooleanIndexedvEXT GLBIND_COMMAND(glGetBooleanIndexedvEXT, 863)
+#define glGetBooleani_v GLBIND_COMMAND(glGetBooleani_v, 864)
+#define glGetBooleanv GLBIND_COMMAND(glGetBooleanv, 865)
+#define glGetBufferParameteri64v GLBIND_COMMAND(glGetBufferParameteri64v, 866)
+#define glGetBufferParameteriv GLBIND_COMMAND(glGetBufferParameteriv, 867)
+#define glGetBufferParameterivARB GLBIND_COMMAND(glGetBufferParameterivARB, 868)
+#define glGetBufferParameterui64vNV GLBIND_COMMAND(glGetBufferParameterui64vNV, 869)
+#define glGetBufferPointerv GLBIND_COMMAND(glGetBufferPointerv, 870)
+#define glGetBufferPointervARB GLBIND_COMMAND(glGetBufferPointervARB, 871)
+#define glGetBufferPointervOES GLBIND_COMMAND(glGetBufferPointervOES, 872)
+#define glGetBufferSubData GLBIND_COMMAND(glGetBufferSubData, 873)
+#define glGetBufferSubDataARB GLBIND_COMMAND(glGetBufferSubDataARB, 874)
+#define glGetClipPlane GLBIND_COMMAND(glGetClipPlane, 875)
+#define glGetClipPlanef GLBIND_COMMAND(glGetClipPlanef, 876)
+#define glGetClipPlanefOES GLBIND_COMMAND(glGetClipPlanefOES, 877)
+#define glGetClipPlanex GLBIND_COMMAND(glGetClipPlanex, 878)
+#define glGetClipPlanexOES GLBIND_COMMAND(glGetClipPlanexOES, 879)
+#define glGetColorTable GLBIND_COMMAND(glGetColorTable, 880)
+#define glGetColorTableEXT GLBIND_COMMAND(glGetColorTableEXT, 881)
+#define glGetColorTableParameterfv GLBIND_COMMAND(glGetColorTableParameterfv, 882)
+#define glGetColorTableParameterfvEXT GLBIND_COMMAND(glGetColorTableParameterfvEXT, 883)
+#define glGetColorTableParameterfvSGI GLBIND_COMMAND(glGetColorTableParameterfvSGI, 884)
+#define glGetColorTableParameteriv GLBIND_COMMAND(glGetColorTableParameteriv, 885)
+#define glGetColorTableParameterivEXT GLBIND_COMMAND(glGetColorTableParameterivEXT, 886)
+#define glGetColorTableParameterivSGI GLBIND_COMMAND(glGetColorTableParameterivSGI, 887)
+#define glGetColorTableSGI GLBIND_COMMAND(glGetColorTableSGI, 888)
+#define glGetCombinerInputParameterfvNV GLBIND_COMMAND(glGetCombinerInputParameterfvNV, 889)
+#define glGetCombinerInputParameterivNV GLBIND_COMMAND(glGetCombinerInputParameterivNV, 890)
+#define glGetCombinerOutputParameterfvNV GLBIND_COMMAND(glGetCombinerOutputParameterfvNV, 891)
+#define glGetCombinerOutputParameterivNV GLBIND_COMMAND(glGetCombinerOutputParameterivNV, 892)
+#define glGetCombinerStageParameterfvNV GLBIND_COMMAND(glGetCombinerStageParameterfvNV, 893)
+#define glGetCommandHeaderNV GLBIND_COMMAND(glGetCommandHeaderNV, 894)
+#define glGetCompressedMultiTexImageEXT GLBIND_COMMAND(glGetCompressedMultiTexImageEXT, 895)
+#define glGetCompressedTexImage GLBIND_COMMAND(glGetCompressedTexImage, 896)
+#define glGetCompressedTexImageARB GLBIND_COMMAND(glGetCompressedTexImageARB, 897)
+#define glGetCompressedTextureImage GLBIND_COMMAND(glGetCompressedTextureImage, 898)
+#define glGetCompressedTextureImageEXT GLBIND_COMMAND(glGetCompressedTextureImageEXT, 899)
+#define glGetCompressedTextureSubImage GLBIND_COMMAND(glGetCompressedTextureSubImage, 900)
+#define glGetConvolutionFilter GLBIND_COMMAND(glGetConvolutionFilter, 901)
+#define glGetConvolutionFilterEXT GLBIND_COMMAND(glGetConvolutionFilterEXT, 902)
+#define glGetConvolutionParameterfv GLBIND_COMMAND(glGetConvolutionParameterfv, 903)
+#define glGetConvolutionParameterfvEXT GLBIND_COMMAND(glGetConvolutionParameterfvEXT, 904)
+#define glGetConvolutionParameteriv GLBIND_COMMAND(glGetConvolutionParameteriv, 905)
+#define glGetConvolutionParameterivEXT GLBIND_COMMAND(glGetConvolutionParameterivEXT, 906)
+#define glGetConvolutionParameterxvOES GLBIND_COMMAND(glGetConvolutionParameterxvOES, 907)
+#define glGetCoverageModulationTableNV GLBIND_COMMAND(glGetCoverageModulationTableNV, 908)
+#define glGetDebugMessageLog GLBIND_COMMAND(glGetDebugMessageLog, 909)
+#define glGetDebugMessageLogAMD GLBIND_COMMAND(glGetDebugMessageLogAMD, 910)
+#define glGetDebugMessageLogARB GLBIND_COMMAND(glGetDebugMessageLogARB, 911)
+#define glGetDebugMessageLogKHR GLBIND_COMMAND(glGetDebugMessageLogKHR, 912)
+#define glGetDetailTexFuncSGIS GLBIND_COMMAND(glGetDetailTexFuncSGIS, 913)
+#define glGetDoubleIndexedvEXT GLBIND_COMMAND(glGetDoubleIndexedvEXT, 914)
+#define glGetDoublei_v GLBIND_COMMAND(glGetDoublei_v, 915)
+#define glGetDoublei_vEXT GLBIND_COMMAND(glGetDoublei_vEXT, 916)
+#define glGetDoublev GLBIND_COMMAND(glGetDoublev, 917)
+#define glGetDriverControlStringQCOM GLBIND_COMMAND(glGetDriverControlStringQCOM, 918)
+#define glGetDriverControlsQCOM GLBIND_COMMAND(glGetDriverControlsQCOM, 919)
+#define glGetError GLBIND_COMMAND(glGetError, 920)
+#define glGetFenceivNV GLBIND_COMMAND(glGetFenceivNV, 921)
+#define glGetFinalCombinerInputParameterfvNV GLBIND_COMMAND(glGetFinalCombinerInputParameterfvNV, 922)
+#define glGetFinalCombinerInputParameterivNV GLBIND_COMMAND(glGetFinalCombinerInputParameterivNV, 923)
+#define glGetFirstPerfQueryIdINTEL GLBIND_COMMAND(glGetFirstPerfQueryIdINTEL, 924)
+#define glGetFixedv GLBIND_COMMAND(glGetFixedv, 925)
+#define glGetFixedvOES GLBIND_COMMAND(glGetFixedvOES, 926)
+#define glGetFloatIndexedvEXT GLBIND_COMMAND(glGetFloatIndexedvEXT, 927)
+#define glGetFloati_v GLBIND_COMMAND(glGetFloati_v, 928)
+#define glGetFloati_vEXT GLBIND_COMMAND(glGetFloati_vEXT, 929)
+#define glGetFloati_vNV GLBIND_COMMAND(glGetFloati_vNV, 930)
+#define glGetFloati_vOES GLBIND_COMMAND(glGetFloati_vOES, 931)
+#define glGetFloatv GLBIND_COMMAND(glGetFloatv, 932)
+#define glGetFogFuncSGIS GLBIND_COMMAND(glGetFogFuncSGIS, 933)
+#define glGetFragDataIndex GLBIND_COMMAND(glGetFragDataIndex, 934)
+#define glGetFragDataIndexEXT GLBIND_COMMAND(glGetFragDataIndexEXT, 935)
+#define glGetFragDataLocation GLBIND_COMMAND(glGetFragDataLocation, 936)
+#define glGetFragDataLocationEXT GLBIND_COMMAND(glGetFragDataLocationEXT, 937)
+#define glGetFragmentLightfvSGIX GLBIND_COMMAND(glGetFragmentLightfvSGIX, 938)
+#define glGetFragmentLightivSGIX GLBIND_COMMAND(glGetFragmentLightivSGIX, 939)
+#define glGetFragmentMaterialfvSGIX GLBIND_COMMAND(glGetFragmentMaterialfvSGIX, 940)
+#define glGetFragmentMaterialivSGIX GLBIND_COMMAND(glGetFragmentMaterialivSGIX, 941)
+#define glGetFramebufferAttachmentParameteriv GLBIND_COMMAND(glGetFramebufferAttachmentParameteriv, 942)
+#define glGetFramebufferAttachmentParameterivEXT GLBIND_COMMAND(glGetFramebufferAttachmentParameterivEXT, 943)
+#define glGetFramebufferAttachmentParameterivOES GLBIND_COMMAND(glGetFramebufferAttachmentParameterivOES, 944)
+#define glGetFramebufferParameterfvAMD GLBIND_COMMAND(glGetFramebufferParameterfvAMD, 945)
+#define glGetFramebufferParameteriv GLBIND_COMMAND(glGetFramebufferParameteriv, 946)
+#define glGetFramebufferParameterivEXT GLBIND_COMMAND(glGetFramebufferParameterivEXT, 947)
+#define glGetFramebufferParameterivMESA GLBIND_COMMAND(glGetFramebufferParameterivMESA, 948)
+#define glGetFramebufferPixelLocalStorageSizeEXT GLBIND_COMMAND(glGetFramebufferPixelLocalStorageSizeEXT, 949)
+#define glGetGraphicsResetStatus GLBIND_COMMAND(glGetGraphicsResetStatus, 950)
+#define glGetGraphicsResetStatusARB GLBIND_COMMAND(glGetGraphicsResetStatusARB, 951)
+#define glGetGraphicsResetStatusEXT GLBIND_COMMAND(glGetGraphicsResetStatusEXT, 952)
+#define glGetGraphicsResetStatusKHR GLBIND_COMMAND(glGetGraphicsResetStatusKHR, 953)
+#define glGetHandleARB GLBIND_COMMAND(glGetHandleARB, 954)
+#define glGetHistogram GLBIND_COMMAND(glGetHistogram, 955)
+#define glGetHistogramEXT GLBIND_COMMAND(glGetHistogramEXT, 956)
+#define glGetHistogramParameterfv GLBIND_COMMAND(glGetHistogramParameterfv, 957)
+#define glGetHistogramParameterfvEXT GLBIND_COMMAND(glGetHistogramParameterfvEXT, 958)
+#define glGetHistogramParameteriv GLBIND_COMMAND(glGetHistogramParameteriv, 959)
+#define glGetHistogramParameterivEXT GLBIND_COMMAND(glGetHistogramParameterivEXT, 960)
+#define glGetHistogramParameterxvOES GLBIND_COMMAND(glGetHistogramParameterxvOES, 961)
+#define glGetImageHandleARB GLBIND_COMMAND(glGetImageHandleARB, 962)
+#define glGetImageHandleNV GLBIND_COMMAND(glGetImageHandleNV, 963)
+#define glGetImageTransformParameterfvHP GLBIND_COMMAND(glGetImageTransformParameterfvHP, 964)
+#define glGetImageTransformParameterivHP GLBIND_COMMAND(glGetImageTransformParameterivHP, 965)
+#define glGetInfoLogARB GLBIND_COMMAND(glGetInfoLogARB, 966)
+#define glGetInstrumentsSGIX GLBIND_COMMAND(glGetInstrumentsSGIX, 967)
+#define glGetInteger64i_v GLBIND_COMMAND(glGetInteger64i_v, 968)
+#define glGetInteger64v GLBIND_COMMAND(glGetInteger64v, 969)
+#define glGetInteger64vAPPLE GLBIND_COMMAND(glGetInteger64vAPPLE, 970)
+#define glGetInteger64vEXT GLBIND_COMMAND(glGetInteger64vEXT, 971)
+#define glGetIntegerIndexedvEXT GLBIND_COMMAND(glGetIntegerIndexedvEXT, 972)
+#define glGetIntegeri_v GLBIND_COMMAND(glGetIntegeri_v, 973)
+#define glGetIntegeri_vEXT GLBIND_COMMAND(glGetIntegeri_vEXT, 974)
+#define glGetIntegerui64i_vNV GLBIND_COMMAND(glGetIntegerui64i_vNV, 975)
+#define glGetIntegerui64vNV GLBIND_COMMAND(glGetIntegerui64vNV, 976)
+#define glGetIntegerv GLBIND_COMMAND(glGetIntegerv, 977)
+#define glGetInternalformatSampleivNV GLBIND_COMMAND(glGetInternalformatSampleivNV, 978)
+#define glGetInternalformati64v GLBIND_COMMAND(glGetInternalformati64v, 979)
+#define glGetInternalformativ GLBIND_COMMAND(glGetInternalformativ, 980)
+#define glGetInvariantBooleanvEXT GLBIND_COMMAND(glGetInvariantBooleanvEXT, 981)
+#define glGetInvariantFloatvEXT GLBIND_COMMAND(glGetInvariantFloatvEXT, 982)
+#define glGetInvariantIntegervEXT GLBIND_COMMAND(glGetInvariantIntegervEXT, 983)
+#define glGetLightfv GLBIND_COMMAND(glGetLightfv, 984)
+#define glGetLightiv GLBIND_COMMAND(glGetLightiv, 985)
+#define glGetLightxOES GLBIND_COMMAND(glGetLightxOES, 986)
+#define glGetLightxv GLBIND_COMMAND(glGetLightxv, 987)
+#define glGetLightxvOES GLBIND_COMMAND(glGetLightxvOES, 988)
+#define glGetListParameterfvSGIX GLBIND_COMMAND(glGetListParameterfvSGIX, 989)
+#define glGetListParameterivSGIX GLBIND_COMMAND(glGetListParameterivSGIX, 990)
+#define glGetLocalConstantBooleanvEXT GLBIND_COMMAND(glGetLocalConstantBooleanvEXT, 991)
+#define glGetLocalConstantFloatvEXT GLBIND_COMMAND(glGetLocalConstantFloatvEXT, 992)
+#define glGetLocalConstantIntegervEXT GLBIND_COMMAND(glGetLocalConstantIntegervEXT, 993)
+#define glGetMapAttribParameterfvNV GLBIND_COMMAND(glGetMapAttribParameterfvNV, 994)
+#define glGetMapAttribParameterivNV GLBIND_COMMAND(glGetMapAttribParameterivNV, 995)
+#define glGetMapControlPointsNV GLBIND_COMMAND(glGetMapControlPointsNV, 996)
+#define glGetMapParameterfvNV GLBIND_COMMAND(glGetMapParameterfvNV, 997)
+#define glGetMapParameterivNV GLBIND_COMMAND(glGetMapParameterivNV, 998)
+#define glGetMapdv GLBIND_COMMAND(glGetMapdv, 999)
+#define glGetMapfv GLBIND_COMMAND(glGetMapfv, 1000)
+#define glGetMapiv GLBIND_COMMAND(glGetMapiv, 1001)
+#define glGetMapxvOES GLBIND_COMMAND(glGetMapxvOES, 1002)
+#define glGetMaterialfv GLBIND_COMMAND(glGetMaterialfv, 1003)
+#define glGetMaterialiv GLBIND_COMMAND(glGetMaterialiv, 1004)
+#define glGetMaterialxOES GLBIND_COMMAND(glGetMaterialxOES, 1005)
+#define glGetMaterialxv GLBIND_COMMAND(glGetMaterialxv, 1006)
+#define glGetMaterialxvOES GLBIND_COMMAND(glGetMaterialxvOES, 1007)
+#define glGetMemoryObjectDetachedResourcesuivNV GLBIND_COMMAND(glGetMemoryObjectDetachedResourcesuivNV, 1008)
+#define glGetMemoryObjectParameterivEXT GLBIND_COMMAND(glGetMemoryObjectParameterivEXT, 1009)
+#define glGetMinmax GLBIND_COMMAND(glGetMinmax, 1010)
+#define glGetMinmaxEXT GLBIND_COMMAND(glGetMinmaxEXT, 1011)
+#define glGetMinmaxParameterfv GLBIND_COMMAND(glGetMinmaxParameterfv, 1012)
+#define glGetMinmaxParameterfvEXT GLBIND_COMMAND(glGetMinmaxParameterfvEXT, 1013)
+#define glGetMinmaxParameteriv GLBIND_COMMAND(glGetMinmaxParameteriv, 1014)
+#define glGetMinmaxParameterivEXT GLBIND_COMMAND(glGetMinmaxParameterivEXT, 1015)
+#define glGetMultiTexEnvfvEXT GLBIND_COMMAND(glGetMultiTexEnvfvEXT, 1016)
+#define glGetMultiTexEnvivEXT GLBIND_COMMAND(glGetMultiTexEnvivEXT, 1017)
+#define glGetMultiTexGendvEXT GLBIND_COMMAND(glGetMultiTexGendvEXT, 1018)
+#define glGetMultiTexGenfvEXT GLBIND_COMMAND(glGetMultiTexGenfvEXT, 1019)
+#define glGetMultiTexGenivEXT GLBIND_COMMAND(glGetMultiTexGenivEXT, 1020)
+#define glGetMultiTexImageEXT GLBIND_COMMAND(glGetMultiTexImageEXT, 1021)
+#define glGetMultiTexLevelParameterfvEXT GLBIND_COMMAND(glGetMultiTexLevelParameterfvEXT, 1022)
+#define glGetMultiTexLevelParameterivEXT GLBIND_COMMAND(glGetMultiTexLevelParameterivEXT, 1023)
+#define glGetMultiTexParameterIivEXT GLBIND_COMMAND(glGetMultiTexParameterIivEXT, 1024)
+#define glGetMultiTexParameterIuivEXT GLBIND_COMMAND(glGetMultiTexParameterIuivEXT, 1025)
+#define glGetMultiTexParameterfvEXT GLBIND_COMMAND(glGetMultiTexParameterfvEXT, 1026)
+#define glGetMultiTexParameterivEXT GLBIND_COMMAND(glGetMultiTexParameterivEXT, 1027)
+#define glGetMultisamplefv GLBIND_COMMAND(glGetMultisamplefv, 1028)
+#define glGetMultisamplefvNV GLBIND_COMMAND(glGetMultisamplefvNV, 1029)
+#define glGetNamedBufferParameteri64v GLBIND_COMMAND(glGetNamedBufferParameteri64v, 1030)
+#define glGetNamedBufferParameteriv GLBIND_COMMAND(glGetNamedBufferParameteriv, 1031)
+#define glGetNamedBufferParameterivEXT GLBIND_COMMAND(glGetNamedBufferParameterivEXT, 1032)
+#define glGetNamedBufferParameterui64vNV GLBIND_COMMAND(glGetNamedBufferParameterui64vNV, 1033)
+#define glGetNamedBufferPointerv GLBIND_COMMAND(glGetNamedBufferPointerv, 1034)
+#define glGetNamedBufferPointervEXT GLBIND_COMMAND(glGetNamedBufferPointervEXT, 1035)
+#define glGetNamedBufferSubData GLBIND_COMMAND(glGetNamedBufferSubData, 1036)
+#define glGetNamedBufferSubDataEXT GLBIND_COMMAND(glGetNamedBufferSubDataEXT, 1037)
+#define glGetNamedFramebufferAttachmentParameteriv GLBIND_COMMAND(glGetNamedFramebufferAttachmentParameteriv, 1038)
+#define glGetNamedFramebufferAttachmentParameterivEXT GLBIND_COMMAND(glGetNamedFramebufferAttachmentParameterivEXT, 1039)
+#define glGetNamedFramebufferParameterfvAMD GLBIND_COMMAND(glGetNamedFramebufferParameterfvAMD, 1040)
+#define glGetNamedFramebufferParameteriv GLBIND_COMMAND(glGetNamedFramebufferParameteriv, 1041)
+#define glGetNamedFramebufferParameterivEXT GLBIND_COMMAND(glGetNamedFramebufferParameterivEXT, 1042)
+#define glGetNamedProgramLocalParameterIivEXT GLBIND_COMMAND(glGetNamedProgramLocalParameterIivEXT, 1043)
+#define glGetNamedProgramLocalParameterIuivEXT GLBIND_COMMAND(glGetNamedProgramLocalParameterIuivEXT, 1044)
+#define glGetNamedProgramLocalParameterdvEXT GLBIND_COMMAND(glGetNamedProgramLocalParameterdvEXT, 1045)
+#define glGetNamedProgramLocalParameterfvEXT GLBIND_COMMAND(glGetNamedProgramLocalParameterfvEXT, 1046)
+#define glGetNamedProgramStringEXT GLBIND_COMMAND(glGetNamedProgramStringEXT, 1047)
+#define glGetNamedProgramivEXT GLBIND_COMMAND(glGetNamedProgramivEXT, 1048)
+#define glGetNamedRenderbufferParameteriv GLBIND_COMMAND(glGetNamedRenderbufferParameteriv, 1049)
+#define glGetNamedRenderbufferParameterivEXT GLBIND_COMMAND(glGetNamedRenderbufferParameterivEXT, 1050)
+#define glGetNamedStringARB GLBIND_COMMAND(glGetNamedStringARB, 1051)
+#define glGetNamedStringivARB GLBIND_COMMAND(glGetNamedStringivARB, 1052)
+#define glGetNextPerfQueryIdINTEL GLBIND_COMMAND(glGetNextPerfQueryIdINTEL, 1053)
+#define glGetObjectBufferfvATI GLBIND_COMMAND(glGetObjectBufferfvATI, 1054)
+#define glGetObjectBufferivATI GLBIND_COMMAND(glGetObjectBufferivATI, 1055)
+#define glGetObjectLabel GLBIND_COMMAND(glGetObjectLabel, 1056)
+#define glGetObjectLabelEXT GLBIND_COMMAND(glGetObjectLabelEXT, 1057)
+#define glGetObjectLabelKHR GLBIND_COMMAND(glGetObjectLabelKHR, 1058)
+#define glGetObjectParameterfvARB GLBIND_COMMAND(glGetObjectParameterfvARB, 1059)
+#define glGetObjectParameterivAPPLE GLBIND_COMMAND(glGetObjectParameterivAPPLE, 1060)
+#define glGetObjectParameterivARB GLBIND_COMMAND(glGetObjectParameterivARB, 1061)
+#define glGetObjectPtrLabel GLBIND_COMMAND(glGetObjectPtrLabel, 1062)
+#define glGetObjectPtrLabelKHR GLBIND_COMMAND(glGetObjectPtrLabelKHR, 1063)
+#define glGetOcclusionQueryivNV GLBIND_COMMAND(glGetOcclusionQueryivNV, 1064)
+#define glGetOcclusionQueryuivNV GLBIND_COMMAND(glGetOcclusionQueryuivNV, 1065)
+#define glGetPathColorGenfvNV GLBIND_COMMAND(glGetPathColorGenfvNV, 1066)
+#define glGetPathColorGenivNV GLBIND_COMMAND(glGetPathColorGenivNV, 1067)
+#define glGetPathCommandsNV GLBIND_COMMAND(glGetPathCommandsNV, 1068)
+#define glGetPathCoordsNV GLBIND_COMMAND(glGetPathCoordsNV, 1069)
+#define glGetPathDashArrayNV GLBIND_COMMAND(glGetPathDashArrayNV, 1070)
+#define glGetPathLengthNV GLBIND_COMMAND(glGetPathLengthNV, 1071)
+#define glGetPathMetricRangeNV GLBIND_COMMAND(glGetPathMetricRangeNV, 1072)
+#define glGetPathMetricsNV GLBIND_COMMAND(glGetPathMetricsNV, 1073)
+#define glGetPathParameterfvNV GLBIND_COMMAND(glGetPathParameterfvNV, 1074)
+#define glGetPathParameterivNV GLBIND_COMMAND(glGetPathParameterivNV, 1075)
+#define glGetPathSpacingNV GLBIND_COMMAND(glGetPathSpacingNV, 1076)
+#define glGetPathTexGenfvNV GLBIND_COMMAND(glGetPathTexGenfvNV, 1077)
+#define glGetPathTexGenivNV GLBIND_COMMAND(glGetPathTexGenivNV, 1078)
+#define glGetPerfCounterInfoINTEL GLBIND_COMMAND(glGetPerfCounterInfoINTEL, 1079)
+#define glGetPerfMonitorCounterDataAMD GLBIND_COMMAND(glGetPerfMonitorCounterDataAMD, 1080)
+#define glGetPerfMonitorCounterInfoAMD GLBIND_COMMAND(glGetPerfMonitorCounterInfoAMD, 1081)
+#define glGetPerfMonitorCounterStringAMD GLBIND_COMMAND(glGetPerfMonitorCounterStringAMD, 1082)
+#define glGetPerfMonitorCountersAMD GLBIND_COMMAND(glGetPerfMonitorCountersAMD, 1083)
+#define glGetPerfMonitorGroupStringAMD GLBIND_COMMAND(glGetPerfMonitorGroupStringAMD, 1084)
+#define glGetPerfMonitorGroupsAMD GLBIND_COMMAND(glGetPerfMonitorGroupsAMD, 1085)
+#define glGetPerfQueryDataINTEL GLBIND_COMMAND(glGetPerfQueryDataINTEL, 1086)
+#define glGetPerfQueryIdByNameINTEL GLBIND_COMMAND(glGetPerfQueryIdByNameINTEL, 1087)
+#define glGetPerfQueryInfoINTEL GLBIND_COMMAND(glGetPerfQueryInfoINTEL, 1088)
+#define glGetPixelMapfv GLBIND_COMMAND(glGetPixelMapfv, 1089)
+#define glGetPixelMapuiv GLBIND_COMMAND(glGetPixelMapuiv, 1090)
+#define glGetPixelMapusv GLBIND_COMMAND(glGetPixelMapusv, 1091)
+#define glGetPixelMapxv GLBIND_COMMAND(glGetPixelMapxv, 1092)
+#define glGetPixelTexGenParameterfvSGIS GLBIND_COMMAND(glGetPixelTexGenParameterfvSGIS, 1093)
+#define glGetPixelTexGenParameterivSGIS GLBIND_COMMAND(glGetPixelTexGenParameterivSGIS, 1094)
+#define glGetPixelTransformParameterfvEXT GLBIND_COMMAND(glGetPixelTransformParameterfvEXT, 1095)
+#define glGetPixelTransformParameterivEXT GLBIND_COMMAND(glGetPixelTransformParameterivEXT, 1096)
+#define glGetPointerIndexedvEXT GLBIND_COMMAND(glGetPointerIndexedvEXT, 1097)
+#define glGetPointeri_vEXT GLBIND_COMMAND(glGetPointeri_vEXT, 1098)
+#define glGetPointerv GLBIND_COMMAND(glGetPointerv, 1099)
+#define glGetPointervEXT GLBIND_COMMAND(glGetPointervEXT, 1100)
+#define glGetPointervKHR GLBIND_COMMAND(glGetPointervKHR, 1101)
+#define glGetPolygonStipple GLBIND_COMMAND(glGetPolygonStipple, 1102)
+#define glGetProgramBinary GLBIND_COMMAND(glGetProgramBinary, 1103)
+#define glGetProgramBinaryOES GLBIND_COMMAND(glGetProgramBinaryOES, 1104)
+#define glGetProgramEnvParameterIivNV GLBIND_COMMAND(glGetProgramEnvParameterIivNV, 1105)
+#define glGetProgramEnvParameterIuivNV GLBIND_COMMAND(glGetProgramEnvParameterIuivNV, 1106)
+#define glGetProgramEnvParameterdvARB GLBIND_COMMAND(glGetProgramEnvParameterdvARB, 1107)
+#define glGetProgramEnvParameterfvARB GLBIND_COMMAND(glGetProgramEnvParameterfvARB, 1108)
+#define glGetProgramInfoLog GLBIND_COMMAND(glGetProgramInfoLog, 1109)
+#define glGetProgramInterfaceiv GLBIND_COMMAND(glGetProgramInterfaceiv, 1110)
+#define glGetProgramLocalParameterIivNV GLBIND_COMMAND(glGetProgramLocalParameterIivNV, 1111)
+#define glGetProgramLocalParameterIuivNV GLBIND_COMMAND(glGetProgramLocalParameterIuivNV, 1112)
+#define glGetProgramLocalParameterdvARB GLBIND_COMMAND(glGetProgramLocalParameterdvARB, 1113)
+#define glGetProgramLocalParameterfvARB GLBIND_COMMAND(glGetProgramLocalParameterfvARB, 1114)
+#define glGetProgramNamedParameterdvNV GLBIND_COMMAND(glGetProgramNamedParameterdvNV, 1115)
+#define glGetProgramNamedParameterfvNV GLBIND_COMMAND(glGetProgramNamedParameterfvNV, 1116)
+#define glGetProgramParameterdvNV GLBIND_COMMAND(glGetProgramParameterdvNV, 1117)
+#define glGetProgramParameterfvNV GLBIND_COMMAND(glGetProgramParameterfvNV, 1118)
+#define glGetProgramPipelineInfoLog GLBIND_COMMAND(glGetProgramPipelineInfoLog, 1119)
+#define glGetProgramPipelineInfoLogEXT GLBIND_COMMAND(glGetProgramPipelineInfoLogEXT, 1120)
+#define glGetProgramPipelineiv GLBIND_COMMAND(glGetProgramPipelineiv, 1121)
+#define glGetProgramPipelineivEXT GLBIND_COMMAND(glGetProgramPipelineivEXT, 1122)
+#define glGetProgramResourceIndex GLBIND_COMMAND(glGetProgramResourceIndex, 1123)
+#define glGetProgramResourceLocation GLBIND_COMMAND(glGetProgramResourceLocation, 1124)
+#define glGetProgramResourceLocationIndex GLBIND_COMMAND(glGetProgramResourceLocationIndex, 1125)
+#define glGetProgramResourceLocationIndexEXT GLBIND_COMMAND(glGetProgramResourceLocationIndexEXT, 1126)
+#define glGetProgramResourceName GLBIND_COMMAND(glGetProgramResourceName, 1127)
+#define glGetProgramResourcefvNV GLBIND_COMMAND(glGetProgramResourcefvNV, 1128)
+#define glGetProgramResourceiv GLBIND_COMMAND(glGetProgramResourceiv, 1129)
+#define glGetProgramStageiv GLBIND_COMMAND(glGetProgramStageiv, 1130)
+#define glGetProgramStringARB GLBIND_COMMAND(glGetProgramStringARB, 1131)
+#define glGetProgramStringNV GLBIND_COMMAND(glGetProgramStringNV, 1132)
+#define glGetProgramSubroutineParameteruivNV GLBIND_COMMAND(glGetProgramSubroutineParameteruivNV, 1133)
+#define glGetProgramiv GLBIND_COMMAND(glGetProgramiv, 1134)
+#define glGetProgramivARB GLBIND_COMMAND(glGetProgramivARB, 1135)
+#define glGetProgramivNV GLBIND_COMMAND(glGetProgramivNV, 1136)
+#define glGetQueryBufferObjecti64v GLBIND_COMMAND(glGetQueryBufferObjecti64v, 1137)
+#define glGetQueryBufferObjectiv GLBIND_COMMAND(glGetQueryBufferObjectiv, 1138)
+#define glGetQueryBufferObjectui64v GLBIND_COMMAND(glGetQueryBufferObjectui64v, 1139)
+#define glGetQueryBufferObjectuiv GLBIND_COMMAND(glGetQueryBufferObjectuiv, 1140)
+#define glGetQueryIndexediv GLBIND_COMMAND(glGetQueryIndexediv, 1141)
+#define glGetQueryObjecti64v GLBIND_COMMAND(glGetQueryObjecti64v, 1142)
+#define glGetQueryObjecti64vEXT GLBIND_COMMAND(glGetQueryObjecti64vEXT, 1143)
+#define glGetQueryObjectiv GLBIND_COMMAND(glGetQueryObjectiv, 1144)
+#define glGetQueryObjectivARB GLBIND_COMMAND(glGetQueryObjectivARB, 1145)
+#define glGetQueryObjectivEXT GLBIND_COMMAND(glGetQueryObjectivEXT, 1146)
+#define glGetQueryObjectui64v GLBIND_COMMAND(glGetQueryObjectui64v, 1147)
+#define glGetQueryObjectui64vEXT GLBIND_COMMAND(glGetQueryObjectui64vEXT, 1148)
+#define glGetQueryObjectuiv GLBIND_COMMAND(glGetQueryObjectuiv, 1149)
+#define glGetQueryObjectuivARB GLBIND_COMMAND(glGetQueryObjectuivARB, 1150)
+#define glGetQueryObjectuivEXT GLBIND_COMMAND(glGetQueryObjectuivEXT, 1151)
+#define glGetQueryiv GLBIND_COMMAND(glGetQueryiv, 1152)
+#define glGetQueryivARB GLBIND_COMMAND(glGetQueryivARB, 1153)
+#define glGetQueryivEXT GLBIND_COMMAND(glGetQueryivEXT, 1154)
+#define glGetRenderbufferParameteriv GLBIND_COMMAND(glGetRenderbufferParameteriv, 1155)
+#define glGetRenderbufferParameterivEXT GLBIND_COMMAND(glGetRenderbufferParameterivEXT, 1156)
+#define glGetRenderbufferParameterivOES GLBIND_COMMAND(glGetRenderbufferParameterivOES, 1157)
+#define glGetSamplerParameterIiv GLBIND_COMMAND(glGetSamplerParameterIiv, 1158)
+#define glGetSamplerParameterIivEXT GLBIND_COMMAND(glGetSamplerParameterIivEXT, 1159)
+#define glGetSamplerParameterIivOES GLBIND_COMMAND(glGetSamplerParameterIivOES, 1160)
+#define glGetSamplerParameterIuiv GLBIND_COMMAND(glGetSamplerParameterIuiv, 1161)
+#define glGetSamplerParameterIuivEXT GLBIND_COMMAND(glGetSamplerParameterIuivEXT, 1162)
+#define glGetSamplerParameterIuivOES GLBIND_COMMAND(glGetSamplerParameterIuivOES, 1163)
+#define glGetSamplerParameterfv GLBIND_COMMAND(glGetSamplerParameterfv, 1164)
+#define glGetSamplerParameteriv GLBIND_COMMAND(glGetSamplerParameteriv, 1165)
+#define glGetSemaphoreParameterivNV GLBIND_COMMAND(glGetSemaphoreParameterivNV, 1166)
+#define glGetSemaphoreParameterui64vEXT GLBIND_COMMAND(glGetSemaphoreParameterui64vEXT, 1167)
+#define glGetSeparableFilter GLBIND_COMMAND(glGetSeparableFilter, 1168)
+#define glGetSeparableFilterEXT GLBIND_COMMAND(glGetSeparableFilterEXT, 1169)
+#define glGetShaderInfoLog GLBIND_COMMAND(glGetShaderInfoLog, 1170)
+#define glGetShaderPrecisionFormat GLBIND_COMMAND(glGetShaderPrecisionFormat, 1171)
+#define glGetShaderSource GLBIND_COMMAND(glGetShaderSource, 1172)
+#define glGetShaderSourceARB GLBIND_COMMAND(glGetShaderSourceARB, 1173)
+#define glGetShaderiv GLBIND_COMMAND(glGetShaderiv, 1174)
+#define glGetShadingRateImagePaletteNV GLBIND_COMMAND(glGetShadingRateImagePaletteNV, 1175)
+#define glGetShadingRateSampleLocationivNV GLBIND_COMMAND(glGetShadingRateSampleLocationivNV, 1176)
+#define glGetSharpenTexFuncSGIS GLBIND_COMMAND(glGetSharpenTexFuncSGIS, 1177)
+#define glGetStageIndexNV GLBIND_COMMAND(glGetStageIndexNV, 1178)
+#define glGetString GLBIND_COMMAND(glGetString, 1179)
+#define glGetStringi GLBIND_COMMAND(glGetStringi, 1180)
+#define glGetSubroutineIndex GLBIND_COMMAND(glGetSubroutineIndex, 1181)
+#define glGetSubroutineUniformLocation GLBIND_COMMAND(glGetSubroutineUniformLocation, 1182)
+#define glGetSynciv GLBIND_COMMAND(glGetSynciv, 1183)
+#define glGetSyncivAPPLE GLBIND_COMMAND(glGetSyncivAPPLE, 1184)
+#define glGetTexBumpParameterfvATI GLBIND_COMMAND(glGetTexBumpParameterfvATI, 1185)
+#define glGetTexBumpParameterivATI GLBIND_COMMAND(glGetTexBumpParameterivATI, 1186)
+#define glGetTexEnvfv GLBIND_COMMAND(glGetTexEnvfv, 1187)
+#define glGetTexEnviv GLBIND_COMMAND(glGetTexEnviv, 1188)
+#define glGetTexEnvxv GLBIND_COMMAND(glGetTexEnvxv, 1189)
+#define glGetTexEnvxvOES GLBIND_COMMAND(glGetTexEnvxvOES, 1190)
+#define glGetTexFilterFuncSGIS GLBIND_COMMAND(glGetTexFilterFuncSGIS, 1191)
+#define glGetTexGendv GLBIND_COMMAND(glGetTexGendv, 1192)
+#define glGetTexGenfv GLBIND_COMMAND(glGetTexGenfv, 1193)
+#define glGetTexGenfvOES GLBIND_COMMAND(glGetTexGenfvOES, 1194)
+#define glGetTexGeniv GLBIND_COMMAND(glGetTexGeniv, 1195)
+#define glGetTexGenivOES GLBIND_COMMAND(glGetTexGenivOES, 1196)
+#define glGetTexGenxvOES GLBIND_COMMAND(glGetTexGenxvOES, 1197)
+#define glGetTexImage GLBIND_COMMAND(glGetTexImage, 1198)
+#define glGetTexLevelParameterfv GLBIND_COMMAND(glGetTexLevelParameterfv, 1199)
+#define glGetTexLevelParameteriv GLBIND_COMMAND(glGetTexLevelParameteriv, 1200)
+#define glGetTexLevelParameterxvOES GLBIND_COMMAND(glGetTexLevelParameterxvOES, 1201)
+#define glGetTexParameterIiv GLBIND_COMMAND(glGetTexParameterIiv, 1202)
+#define glGetTexParameterIivEXT GLBIND_COMMAND(glGetTexParameterIivEXT, 1203)
+#define glGetTexParameterIivOES GLBIND_COMMAND(glGetTexParameterIivOES, 1204)
+#define glGetTexParameterIuiv GLBIND_COMMAND(glGetTexParameterIuiv, 1205)
+#define glGetTexParameterIuivEXT GLBIND_COMMAND(glGetTexParameterIuivEXT, 1206)
+#define glGetTexParameterIuivOES GLBIND_COMMAND(glGetTexParameterIuivOES, 1207)
+#define glGetTexParameterPointervAPPLE GLBIND_COMMAND(glGetTexParameterPointervAPPLE, 1208)
+#define glGetTexParameterfv GLBIND_COMMAND(glGetTexParameterfv, 1209)
+#define glGetTexParameteriv GLBIND_COMMAND(glGetTexParameteriv, 1210)
+#define glGetTexParameterxv GLBIND_COMMAND(glGetTexParameterxv, 1211)
+#define glGetTexParameterxvOES GLBIND_COMMAND(glGetTexParameterxvOES, 1212)
+#define glGetTextureHandleARB GLBIND_COMMAND(glGetTextureHandleARB, 1213)
+#define glGetTextureHandleIMG GLBIND_COMMAND(glGetTextureHandleIMG, 1214)
+#define glGetTextureHandleNV GLBIND_COMMAND(glGetTextureHandleNV, 1215)
+#define glGetTextureImage GLBIND_COMMAND(glGetTextureImage, 1216)
+#define glGetTextureImageEXT GLBIND_COMMAND(glGetTextureImageEXT, 1217)
+#define glGetTextureLevelParameterfv GLBIND_COMMAND(glGetTextureLevelParameterfv, 1218)
+#define glGetTextureLevelParameterfvEXT GLBIND_COMMAND(glGetTextureLevelParameterfvEXT, 1219)
+#define glGetTextureLevelParameteriv GLBIND_COMMAND(glGetTextureLevelParameteriv, 1220)
+#define glGetTextureLevelParameterivEXT GLBIND_COMMAND(glGetTextureLevelParameterivEXT, 1221)
+#define glGetTextureParameterIiv GLBIND_COMMAND(glGetTextureParameterIiv, 1222)
+#define glGetTextureParameterIivEXT GLBIND_COMMAND(glGetTextureParameterIivEXT, 1223)
+#define glGetTextureParameterIuiv GLBIND_COMMAND(glGetTextureParameterIuiv, 1224)
+#define glGetTextureParameterIuivEXT GLBIND_COMMAND(glGetTextureParameterIuivEXT, 1225)
+#define glGetTextureParameterfv GLBIND_COMMAND(glGetTextureParameterfv, 1226)
+#define glGetTextureParameterfvEXT GLBIND_COMMAND(glGetTextureParameterfvEXT, 1227)
+#define glGetTextureParameteriv GLBIND_COMMAND(glGetTextureParameteriv, 1228)
+#define glGetTextureParameterivEXT GLBIND_COMMAND(glGetTextureParameterivEXT, 1229)
+#define glGetTextureSamplerHandleARB GLBIND_COMMAND(glGetTextureSamplerHandleARB, 1230)
+#define glGetTextureSamplerHandleIMG GLBIND_COMMAND(glGetTextureSamplerHandleIMG, 1231)
+#define glGetTextureSamplerHandleNV GLBIND_COMMAND(glGetTextureSamplerHandleNV, 1232)
+#define glGetTextureSubImage GLBIND_COMMAND(glGetTextureSubImage, 1233)
+#define glGetTrackMatrixivNV GLBIND_COMMAND(glGetTrackMatrixivNV, 1234)
+#define glGetTransformFeedbackVarying GLBIND_COMMAND(glGetTransformFeedbackVarying, 1235)
+#define glGetTransformFeedbackVaryingEXT GLBIND_COMMAND(glGetTransformFeedbackVaryingEXT, 1236)
+#define glGetTransformFeedbackVaryingNV GLBIND_COMMAND(glGetTransformFeedbackVaryingNV, 1237)
+#define glGetTransformFeedbacki64_v GLBIND_COMMAND(glGetTransformFeedbacki64_v, 1238)
+#define glGetTransformFeedbacki_v GLBIND_COMMAND(glGetTransformFeedbacki_v, 1239)
+#define glGetTransformFeedbackiv GLBIND_COMMAND(glGetTransformFeedbackiv, 1240)
+#define glGetTranslatedShaderSourceANGLE GLBIND_COMMAND(glGetTranslatedShaderSourceANGLE, 1241)
+#define glGetUniformBlockIndex GLBIND_COMMAND(glGetUniformBlockIndex, 1242)
+#define glGetUniformBufferSizeEXT GLBIND_COMMAND(glGetUniformBufferSizeEXT, 1243)
+#define glGetUniformIndices GLBIND_COMMAND(glGetUniformIndices, 1244)
+#define glGetUniformLocation GLBIND_COMMAND(glGetUniformLocation, 1245)
+#define glGetUniformLocationARB GLBIND_COMMAND(glGetUniformLocationARB, 1246)
+#define glGetUniformOffsetEXT GLBIND_COMMAND(glGetUniformOffsetEXT, 1247)
+#define glGetUniformSubroutineuiv GLBIND_COMMAND(glGetUniformSubroutineuiv, 1248)
+#define glGetUniformdv GLBIND_COMMAND(glGetUniformdv, 1249)
+#define glGetUniformfv GLBIND_COMMAND(glGetUniformfv, 1250)
+#define glGetUniformfvARB GLBIND_COMMAND(glGetUniformfvARB, 1251)
+#define glGetUniformi64vARB GLBIND_COMMAND(glGetUniformi64vARB, 1252)
+#define glGetUniformi64vNV GLBIND_COMMAND(glGetUniformi64vNV, 1253)
+#define glGetUniformiv GLBIND_COMMAND(glGetUniformiv, 1254)
+#define glGetUniformivARB GLBIND_COMMAND(glGetUniformivARB, 1255)
+#define glGetUniformui64vARB GLBIND_COMMAND(glGetUniformui64vARB, 1256)
+#define glGetUniformui64vNV GLBIND_COMMAND(glGetUniformui64vNV, 1257)
+#define glGetUniformuiv GLBIND_COMMAND(glGetUniformuiv, 1258)
+#define glGetUniformuivEXT GLBIND_COMMAND(glGetUniformuivEXT, 1259)
+#define glGetUnsignedBytei_vEXT GLBIND_COMMAND(glGetUnsignedBytei_vEXT, 1260)
+#define glGetUnsignedBytevEXT GLBIND_COMMAND(glGetUnsignedBytevEXT, 1261)
+#define glGetVariantArrayObjectfvATI GLBIND_COMMAND(glGetVariantArrayObjectfvATI, 1262)
+#define glGetVariantArrayObjectivATI GLBIND_COMMAND(glGetVariantArrayObjectivATI, 1263)
+#define glGetVariantBooleanvEXT GLBIND_COMMAND(glGetVariantBooleanvEXT, 1264)
+#define glGetVariantFloatvEXT GLBIND_COMMAND(glGetVariantFloatvEXT, 1265)
+#define glGetVariantIntegervEXT GLBIND_COMMAND(glGetVariantIntegervEXT, 1266)
+#define glGetVariantPointervEXT GLBIND_COMMAND(glGetVariantPointervEXT, 1267)
+#define glGetVaryingLocationNV GLBIND_COMMAND(glGetVaryingLocationNV, 1268)
+#define glGetVertexArrayIndexed64iv GLBIND_COMMAND(glGetVertexArrayIndexed64iv, 1269)
+#define glGetVertexArrayIndexediv GLBIND_COMMAND(glGetVertexArrayIndexediv, 1270)
+#define glGetVertexArrayIntegeri_vEXT GLBIND_COMMAND(glGetVertexArrayIntegeri_vEXT, 1271)
+#define glGetVertexArrayIntegervEXT GLBIND_COMMAND(glGetVertexArrayIntegervEXT, 1272)
+#define glGetVertexArrayPointeri_vEXT GLBIND_COMMAND(glGetVertexArrayPointeri_vEXT, 1273)
+#define glGetVertexArrayPointervEXT GLBIND_COMMAND(glGetVertexArrayPointervEXT, 1274)
+#define glGetVertexArrayiv GLBIND_COMMAND(glGetVertexArrayiv, 1275)
+#define glGetVertexAttribArrayObjectfvATI GLBIND_COMMAND(glGetVertexAttribArrayObjectfvATI, 1276)
+#define glGetVertexAttribArrayObjectivATI GLBIND_COMMAND(glGetVertexAttribArrayObjectivATI, 1277)
+#define glGetVertexAttribIiv GLBIND_COMMAND(glGetVertexAttribIiv, 1278)
+#define glGetVertexAttribIivEXT GLBIND_COMMAND(glGetVertexAttribIivEXT, 1279)
+#define glGetVertexAttribIuiv GLBIND_COMMAND(glGetVertexAttribIuiv, 1280)
+#define glGetVertexAttribIuivEXT GLBIND_COMMAND(glGetVertexAttribIuivEXT, 1281)
+#define glGetVertexAttribLdv GLBIND_COMMAND(glGetVertexAttribLdv, 1282)
+#define glGetVertexAttribLdvEXT GLBIND_COMMAND(glGetVertexAttribLdvEXT, 1283)
+#define glGetVertexAttribLi64vNV GLBIND_COMMAND(glGetVertexAttribLi64vNV, 1284)
+#define glGetVertexAttribLui64vARB GLBIND_COMMAND(glGetVertexAttribLui64vARB, 1285)
+#define glGetVertexAttribLui64vNV GLBIND_COMMAND(glGetVertexAttribLui64vNV, 1286)
+#define glGetVertexAttribPointerv GLBIND_COMMAND(glGetVertexAttribPointerv, 1287)
+#define glGetVertexAttribPointervARB GLBIND_COMMAND(glGetVertexAttribPointervARB, 1288)
+#define glGetVertexAttribPointervNV GLBIND_COMMAND(glGetVertexAttribPointervNV, 1289)
+#define glGetVertexAttribdv GLBIND_COMMAND(glGetVertexAttribdv, 1290)
+#define glGetVertexAttribdvARB GLBIND_COMMAND(glGetVertexAttribdvARB, 1291)
+#define glGetVertexAttribdvNV GLBIND_COMMAND(glGetVertexAttribdvNV, 1292)
+#define glGetVertexAttribfv GLBIND_COMMAND(glGetVertexAttribfv, 1293)
+#define glGetVertexAttribfvARB GLBIND_COMMAND(glGetVertexAttribfvARB, 1294)
+#define glGetVertexAttribfvNV GLBIND_COMMAND(glGetVertexAttribfvNV, 1295)
+#define glGetVertexAttribiv GLBIND_COMMAND(glGetVertexAttribiv, 1296)
+#define glGetVertexAttribivARB GLBIND_COMMAND(glGetVertexAttribivARB, 1297)
+#define glGetVertexAttribivNV GLBIND_COMMAND(glGetVertexAttribivNV, 1298)
+#define glGetVideoCaptureStreamdvNV GLBIND_COMMAND(glGetVideoCaptureStreamdvNV, 1299)
+#define glGetVideoCaptureStreamfvNV GLBIND_COMMAND(glGetVideoCaptureStreamfvNV, 1300)
+#define glGetVideoCaptureStreamivNV GLBIND_COMMAND(glGetVideoCaptureStreamivNV, 1301)
+#define glGetVideoCaptureivNV GLBIND_COMMAND(glGetVideoCaptureivNV, 1302)
+#define glGetVideoi64vNV GLBIND_COMMAND(glGetVideoi64vNV, 1303)
+#define glGetVideoivNV GLBIND_COMMAND(glGetVideoivNV, 1304)
+#define glGetVideoui64vNV GLBIND_COMMAND(glGetVideoui64vNV, 1305)
+#define glGetVideouivNV GLBIND_COMMAND(glGetVideouivNV, 1306)
+#define glGetVkProcAddrNV GLBIND_COMMAND(glGetVkProcAddrNV, 1307)
+#define glGetnColorTable GLBIND_COMMAND(glGetnColorTable, 1308)
+#define glGetnColorTableARB GLBIND_COMMAND(glGetnColorTableARB, 1309)
+#define glGetnCompressedTexImage GLBIND_COMMAND(glGetnCompressedTexImage, 1310)
+#define glGetnCompressedTexImageARB GLBIND_COMMAND(glGetnCompressedTexImageARB, 1311)
+#define glGetnConvolutionFilter GLBIND_COMMAND(glGetnConvolutionFilter, 1312)
+#define glGetnConvolutionFilterARB GLBIND_COMMAND(glGetnConvolutionFilterARB, 1313)
+#define glGetnHistogram GLBIND_COMMAND(glGetnHistogram, 1314)
+#define glGetnHistogramARB GLBIND_COMMAND(glGetnHistogramARB, 1315)
+#define glGetnMapdv GLBIND_COMMAND(glGetnMapdv, 1316)
+#define glGetnMapdvARB GLBIND_COMMAND(glGetnMapdvARB, 1317)
+#define glGetnMapfv GLBIND_COMMAND(glGetnMapfv, 1318)
+#define glGetnMapfvARB GLBIND_COMMAND(glGetnMapfvARB, 1319)
+#define glGetnMapiv GLBIND_COMMAND(glGetnMapiv, 1320)
+#define glGetnMapivARB GLBIND_COMMAND(glGetnMapivARB, 1321)
+#define glGetnMinmax GLBIND_COMMAND(glGetnMinmax, 1322)
+#define glGetnMinmaxARB GLBIND_COMMAND(glGetnMinmaxARB, 1323)
+#define glGetnPixelMapfv GLBIND_COMMAND(glGetnPixelMapfv, 1324)
+#define glGetnPixelMapfvARB GLBIND_COMMAND(glGetnPixelMapfvARB, 1325)
+#define glGetnPixelMapuiv GLBIND_COMMAND(glGetnPixelMapuiv, 1326)
+#define glGetnPixelMapuivARB GLBIND_COMMAND(glGetnPixelMapuivARB, 1327)
+#define glGetnPixelMapusv GLBIND_COMMAND(glGetnPixelMapusv, 1328)
+#define glGetnPixelMapusvARB GLBIND_COMMAND(glGetnPixelMapusvARB, 1329)
+#define glGetnPolygonStipple GLBIND_COMMAND(glGetnPolygonStipple, 1330)
+#define glGetnPolygonStippleARB GLBIND_COMMAND(glGetnPolygonStippleARB, 1331)
+#define glGetnSeparableFilter GLBIND_COMMAND(glGetnSeparableFilter, 1332)
+#define glGetnSeparableFilterARB GLBIND_COMMAND(glGetnSeparableFilterARB, 1333)
+#define glGetnTexImage GLBIND_COMMAND(glGetnTexImage, 1334)
+#define glGetnTexImageARB GLBIND_COMMAND(glGetnTexImageARB, 1335)
+#define glGetnUniformdv GLBIND_COMMAND(glGetnUniformdv, 1336)
+#define glGetnUniformdvARB GLBIND_COMMAND(glGetnUniformdvARB, 1337)
+#define glGetnUniformfv GLBIND_COMMAND(glGetnUniformfv, 1338)
+#define glGetnUniformfvARB GLBIND_COMMAND(glGetnUniformfvARB, 1339)
+#define glGetnUniformfvEXT GLBIND_COMMAND(glGetnUniformfvEXT, 1340)
+#define glGetnUniformfvKHR GLBIND_COMMAND(glGetnUniformfvKHR, 1341)
+#define glGetnUniformi64vARB GLBIND_COMMAND(glGetnUniformi64vARB, 1342)
+#define glGetnUniformiv GLBIND_COMMAND(glGetnUniformiv, 1343)
+#define glGetnUniformivARB GLBIND_COMMAND(glGetnUniformivARB, 1344)
+#define glGetnUniformivEXT GLBIND_COMMAND(glGetnUniformivEXT, 1345)
+#define glGetnUniformivKHR GLBIND_COMMAND(glGetnUniformivKHR, 1346)
+#define glGetnUniformui64vARB GLBIND_COMMAND(glGetnUniformui64vARB, 1347)
+#define glGetnUniformuiv GLBIND_COMMAND(glGetnUniformuiv, 1348)
+#define glGetnUniformuivARB GLBIND_COMMAND(glGetnUniformuivARB, 1349)
+#define glGetnUniformuivKHR GLBIND_COMMAND(glGetnUniformuivKHR, 1350)
+#define glGlobalAlphaFactorbSUN GLBIND_COMMAND(glGlobalAlphaFactorbSUN, 1351)
+#define glGlobalAlphaFactordSUN GLBIND_COMMAND(glGlobalAlphaFactordSUN, 1352)
+#define glGlobalAlphaFactorfSUN GLBIND_COMMAND(glGlobalAlphaFactorfSUN, 1353)
+#define glGlobalAlphaFactoriSUN GLBIND_COMMAND(glGlobalAlphaFactoriSUN, 1354)
+#define glGlobalAlphaFactorsSUN GLBIND_COMMAND(glGlobalAlphaFactorsSUN, 1355)
+#define glGlobalAlphaFactorubSUN GLBIND_COMMAND(glGlobalAlphaFactorubSUN, 1356)
+#define glGlobalAlphaFactoruiSUN GLBIND_COMMAND(glGlobalAlphaFactoruiSUN, 1357)
+#define glGlobalAlphaFactorusSUN GLBIND_COMMAND(glGlobalAlphaFactorusSUN, 1358)
+#define glHint GLBIND_COMMAND(glHint, 1359)
+#define glHintPGI GLBIND_COMMAND(glHintPGI, 1360)
+#define glHistogram GLBIND_COMMAND(glHistogram, 1361)
+#define glHistogramEXT GLBIND_COMMAND(glHistogramEXT, 1362)
+#define glIglooInterfaceSGIX GLBIND_COMMAND(glIglooInterfaceSGIX, 1363)
+#define glImageTransformParameterfHP GLBIND_COMMAND(glImageTransformParameterfHP, 1364)
+#define glImageTransformParameterfvHP GLBIND_COMMAND(glImageTransformParameterfvHP, 1365)
+#define glImageTransformParameteriHP GLBIND_COMMAND(glImageTransformParameteriHP, 1366)
+#define glImageTransformParameterivHP GLBIND_COMMAND(glImageTransformParameterivHP, 1367)
+#define glImportMemoryFdEXT GLBIND_COMMAND(glImportMemoryFdEXT, 1368)
+#define glImportMemoryWin32HandleEXT GLBIND_COMMAND(glImportMemoryWin32HandleEXT, 1369)
+#define glImportMemoryWin32NameEXT GLBIND_COMMAND(glImportMemoryWin32NameEXT, 1370)
+#define glImportSemaphoreFdEXT GLBIND_COMMAND(glImportSemaphoreFdEXT, 1371)
+#define glImportSemaphoreWin32HandleEXT GLBIND_COMMAND(glImportSemaphoreWin32HandleEXT, 1372)
+#define glImportSemaphoreWin32NameEXT GLBIND_COMMAND(glImportSemaphoreWin32NameEXT, 1373)
+#define glImportSyncEXT GLBIND_COMMAND(glImportSyncEXT, 1374)
+#define glIndexFormatNV GLBIND_COMMAND(glIndexFormatNV, 1375)
+#define glIndexFuncEXT GLBIND_COMMAND(glIndexFuncEXT, 1376)
+#define glIndexMask GLBIND_COMMAND(glIndexMask, 1377)
+#define glIndexMaterialEXT GLBIND_COMMAND(glIndexMaterialEXT, 1378)
+#define glIndexPointer GLBIND_COMMAND(glIndexPointer, 1379)
+#define glIndexPointerEXT GLBIND_COMMAND(glIndexPointerEXT, 1380)
+#define glIndexPointerListIBM GLBIND_COMMAND(glIndexPointerListIBM, 1381)
+#define glIndexd GLBIND_COMMAND(glIndexd, 1382)
+#define glIndexdv GLBIND_COMMAND(glIndexdv, 1383)
+#define glIndexf GLBIND_COMMAND(glIndexf, 1384)
+#define glIndexfv GLBIND_COMMAND(glIndexfv, 1385)
+#define glIndexi GLBIND_COMMAND(glIndexi, 1386)
+#define glIndexiv GLBIND_COMMAND(glIndexiv, 1387)
+#define glIndexs GLBIND_COMMAND(glIndexs, 1388)
+#define glIndexsv GLBIND_COMMAND(glIndexsv, 1389)
+#define glIndexub GLBIND_COMMAND(glIndexub, 1390)
+#define glIndexubv GLBIND_COMMAND(glIndexubv, 1391)
+#define glIndexxOES GLBIND_COMMAND(glIndexxOES, 1392)
+#define glIndexxvOES GLBIND_COMMAND(glIndexxvOES, 1393)
+#define glInitNames GLBIND_COMMAND(glInitNames, 1394)
+#define glInsertComponentEXT GLBIND_COMMAND(glInsertComponentEXT, 1395)
+#define glInsertEventMarkerEXT GLBIND_COMMAND(glInsertEventMarkerEXT, 1396)
+#define glInstrumentsBufferSGIX GLBIND_COMMAND(glInstrumentsBufferSGIX, 1397)
+#define glInterleavedArrays GLBIND_COMMAND(glInterleavedArrays, 1398)
+#define glInterpolatePathsNV GLBIND_COMMAND(glInterpolatePathsNV, 1399)
+#define glInvalidateBufferData GLBIND_COMMAND(glInvalidateBufferData, 1400)
+#define glInvalidateBufferSubData GLBIND_COMMAND(glInvalidateBufferSubData, 1401)
+#define glInvalidateFramebuffer GLBIND_COMMAND(glInvalidateFramebuffer, 1402)
+#define glInvalidateNamedFramebufferData GLBIND_COMMAND(glInvalidateNamedFramebufferData, 1403)
+#define glInvalidateNamedFramebufferSubData GLBIND_COMMAND(glInvalidateNamedFramebufferSubData, 1404)
+#define glInvalidateSubFramebuffer GLBIND_COMMAND(glInvalidateSubFramebuffer, 1405)
+#define glInvalidateTexImage GLBIND_COMMAND(glInvalidateTexImage, 1406)
+#define glInvalidateTexSubImage GLBIND_COMMAND(glInvalidateTexSubImage, 1407)
+#define glIsAsyncMarkerSGIX GLBIND_COMMAND(glIsAsyncMarkerSGIX, 1408)
+#define glIsBuffer GLBIND_COMMAND(glIsBuffer, 1409)
+#define glIsBufferARB GLBIND_COMMAND(glIsBufferARB, 1410)
+#define glIsBufferResidentNV GLBIND_COMMAND(glIsBufferResidentNV, 1411)
+#define glIsCommandListNV GLBIND_COMMAND(glIsCommandListNV, 1412)
+#define glIsEnabled GLBIND_COMMAND(glIsEnabled, 1413)
+#define glIsEnabledIndexedEXT GLBIND_COMMAND(glIsEnabledIndexedEXT, 1414)
+#define glIsEnabledi GLBIND_COMMAND(glIsEnabledi, 1415)
+#define glIsEnablediEXT GLBIND_COMMAND(glIsEnablediEXT, 1416)
+#define glIsEnablediNV GLBIND_COMMAND(glIsEnablediNV, 1417)
+#define glIsEnablediOES GLBIND_COMMAND(glIsEnablediOES, 1418)
+#define glIsFenceAPPLE GLBIND_COMMAND(glIsFenceAPPLE, 1419)
+#define glIsFenceNV GLBIND_COMMAND(glIsFenceNV, 1420)
+#define glIsFramebuffer GLBIND_COMMAND(glIsFramebuffer, 1421)
+#define glIsFramebufferEXT GLBIND_COMMAND(glIsFramebufferEXT, 1422)
+#define glIsFramebufferOES GLBIND_COMMAND(glIsFramebufferOES, 1423)
+#define glIsImageHandleResidentARB GLBIND_COMMAND(glIsImageHandleResidentARB, 1424)
+#define glIsImageHandleResidentNV GLBIND_COMMAND(glIsImageHandleResidentNV, 1425)
+#define glIsList GLBIND_COMMAND(glIsList, 1426)
+#define glIsMemoryObjectEXT GLBIND_COMMAND(glIsMemoryObjectEXT, 1427)
+#define glIsNameAMD GLBIND_COMMAND(glIsNameAMD, 1428)
+#define glIsNamedBufferResidentNV GLBIND_COMMAND(glIsNamedBufferResidentNV, 1429)
+#define glIsNamedStringARB GLBIND_COMMAND(glIsNamedStringARB, 1430)
+#define glIsObjectBufferATI GLBIND_COMMAND(glIsObjectBufferATI, 1431)
+#define glIsOcclusionQueryNV GLBIND_COMMAND(glIsOcclusionQueryNV, 1432)
+#define glIsPathNV GLBIND_COMMAND(glIsPathNV, 1433)
+#define glIsPointInFillPathNV GLBIND_COMMAND(glIsPointInFillPathNV, 1434)
+#define glIsPointInStrokePathNV GLBIND_COMMAND(glIsPointInStrokePathNV, 1435)
+#define glIsProgram GLBIND_COMMAND(glIsProgram, 1436)
+#define glIsProgramARB GLBIND_COMMAND(glIsProgramARB, 1437)
+#define glIsProgramNV GLBIND_COMMAND(glIsProgramNV, 1438)
+#define glIsProgramPipeline GLBIND_COMMAND(glIsProgramPipeline, 1439)
+#define glIsProgramPipelineEXT GLBIND_COMMAND(glIsProgramPipelineEXT, 1440)
+#define glIsQuery GLBIND_COMMAND(glIsQuery, 1441)
+#define glIsQueryARB GLBIND_COMMAND(glIsQueryARB, 1442)
+#define glIsQueryEXT GLBIND_COMMAND(glIsQueryEXT, 1443)
+#define glIsRenderbuffer GLBIND_COMMAND(glIsRenderbuffer, 1444)
+#define glIsRenderbufferEXT GLBIND_COMMAND(glIsRenderbufferEXT, 1445)
+#define glIsRenderbufferOES GLBIND_COMMAND(glIsRenderbufferOES, 1446)
+#define glIsSampler GLBIND_COMMAND(glIsSampler, 1447)
+#define glIsSemaphoreEXT GLBIND_COMMAND(glIsSemaphoreEXT, 1448)
+#define glIsShader GLBIND_COMMAND(glIsShader, 1449)
+#define glIsStateNV GLBIND_COMMAND(glIsStateNV, 1450)
+#define glIsSync GLBIND_COMMAND(glIsSync, 1451)
+#define glIsSyncAPPLE GLBIND_COMMAND(glIsSyncAPPLE, 1452)
+#define glIsTexture GLBIND_COMMAND(glIsTexture, 1453)
+#define glIsTextureEXT GLBIND_COMMAND(glIsTextureEXT, 1454)
+#define glIsTextureHandleResidentARB GLBIND_COMMAND(glIsTextureHandleResidentARB, 1455)
+#define glIsTextureHandleResidentNV GLBIND_COMMAND(glIsTextureHandleResidentNV, 1456)
+#define glIsTransformFeedback GLBIND_COMMAND(glIsTransformFeedback, 1457)
+#define glIsTransformFeedbackNV GLBIND_COMMAND(glIsTransformFeedbackNV, 1458)
+#define glIsVariantEnabledEXT GLBIND_COMMAND(glIsVariantEnabledEXT, 1459)
+#define glIsVertexArray GLBIND_COMMAND(glIsVertexArray, 1460)
+#define glIsVertexArrayAPPLE GLBIND_COMMAND(glIsVertexArrayAPPLE, 1461)
+#define glIsVertexArrayOES GLBIND_COMMAND(glIsVertexArrayOES, 1462)
+#define glIsVertexAttribEnabledAPPLE GLBIND_COMMAND(glIsVertexAttribEnabledAPPLE, 1463)
+#define glLGPUCopyImageSubDataNVX GLBIND_COMMAND(glLGPUCopyImageSubDataNVX, 1464)
+#define glLGPUInterlockNVX GLBIND_COMMAND(glLGPUInterlockNVX, 1465)
+#define glLGPUNamedBufferSubDataNVX GLBIND_COMMAND(glLGPUNamedBufferSubDataNVX, 1466)
+#define glLabelObjectEXT GLBIND_COMMAND(glLabelObjectEXT, 1467)
+#define glLightEnviSGIX GLBIND_COMMAND(glLightEnviSGIX, 1468)
+#define glLightModelf GLBIND_COMMAND(glLightModelf, 1469)
+#define glLightModelfv GLBIND_COMMAND(glLightModelfv, 1470)
+#define glLightModeli GLBIND_COMMAND(glLightModeli, 1471)
+#define glLightModeliv GLBIND_COMMAND(glLightModeliv, 1472)
+#define glLightModelx GLBIND_COMMAND(glLightModelx, 1473)
+#define glLightModelxOES GLBIND_COMMAND(glLightModelxOES, 1474)
+#define glLightModelxv GLBIND_COMMAND(glLightModelxv, 1475)
+#define glLightModelxvOES GLBIND_COMMAND(glLightModelxvOES, 1476)
+#define glLightf GLBIND_COMMAND(glLightf, 1477)
+#define glLightfv GLBIND_COMMAND(glLightfv, 1478)
+#define glLighti GLBIND_COMMAND(glLighti, 1479)
+#define glLightiv GLBIND_COMMAND(glLightiv, 1480)
+#define glLightx GLBIND_COMMAND(glLightx, 1481)
+#define glLightxOES GLBIND_COMMAND(glLightxOES, 1482)
+#define glLightxv GLBIND_COMMAND(glLightxv, 1483)
+#define glLightxvOES GLBIND_COMMAND(glLightxvOES, 1484)
+#define glLineStipple GLBIND_COMMAND(glLineStipple, 1485)
+#define glLineWidth GLBIND_COMMAND(glLineWidth, 1486)
+#define glLineWidthx GLBIND_COMMAND(glLineWidthx, 1487)
+#define glLineWidthxOES GLBIND_COMMAND(glLineWidthxOES, 1488)
+#define glLinkProgram GLBIND_COMMAND(glLinkProgram, 1489)
+#define glLinkProgramARB GLBIND_COMMAND(glLinkProgramARB, 1490)
+#define glListBase GLBIND_COMMAND(glListBase, 1491)
+#define glListDrawCommandsStatesClientNV GLBIND_COMMAND(glListDrawCommandsStatesClientNV, 1492)
+#define glListParameterfSGIX GLBIND_COMMAND(glListParameterfSGIX, 1493)
+#define glListParameterfvSGIX GLBIND_COMMAND(glListParameterfvSGIX, 1494)
+#define glListParameteriSGIX GLBIND_COMMAND(glListParameteriSGIX, 1495)
+#define glListParameterivSGIX GLBIND_COMMAND(glListParameterivSGIX, 1496)
+#define glLoadIdentity GLBIND_COMMAND(glLoadIdentity, 1497)
+#define glLoadIdentityDeformationMapSGIX GLBIND_COMMAND(glLoadIdentityDeformationMapSGIX, 1498)
+#define glLoadMatrixd GLBIND_COMMAND(glLoadMatrixd, 1499)
+#define glLoadMatrixf GLBIND_COMMAND(glLoadMatrixf, 1500)
+#define glLoadMatrixx GLBIND_COMMAND(glLoadMatrixx, 1501)
+#define glLoadMatrixxOES GLBIND_COMMAND(glLoadMatrixxOES, 1502)
+#define glLoadName GLBIND_COMMAND(glLoadName, 1503)
+#define glLoadPaletteFromModelViewMatrixOES GLBIND_COMMAND(glLoadPaletteFromModelViewMatrixOES, 1504)
+#define glLoadProgramNV GLBIND_COMMAND(glLoadProgramNV, 1505)
+#define glLoadTransposeMatrixd GLBIND_COMMAND(glLoadTransposeMatrixd, 1506)
+#define glLoadTransposeMatrixdARB GLBIND_COMMAND(glLoadTransposeMatrixdARB, 1507)
+#define glLoadTransposeMatrixf GLBIND_COMMAND(glLoadTransposeMatrixf, 1508)
+#define glLoadTransposeMatrixfARB GLBIND_COMMAND(glLoadTransposeMatrixfARB, 1509)
+#define glLoadTransposeMatrixxOES GLBIND_COMMAND(glLoadTransposeMatrixxOES, 1510)
+#define glLockArraysEXT GLBIND_COMMAND(glLockArraysEXT, 1511)
+#define glLogicOp GLBIND_COMMAND(glLogicOp, 1512)
+#define glMakeBufferNonResidentNV GLBIND_COMMAND(glMakeBufferNonResidentNV, 1513)
+#define glMakeBufferResidentNV GLBIND_COMMAND(glMakeBufferResidentNV, 1514)
+#define glMakeImageHandleNonResidentARB GLBIND_COMMAND(glMakeImageHandleNonResidentARB, 1515)
+#define glMakeImageHandleNonResidentNV GLBIND_COMMAND(glMakeImageHandleNonResidentNV, 1516)
+#define glMakeImageHandleResidentARB GLBIND_COMMAND(glMakeImageHandleResidentARB, 1517)
+#define glMakeImageHandleResidentNV GLBIND_COMMAND(glMakeImageHandleResidentNV, 1518)
+#define glMakeNamedBufferNonResidentNV GLBIND_COMMAND(glMakeNamedBufferNonResidentNV, 1519)
+#define glMakeNamedBufferResidentNV GLBIND_COMMAND(glMakeNamedBufferResidentNV, 1520)
+#define glMakeTextureHandleNonResidentARB GLBIND_COMMAND(glMakeTextureHandleNonResidentARB, 1521)
+#define glMakeTextureHandleNonResidentNV GLBIND_COMMAND(glMakeTextureHandleNonResidentNV, 1522)
+#define glMakeTextureHandleResidentARB GLBIND_COMMAND(glMakeTextureHandleResidentARB, 1523)
+#define glMakeTextureHandleResidentNV GLBIND_COMMAND(glMakeTextureHandleResidentNV, 1524)
+#define glMap1d GLBIND_COMMAND(glMap1d, 1525)
+#define glMap1f GLBIND_COMMAND(glMap1f, 1526)
+#define glMap1xOES GLBIND_COMMAND(glMap1xOES, 1527)
+#define glMap2d GLBIND_COMMAND(glMap2d, 1528)
+#define glMap2f GLBIND_COMMAND(glMap2f, 1529)
+#define glMap2xOES GLBIND_COMMAND(glMap2xOES, 1530)
+#define glMapBuffer GLBIND_COMMAND(glMapBuffer, 1531)
+#define glMapBufferARB GLBIND_COMMAND(glMapBufferARB, 1532)
+#define glMapBufferOES GLBIND_COMMAND(glMapBufferOES, 1533)
+#define glMapBufferRange GLBIND_COMMAND(glMapBufferRange, 1534)
+#define glMapBufferRangeEXT GLBIND_COMMAND(glMapBufferRangeEXT, 1535)
+#define glMapControlPointsNV GLBIND_COMMAND(glMapControlPointsNV, 1536)
+#define glMapGrid1d GLBIND_COMMAND(glMapGrid1d, 1537)
+#define glMapGrid1f GLBIND_COMMAND(glMapGrid1f, 1538)
+#define glMapGrid1xOES GLBIND_COMMAND(glMapGrid1xOES, 1539)
+#define glMapGrid2d GLBIND_COMMAND(glMapGrid2d, 1540)
+#define glMapGrid2f GLBIND_COMMAND(glMapGrid2f, 1541)
+#define glMapGrid2xOES GLBIND_COMMAND(glMapGrid2xOES, 1542)
+#define glMapNamedBuffer GLBIND_COMMAND(glMapNamedBuffer, 1543)
+#define glMapNamedBufferEXT GLBIND_COMMAND(glMapNamedBufferEXT, 1544)
+#define glMapNamedBufferRange GLBIND_COMMAND(glMapNamedBufferRange, 1545)
+#define glMapNamedBufferRangeEXT GLBIND_COMMAND(glMapNamedBufferRangeEXT, 1546)
+#define glMapObjectBufferATI GLBIND_COMMAND(glMapObjectBufferATI, 1547)
+#define glMapParameterfvNV GLBIND_COMMAND(glMapParameterfvNV, 1548)
+#define glMapParameterivNV GLBIND_COMMAND(glMapParameterivNV, 1549)
+#define glMapTexture2DINTEL GLBIND_COMMAND(glMapTexture2DINTEL, 1550)
+#define glMapVertexAttrib1dAPPLE GLBIND_COMMAND(glMapVertexAttrib1dAPPLE, 1551)
+#define glMapVertexAttrib1fAPPLE GLBIND_COMMAND(glMapVertexAttrib1fAPPLE, 1552)
+#define glMapVertexAttrib2dAPPLE GLBIND_COMMAND(glMapVertexAttrib2dAPPLE, 1553)
+#define glMapVertexAttrib2fAPPLE GLBIND_COMMAND(glMapVertexAttrib2fAPPLE, 1554)
+#define glMaterialf GLBIND_COMMAND(glMaterialf, 1555)
+#define glMaterialfv GLBIND_COMMAND(glMaterialfv, 1556)
+#define glMateriali GLBIND_COMMAND(glMateriali, 1557)
+#define glMaterialiv GLBIND_COMMAND(glMaterialiv, 1558)
+#define glMaterialx GLBIND_COMMAND(glMaterialx, 1559)
+#define glMaterialxOES GLBIND_COMMAND(glMaterialxOES, 1560)
+#define glMaterialxv GLBIND_COMMAND(glMaterialxv, 1561)
+#define glMaterialxvOES GLBIND_COMMAND(glMaterialxvOES, 1562)
+#define glMatrixFrustumEXT GLBIND_COMMAND(glMatrixFrustumEXT, 1563)
+#define glMatrixIndexPointerARB GLBIND_COMMAND(glMatrixIndexPointerARB, 1564)
+#define glMatrixIndexPointerOES GLBIND_COMMAND(glMatrixIndexPointerOES, 1565)
+#define glMatrixIndexubvARB GLBIND_COMMAND(glMatrixIndexubvARB, 1566)
+#define glMatrixIndexuivARB GLBIND_COMMAND(glMatrixIndexuivARB, 1567)
+#define glMatrixIndexusvARB GLBIND_COMMAND(glMatrixIndexusvARB, 1568)
+#define glMatrixLoad3x2fNV GLBIND_COMMAND(glMatrixLoad3x2fNV, 1569)
+#define glMatrixLoad3x3fNV GLBIND_COMMAND(glMatrixLoad3x3fNV, 1570)
+#define glMatrixLoadIdentityEXT GLBIND_COMMAND(glMatrixLoadIdentityEXT, 1571)
+#define glMatrixLoadTranspose3x3fNV GLBIND_COMMAND(glMatrixLoadTranspose3x3fNV, 1572)
+#define glMatrixLoadTransposedEXT GLBIND_COMMAND(glMatrixLoadTransposedEXT, 1573)
+#define glMatrixLoadTransposefEXT GLBIND_COMMAND(glMatrixLoadTransposefEXT, 1574)
+#define glMatrixLoaddEXT GLBIND_COMMAND(glMatrixLoaddEXT, 1575)
+#define glMatrixLoadfEXT GLBIND_COMMAND(glMatrixLoadfEXT, 1576)
+#define glMatrixMode GLBIND_COMMAND(glMatrixMode, 1577)
+#define glMatrixMult3x2fNV GLBIND_COMMAND(glMatrixMult3x2fNV, 1578)
+#define glMatrixMult3x3fNV GLBIND_COMMAND(glMatrixMult3x3fNV, 1579)
+#define glMatrixMultTranspose3x3fNV GLBIND_COMMAND(glMatrixMultTranspose3x3fNV, 1580)
+#define glMatrixMultTransposedEXT GLBIND_COMMAND(glMatrixMultTransposedEXT, 1581)
+#define glMatrixMultTransposefEXT GLBIND_COMMAND(glMatrixMultTransposefEXT, 1582)
+#define glMatrixMultdEXT GLBIND_COMMAND(glMatrixMultdEXT, 1583)
+#define glMatrixMultfEXT GLBIND_COMMAND(glMatrixMultfEXT, 1584)
+#define glMatrixOrthoEXT GLBIND_COMMAND(glMatrixOrthoEXT, 1585)
+#define glMatrixPopEXT GLBIND_COMMAND(glMatrixPopEXT, 1586)
+#define glMatrixPushEXT GLBIND_COMMAND(glMatrixPushEXT, 1587)
+#define glMatrixRotatedEXT GLBIND_COMMAND(glMatrixRotatedEXT, 1588)
+#define glMatrixRotatefEXT GLBIND_COMMAND(glMatrixRotatefEXT, 1589)
+#define glMatrixScaledEXT GLBIND_COMMAND(glMatrixScaledEXT, 1590)
+#define glMatrixScalefEXT GLBIND_COMMAND(glMatrixScalefEXT, 1591)
+#define glMatrixTranslatedEXT GLBIND_COMMAND(glMatrixTranslatedEXT, 1592)
+#define glMatrixTranslatefEXT GLBIND_COMMAND(glMatrixTranslatefEXT, 1593)
+#define glMaxShaderCompilerThreadsARB GLBIND_COMMAND(glMaxShaderCompilerThreadsARB, 1594)
+#define glMaxShaderCompilerThreadsKHR GLBIND_COMMAND(glMaxShaderCompilerThreadsKHR, 1595)
+#define glMemoryBarrier GLBIND_COMMAND(glMemoryBarrier, 1596)
+#define glMemoryBarrierByRegion GLBIND_COMMAND(glMemoryBarrierByRegion, 1597)
+#define glMemoryBarrierEXT GLBIND_COMMAND(glMemoryBarrierEXT, 1598)
+#define glMemoryObjectParameterivEXT GLBIND_COMMAND(glMemoryObjectParameterivEXT, 1599)
+#define glMinSampleShading GLBIND_COMMAND(glMinSampleShading, 1600)
+#define glMinSampleShadingARB GLBIND_COMMAND(glMinSampleShadingARB, 1601)
+#define glMinSampleShadingOES GLBIND_COMMAND(glMinSampleShadingOES, 1602)
+#define glMinmax GLBIND_COMMAND(glMinmax, 1603)
+#define glMinmaxEXT GLBIND_COMMAND(glMinmaxEXT, 1604)
+#define glMultMatrixd GLBIND_COMMAND(glMultMatrixd, 1605)
+#define glMultMatrixf GLBIND_COMMAND(glMultMatrixf, 1606)
+#define glMultMatrixx GLBIND_COMMAND(glMultMatrixx, 1607)
+#define glMultMatrixxOES GLBIND_COMMAND(glMultMatrixxOES, 1608)
+#define glMultTransposeMatrixd GLBIND_COMMAND(glMultTransposeMatrixd, 1609)
+#define glMultTransposeMatrixdARB GLBIND_COMMAND(glMultTransposeMatrixdARB, 1610)
+#define glMultTransposeMatrixf GLBIND_COMMAND(glMultTransposeMatrixf, 1611)
+#define glMultTransposeMatrixfARB GLBIND_COMMAND(glMultTransposeMatrixfARB, 1612)
+#define glMultTransposeMatrixxOES GLBIND_COMMAND(glMultTransposeMatrixxOES, 1613)
+#define glMultiDrawArrays GLBIND_COMMAND(glMultiDrawArrays, 1614)
+#define glMultiDrawArraysEXT GLBIND_COMMAND(glMultiDrawArraysEXT, 1615)
+#define glMultiDrawArraysIndirect GLBIND_COMMAND(glMultiDrawArraysIndirect, 1616)
+#define glMultiDrawArraysIndirectAMD GLBIND_COMMAND(glMultiDrawArraysIndirectAMD, 1617)
+#define glMultiDrawArraysIndirectBindlessCountNV GLBIND_COMMAND(glMultiDrawArraysIndirectBindlessCountNV, 1618)
+#define glMultiDrawArraysIndirectBindlessNV GLBIND_COMMAND(glMultiDrawArraysIndirectBindlessNV, 1619)
+#define glMultiDrawArraysIndirectCount GLBIND_COMMAND(glMultiDrawArraysIndirectCount, 1620)
+#define glMultiDrawArraysIndirectCountARB GLBIND_COMMAND(glMultiDrawArraysIndirectCountARB, 1621)
+#define glMultiDrawArraysIndirectEXT GLBIND_COMMAND(glMultiDrawArraysIndirectEXT, 1622)
+#define glMultiDrawElementArrayAPPLE GLBIND_COMMAND(glMultiDrawElementArrayAPPLE, 1623)
+#define glMultiDrawElements GLBIND_COMMAND(glMultiDrawElements, 1624)
+#define glMultiDrawElementsBaseVertex GLBIND_COMMAND(glMultiDrawElementsBaseVertex, 1625)
+#define glMultiDrawElementsBaseVertexEXT GLBIND_COMMAND(glMultiDrawElementsBaseVertexEXT, 1626)
+#define glMultiDrawElementsEXT GLBIND_COMMAND(glMultiDrawElementsEXT, 1627)
+#define glMultiDrawElementsIndirect GLBIND_COMMAND(glMultiDrawElementsIndirect, 1628)
+#define glMultiDrawElementsIndirectAMD GLBIND_COMMAND(glMultiDrawElementsIndirectAMD, 1629)
+#define glMultiDrawElementsIndirectBindlessCountNV GLBIND_COMMAND(glMultiDrawElementsIndirectBindlessCountNV, 1630)
+#define glMultiDrawElementsIndirectBindlessNV GLBIND_COMMAND(glMultiDrawElementsIndirectBindlessNV, 1631)
+#define glMultiDrawElementsIndirectCount GLBIND_COMMAND(glMultiDrawElementsIndirectCount, 1632)
+#define glMultiDrawElementsIndirectCountARB GLBIND_COMMAND(glMultiDrawElementsIndirectCountARB, 1633)
+#define glMultiDrawElementsIndirectEXT GLBIND_COMMAND(glMultiDrawElementsIndirectEXT, 1634)
+#define glMultiDrawMeshTasksIndirectCountNV GLBIND_COMMAND(glMultiDrawMeshTasksIndirectCountNV, 1635)
+#define glMultiDrawMeshTasksIndirectNV GLBIND_COMMAND(glMultiDrawMeshTasksIndirectNV, 1636)
+#define glMultiDrawRangeElementArrayAPPLE GLBIND_COMMAND(glMultiDrawRangeElementArrayAPPLE, 1637)
+#define glMultiModeDrawArraysIBM GLBIND_COMMAND(glMultiModeDrawArraysIBM, 1638)
+#define glMultiModeDrawElementsIBM GLBIND_COMMAND(glMultiModeDrawElementsIBM, 1639)
+#define glMultiTexBufferEXT GLBIND_COMMAND(glMultiTexBufferEXT, 1640)
+#define glMultiTexCoord1bOES GLBIND_COMMAND(glMultiTexCoord1bOES, 1641)
+#define glMultiTexCoord1bvOES GLBIND_COMMAND(glMultiTexCoord1bvOES, 1642)
+#define glMultiTexCoord1d GLBIND_COMMAND(glMultiTexCoord1d, 1643)
+#define glMultiTexCoord1dARB GLBIND_COMMAND(glMultiTexCoord1dARB, 1644)
+#define glMultiTexCoord1dv GLBIND_COMMAND(glMultiTexCoord1dv, 1645)
+#define glMultiTexCoord1dvARB GLBIND_COMMAND(glMultiTexCoord1dvARB, 1646)
+#define glMultiTexCoord1f GLBIND_COMMAND(glMultiTexCoord1f, 1647)
+#define glMultiTexCoord1fARB GLBIND_COMMAND(glMultiTexCoord1fARB, 1648)
+#define glMultiTexCoord1fv GLBIND_COMMAND(glMultiTexCoord1fv, 1649)
+#define glMultiTexCoord1fvARB GLBIND_COMMAND(glMultiTexCoord1fvARB, 1650)
+#define glMultiTexCoord1hNV GLBIND_COMMAND(glMultiTexCoord1hNV, 1651)
+#define glMultiTexCoord1hvNV GLBIND_COMMAND(glMultiTexCoord1hvNV, 1652)
+#define glMultiTexCoord1i GLBIND_COMMAND(glMultiTexCoord1i, 1653)
+#define glMultiTexCoord1iARB GLBIND_COMMAND(glMultiTexCoord1iARB, 1654)
+#define glMultiTexCoord1iv GLBIND_COMMAND(glMultiTexCoord1iv, 1655)
+#define glMultiTexCoord1ivARB GLBIND_COMMAND(glMultiTexCoord1ivARB, 1656)
+#define glMultiTexCoord1s GLBIND_COMMAND(glMultiTexCoord1s, 1657)
+#define glMultiTexCoord1sARB GLBIND_COMMAND(glMultiTexCoord1sARB, 1658)
+#define glMultiTexCoord1sv GLBIND_COMMAND(glMultiTexCoord1sv, 1659)
+#define glMultiTexCoord1svARB GLBIND_COMMAND(glMultiTexCoord1svARB, 1660)
+#define glMultiTexCoord1xOES GLBIND_COMMAND(glMultiTexCoord1xOES, 1661)
+#define glMultiTexCoord1xvOES GLBIND_COMMAND(glMultiTexCoord1xvOES, 1662)
+#define glMultiTexCoord2bOES GLBIND_COMMAND(glMultiTexCoord2bOES, 1663)
+#define glMultiTexCoord2bvOES GLBIND_COMMAND(glMultiTexCoord2bvOES, 1664)
+#define glMultiTexCoord2d GLBIND_COMMAND(glMultiTexCoord2d, 1665)
+#define glMultiTexCoord2dARB GLBIND_COMMAND(glMultiTexCoord2dARB, 1666)
+#define glMultiTexCoord2dv GLBIND_COMMAND(glMultiTexCoord2dv, 1667)
+#define glMultiTexCoord2dvARB GLBIND_COMMAND(glMultiTexCoord2dvARB, 1668)
+#define glMultiTexCoord2f GLBIND_COMMAND(glMultiTexCoord2f, 1669)
+#define glMultiTexCoord2fARB GLBIND_COMMAND(glMultiTexCoord2fARB, 1670)
+#define glMultiTexCoord2fv GLBIND_COMMAND(glMultiTexCoord2fv, 1671)
+#define glMultiTexCoord2fvARB GLBIND_COMMAND(glMultiTexCoord2fvARB, 1672)
+#define glMultiTexCoord2hNV GLBIND_COMMAND(glMultiTexCoord2hNV, 1673)
+#define glMultiTexCoord2hvNV GLBIND_COMMAND(glMultiTexCoord2hvNV, 1674)
+#define glMultiTexCoord2i GLBIND_COMMAND(glMultiTexCoord2i, 1675)
+#define glMultiTexCoord2iARB GLBIND_COMMAND(glMultiTexCoord2iARB, 1676)
+#define glMultiTexCoord2iv GLBIND_COMMAND(glMultiTexCoord2iv, 1677)
+#define glMultiTexCoord2ivARB GLBIND_COMMAND(glMultiTexCoord2ivARB, 1678)
+#define glMultiTexCoord2s GLBIND_COMMAND(glMultiTexCoord2s, 1679)
+#define glMultiTexCoord2sARB GLBIND_COMMAND(glMultiTexCoord2sARB, 1680)
+#define glMultiTexCoord2sv GLBIND_COMMAND(glMultiTexCoord2sv, 1681)
+#define glMultiTexCoord2svARB GLBIND_COMMAND(glMultiTexCoord2svARB, 1682)
+#define glMultiTexCoord2xOES GLBIND_COMMAND(glMultiTexCoord2xOES, 1683)
+#define glMultiTexCoord2xvOES GLBIND_COMMAND(glMultiTexCoord2xvOES, 1684)
+#define glMultiTexCoord3bOES GLBIND_COMMAND(glMultiTexCoord3bOES, 1685)
+#define glMultiTexCoord3bvOES GLBIND_COMMAND(glMultiTexCoord3bvOES, 1686)
+#define glMultiTexCoord3d GLBIND_COMMAND(glMultiTexCoord3d, 1687)
+#define glMultiTexCoord3dARB GLBIND_COMMAND(glMultiTexCoord3dARB, 1688)
+#define glMultiTexCoord3dv GLBIND_COMMAND(glMultiTexCoord3dv, 1689)
+#define glMultiTexCoord3dvARB GLBIND_COMMAND(glMultiTexCoord3dvARB, 1690)
+#define glMultiTexCoord3f GLBIND_COMMAND(glMultiTexCoord3f, 1691)
+#define glMultiTexCoord3fARB GLBIND_COMMAND(glMultiTexCoord3fARB, 1692)
+#define glMultiTexCoord3fv GLBIND_COMMAND(glMultiTexCoord3fv, 1693)
+#define glMultiTexCoord3fvARB GLBIND_COMMAND(glMultiTexCoord3fvARB, 1694)
+#define glMultiTexCoord3hNV GLBIND_COMMAND(glMultiTexCoord3hNV, 1695)
+#define glMultiTexCoord3hvNV GLBIND_COMMAND(glMultiTexCoord3hvNV, 1696)
+#define glMultiTexCoord3i GLBIND_COMMAND(glMultiTexCoord3i, 1697)
+#define glMultiTexCoord3iARB GLBIND_COMMAND(glMultiTexCoord3iARB, 1698)
+#define glMultiTexCoord3iv GLBIND_COMMAND(glMultiTexCoord3iv, 1699)
+#define glMultiTexCoord3ivARB GLBIND_COMMAND(glMultiTexCoord3ivARB, 1700)
+#define glMultiTexCoord3s GLBIND_COMMAND(glMultiTexCoord3s, 1701)
+#define glMultiTexCoord3sARB GLBIND_COMMAND(glMultiTexCoord3sARB, 1702)
+#define glMultiTexCoord3sv GLBIND_COMMAND(glMultiTexCoord3sv, 1703)
+#define glMultiTexCoord3svARB GLBIND_COMMAND(glMultiTexCoord3svARB, 1704)
+#define glMultiTexCoord3xOES GLBIND_COMMAND(glMultiTexCoord3xOES, 1705)
+#define glMultiTexCoord3xvOES GLBIND_COMMAND(glMultiTexCoord3xvOES, 1706)
+#define glMultiTexCoord4bOES GLBIND_COMMAND(glMultiTexCoord4bOES, 1707)
+#define glMultiTexCoord4bvOES GLBIND_COMMAND(glMultiTexCoord4bvOES, 1708)
+#define glMultiTexCoord4d GLBIND_COMMAND(glMultiTexCoord4d, 1709)
+#define glMultiTexCoord4dARB GLBIND_COMMAND(glMultiTexCoord4dARB, 1710)
+#define glMultiTexCoord4dv GLBIND_COMMAND(glMultiTexCoord4dv, 1711)
+#define glMultiTexCoord4dvARB GLBIND_COMMAND(glMultiTexCoord4dvARB, 1712)
+#define glMultiTexCoord4f GLBIND_COMMAND(glMultiTexCoord4f, 1713)
+#define glMultiTexCoord4fARB GLBIND_COMMAND(glMultiTexCoord4fARB, 1714)
+#define glMultiTexCoord4fv GLBIND_COMMAND(glMultiTexCoord4fv, 1715)
+#define glMultiTexCoord4fvARB GLBIND_COMMAND(glMultiTexCoord4fvARB, 1716)
+#define glMultiTexCoord4hNV GLBIND_COMMAND(glMultiTexCoord4hNV, 1717)
+#define glMultiTexCoord4hvNV GLBIND_COMMAND(glMultiTexCoord4hvNV, 1718)
+#define glMultiTexCoord4i GLBIND_COMMAND(glMultiTexCoord4i, 1719)
+#define glMultiTexCoord4iARB GLBIND_COMMAND(glMultiTexCoord4iARB, 1720)
+#define glMultiTexCoord4iv GLBIND_COMMAND(glMultiTexCoord4iv, 1721)
+#define glMultiTexCoord4ivARB GLBIND_COMMAND(glMultiTexCoord4ivARB, 1722)
+#define glMultiTexCoord4s GLBIND_COMMAND(glMultiTexCoord4s, 1723)
+#define glMultiTexCoord4sARB GLBIND_COMMAND(glMultiTexCoord4sARB, 1724)
+#define glMultiTexCoord4sv GLBIND_COMMAND(glMultiTexCoord4sv, 1725)
+#define glMultiTexCoord4svARB GLBIND_COMMAND(glMultiTexCoord4svARB, 1726)
+#define glMultiTexCoord4x GLBIND_COMMAND(glMultiTexCoord4x, 1727)
+#define glMultiTexCoord4xOES GLBIND_COMMAND(glMultiTexCoord4xOES, 1728)
+#define glMultiTexCoord4xvOES GLBIND_COMMAND(glMultiTexCoord4xvOES, 1729)
+#define glMultiTexCoordP1ui GLBIND_COMMAND(glMultiTexCoordP1ui, 1730)
+#define glMultiTexCoordP1uiv GLBIND_COMMAND(glMultiTexCoordP1uiv, 1731)
+#define glMultiTexCoordP2ui GLBIND_COMMAND(glMultiTexCoordP2ui, 1732)
+#define glMultiTexCoordP2uiv GLBIND_COMMAND(glMultiTexCoordP2uiv, 1733)
+#define glMultiTexCoordP3ui GLBIND_COMMAND(glMultiTexCoordP3ui, 1734)
+#define glMultiTexCoordP3uiv GLBIND_COMMAND(glMultiTexCoordP3uiv, 1735)
+#define glMultiTexCoordP4ui GLBIND_COMMAND(glMultiTexCoordP4ui, 1736)
+#define glMultiTexCoordP4uiv GLBIND_COMMAND(glMultiTexCoordP4uiv, 1737)
+#define glMultiTexCoordPointerEXT GLBIND_COMMAND(glMultiTexCoordPointerEXT, 1738)
+#define glMultiTexEnvfEXT GLBIND_COMMAND(glMultiTexEnvfEXT, 1739)
+#define glMultiTexEnvfvEXT GLBIND_COMMAND(glMultiTexEnvfvEXT, 1740)
+#define glMultiTexEnviEXT GLBIND_COMMAND(glMultiTexEnviEXT, 1741)
+#define glMultiTexEnvivEXT GLBIND_COMMAND(glMultiTexEnvivEXT, 1742)
+#define glMultiTexGendEXT GLBIND_COMMAND(glMultiTexGendEXT, 1743)
+#define glMultiTexGendvEXT GLBIND_COMMAND(glMultiTexGendvEXT, 1744)
+#define glMultiTexGenfEXT GLBIND_COMMAND(glMultiTexGenfEXT, 1745)
+#define glMultiTexGenfvEXT GLBIND_COMMAND(glMultiTexGenfvEXT, 1746)
+#define glMultiTexGeniEXT GLBIND_COMMAND(glMultiTexGeniEXT, 1747)
+#define glMultiTexGenivEXT GLBIND_COMMAND(glMultiTexGenivEXT, 1748)
+#define glMultiTexImage1DEXT GLBIND_COMMAND(glMultiTexImage1DEXT, 1749)
+#define glMultiTexImage2DEXT GLBIND_COMMAND(glMultiTexImage2DEXT, 1750)
+#define glMultiTexImage3DEXT GLBIND_COMMAND(glMultiTexImage3DEXT, 1751)
+#define glMultiTexParameterIivEXT GLBIND_COMMAND(glMultiTexParameterIivEXT, 1752)
+#define glMultiTexParameterIuivEXT GLBIND_COMMAND(glMultiTexParameterIuivEXT, 1753)
+#define glMultiTexParameterfEXT GLBIND_COMMAND(glMultiTexParameterfEXT, 1754)
+#define glMultiTexParameterfvEXT GLBIND_COMMAND(glMultiTexParameterfvEXT, 1755)
+#define glMultiTexParameteriEXT GLBIND_COMMAND(glMultiTexParameteriEXT, 1756)
+#define glMultiTexParameterivEXT GLBIND_COMMAND(glMultiTexParameterivEXT, 1757)
+#define glMultiTexRenderbufferEXT GLBIND_COMMAND(glMultiTexRenderbufferEXT, 1758)
+#define glMultiTexSubImage1DEXT GLBIND_COMMAND(glMultiTexSubImage1DEXT, 1759)
+#define glMultiTexSubImage2DEXT GLBIND_COMMAND(glMultiTexSubImage2DEXT, 1760)
+#define glMultiTexSubImage3DEXT GLBIND_COMMAND(glMultiTexSubImage3DEXT, 1761)
+#define glMulticastBarrierNV GLBIND_COMMAND(glMulticastBarrierNV, 1762)
+#define glMulticastBlitFramebufferNV GLBIND_COMMAND(glMulticastBlitFramebufferNV, 1763)
+#define glMulticastBufferSubDataNV GLBIND_COMMAND(glMulticastBufferSubDataNV, 1764)
+#define glMulticastCopyBufferSubDataNV GLBIND_COMMAND(glMulticastCopyBufferSubDataNV, 1765)
+#define glMulticastCopyImageSubDataNV GLBIND_COMMAND(glMulticastCopyImageSubDataNV, 1766)
+#define glMulticastFramebufferSampleLocationsfvNV GLBIND_COMMAND(glMulticastFramebufferSampleLocationsfvNV, 1767)
+#define glMulticastGetQueryObjecti64vNV GLBIND_COMMAND(glMulticastGetQueryObjecti64vNV, 1768)
+#define glMulticastGetQueryObjectivNV GLBIND_COMMAND(glMulticastGetQueryObjectivNV, 1769)
+#define glMulticastGetQueryObjectui64vNV GLBIND_COMMAND(glMulticastGetQueryObjectui64vNV, 1770)
+#define glMulticastGetQueryObjectuivNV GLBIND_COMMAND(glMulticastGetQueryObjectuivNV, 1771)
+#define glMulticastScissorArrayvNVX GLBIND_COMMAND(glMulticastScissorArrayvNVX, 1772)
+#define glMulticastViewportArrayvNVX GLBIND_COMMAND(glMulticastViewportArrayvNVX, 1773)
+#define glMulticastViewportPositionWScaleNVX GLBIND_COMMAND(glMulticastViewportPositionWScaleNVX, 1774)
+#define glMulticastWaitSyncNV GLBIND_COMMAND(glMulticastWaitSyncNV, 1775)
+#define glNamedBufferAttachMemoryNV GLBIND_COMMAND(glNamedBufferAttachMemoryNV, 1776)
+#define glNamedBufferData GLBIND_COMMAND(glNamedBufferData, 1777)
+#define glNamedBufferDataEXT GLBIND_COMMAND(glNamedBufferDataEXT, 1778)
+#define glNamedBufferPageCommitmentARB GLBIND_COMMAND(glNamedBufferPageCommitmentARB, 1779)
+#define glNamedBufferPageCommitmentEXT GLBIND_COMMAND(glNamedBufferPageCommitmentEXT, 1780)
+#define glNamedBufferPageCommitmentMemNV GLBIND_COMMAND(glNamedBufferPageCommitmentMemNV, 1781)
+#define glNamedBufferStorage GLBIND_COMMAND(glNamedBufferStorage, 1782)
+#define glNamedBufferStorageEXT GLBIND_COMMAND(glNamedBufferStorageEXT, 1783)
+#define glNamedBufferStorageExternalEXT GLBIND_COMMAND(glNamedBufferStorageExternalEXT, 1784)
+#define glNamedBufferStorageMemEXT GLBIND_COMMAND(glNamedBufferStorageMemEXT, 1785)
+#define glNamedBufferSubData GLBIND_COMMAND(glNamedBufferSubData, 1786)
+#define glNamedBufferSubDataEXT GLBIND_COMMAND(glNamedBufferSubDataEXT, 1787)
+#define glNamedCopyBufferSubDataEXT GLBIND_COMMAND(glNamedCopyBufferSubDataEXT, 1788)
+#define glNamedFramebufferDrawBuffer GLBIND_COMMAND(glNamedFramebufferDrawBuffer, 1789)
+#define glNamedFramebufferDrawBuffers GLBIND_COMMAND(glNamedFramebufferDrawBuffers, 1790)
+#define glNamedFramebufferParameteri GLBIND_COMMAND(glNamedFramebufferParameteri, 1791)
+#define glNamedFramebufferParameteriEXT GLBIND_COMMAND(glNamedFramebufferParameteriEXT, 1792)
+#define glNamedFramebufferReadBuffer GLBIND_COMMAND(glNamedFramebufferReadBuffer, 1793)
+#define glNamedFramebufferRenderbuffer GLBIND_COMMAND(glNamedFramebufferRenderbuffer, 1794)
+#define glNamedFramebufferRenderbufferEXT GLBIND_COMMAND(glNamedFramebufferRenderbufferEXT, 1795)
+#define glNamedFramebufferSampleLocationsfvARB GLBIND_COMMAND(glNamedFramebufferSampleLocationsfvARB, 1796)
+#define glNamedFramebufferSampleLocationsfvNV GLBIND_COMMAND(glNamedFramebufferSampleLocationsfvNV, 1797)
+#define glNamedFramebufferSamplePositionsfvAMD GLBIND_COMMAND(glNamedFramebufferSamplePositionsfvAMD, 1798)
+#define glNamedFramebufferTexture GLBIND_COMMAND(glNamedFramebufferTexture, 1799)
+#define glNamedFramebufferTexture1DEXT GLBIND_COMMAND(glNamedFramebufferTexture1DEXT, 1800)
+#define glNamedFramebufferTexture2DEXT GLBIND_COMMAND(glNamedFramebufferTexture2DEXT, 1801)
+#define glNamedFramebufferTexture3DEXT GLBIND_COMMAND(glNamedFramebufferTexture3DEXT, 1802)
+#define glNamedFramebufferTextureEXT GLBIND_COMMAND(glNamedFramebufferTextureEXT, 1803)
+#define glNamedFramebufferTextureFaceEXT GLBIND_COMMAND(glNamedFramebufferTextureFaceEXT, 1804)
+#define glNamedFramebufferTextureLayer GLBIND_COMMAND(glNamedFramebufferTextureLayer, 1805)
+#define glNamedFramebufferTextureLayerEXT GLBIND_COMMAND(glNamedFramebufferTextureLayerEXT, 1806)
+#define glNamedProgramLocalParameter4dEXT GLBIND_COMMAND(glNamedProgramLocalParameter4dEXT, 1807)
+#define glNamedProgramLocalParameter4dvEXT GLBIND_COMMAND(glNamedProgramLocalParameter4dvEXT, 1808)
+#define glNamedProgramLocalParameter4fEXT GLBIND_COMMAND(glNamedProgramLocalParameter4fEXT, 1809)
+#define glNamedProgramLocalParameter4fvEXT GLBIND_COMMAND(glNamedProgramLocalParameter4fvEXT, 1810)
+#define glNamedProgramLocalParameterI4iEXT GLBIND_COMMAND(glNamedProgramLocalParameterI4iEXT, 1811)
+#define glNamedProgramLocalParameterI4ivEXT GLBIND_COMMAND(glNamedProgramLocalParameterI4ivEXT, 1812)
+#define glNamedProgramLocalParameterI4uiEXT GLBIND_COMMAND(glNamedProgramLocalParameterI4uiEXT, 1813)
+#define glNamedProgramLocalParameterI4uivEXT GLBIND_COMMAND(glNamedProgramLocalParameterI4uivEXT, 1814)
+#define glNamedProgramLocalParameters4fvEXT GLBIND_COMMAND(glNamedProgramLocalParameters4fvEXT, 1815)
+#define glNamedProgramLocalParametersI4ivEXT GLBIND_COMMAND(glNamedProgramLocalParametersI4ivEXT, 1816)
+#define glNamedProgramLocalParametersI4uivEXT GLBIND_COMMAND(glNamedProgramLocalParametersI4uivEXT, 1817)
+#define glNamedProgramStringEXT GLBIND_COMMAND(glNamedProgramStringEXT, 1818)
+#define glNamedRenderbufferStorage GLBIND_COMMAND(glNamedRenderbufferStorage, 1819)
+#define glNamedRenderbufferStorageEXT GLBIND_COMMAND(glNamedRenderbufferStorageEXT, 1820)
+#define glNamedRenderbufferStorageMultisample GLBIND_COMMAND(glNamedRenderbufferStorageMultisample, 1821)
+#define glNamedRenderbufferStorageMultisampleAdvancedAMD GLBIND_COMMAND(glNamedRenderbufferStorageMultisampleAdvancedAMD, 1822)
+#define glNamedRenderbufferStorageMultisampleCoverageEXT GLBIND_COMMAND(glNamedRenderbufferStorageMultisampleCoverageEXT, 1823)
+#define glNamedRenderbufferStorageMultisampleEXT GLBIND_COMMAND(glNamedRenderbufferStorageMultisampleEXT, 1824)
+#define glNamedStringARB GLBIND_COMMAND(glNamedStringARB, 1825)
+#define glNewList GLBIND_COMMAND(glNewList, 1826)
+#define glNewObjectBufferATI GLBIND_COMMAND(glNewObjectBufferATI, 1827)
+#define glNormal3b GLBIND_COMMAND(glNormal3b, 1828)
+#define glNormal3bv GLBIND_COMMAND(glNormal3bv, 1829)
+#define glNormal3d GLBIND_COMMAND(glNormal3d, 1830)
+#define glNormal3dv GLBIND_COMMAND(glNormal3dv, 1831)
+#define glNormal3f GLBIND_COMMAND(glNormal3f, 1832)
+#define glNormal3fVertex3fSUN GLBIND_COMMAND(glNormal3fVertex3fSUN, 1833)
+#define glNormal3fVertex3fvSUN GLBIND_COMMAND(glNormal3fVertex3fvSUN, 1834)
+#define glNormal3fv GLBIND_COMMAND(glNormal3fv, 1835)
+#define glNormal3hNV GLBIND_COMMAND(glNormal3hNV, 1836)
+#define glNormal3hvNV GLBIND_COMMAND(glNormal3hvNV, 1837)
+#define glNormal3i GLBIND_COMMAND(glNormal3i, 1838)
+#define glNormal3iv GLBIND_COMMAND(glNormal3iv, 1839)
+#define glNormal3s GLBIND_COMMAND(glNormal3s, 1840)
+#define glNormal3sv GLBIND_COMMAND(glNormal3sv, 1841)
+#define glNormal3x GLBIND_COMMAND(glNormal3x, 1842)
+#define glNormal3xOES GLBIND_COMMAND(glNormal3xOES, 1843)
+#define glNormal3xvOES GLBIND_COMMAND(glNormal3xvOES, 1844)
+#define glNormalFormatNV GLBIND_COMMAND(glNormalFormatNV, 1845)
+#define glNormalP3ui GLBIND_COMMAND(glNormalP3ui, 1846)
+#define glNormalP3uiv GLBIND_COMMAND(glNormalP3uiv, 1847)
+#define glNormalPointer GLBIND_COMMAND(glNormalPointer, 1848)
+#define glNormalPointerEXT GLBIND_COMMAND(glNormalPointerEXT, 1849)
+#define glNormalPointerListIBM GLBIND_COMMAND(glNormalPointerListIBM, 1850)
+#define glNormalPointervINTEL GLBIND_COMMAND(glNormalPointervINTEL, 1851)
+#define glNormalStream3bATI GLBIND_COMMAND(glNormalStream3bATI, 1852)
+#define glNormalStream3bvATI GLBIND_COMMAND(glNormalStream3bvATI, 1853)
+#define glNormalStream3dATI GLBIND_COMMAND(glNormalStream3dATI, 1854)
+#define glNormalStream3dvATI GLBIND_COMMAND(glNormalStream3dvATI, 1855)
+#define glNormalStream3fATI GLBIND_COMMAND(glNormalStream3fATI, 1856)
+#define glNormalStream3fvATI GLBIND_COMMAND(glNormalStream3fvATI, 1857)
+#define glNormalStream3iATI GLBIND_COMMAND(glNormalStream3iATI, 1858)
+#define glNormalStream3ivATI GLBIND_COMMAND(glNormalStream3ivATI, 1859)
+#define glNormalStream3sATI GLBIND_COMMAND(glNormalStream3sATI, 1860)
+#define glNormalStream3svATI GLBIND_COMMAND(glNormalStream3svATI, 1861)
+#define glObjectLabel GLBIND_COMMAND(glObjectLabel, 1862)
+#define glObjectLabelKHR GLBIND_COMMAND(glObjectLabelKHR, 1863)
+#define glObjectPtrLabel GLBIND_COMMAND(glObjectPtrLabel, 1864)
+#define glObjectPtrLabelKHR GLBIND_COMMAND(glObjectPtrLabelKHR, 1865)
+#define glObjectPurgeableAPPLE GLBIND_COMMAND(glObjectPurgeableAPPLE, 1866)
+#define glObjectUnpurgeableAPPLE GLBIND_COMMAND(glObjectUnpurgeableAPPLE, 1867)
+#define glOrtho GLBIND_COMMAND(glOrtho, 1868)
+#define glOrthof GLBIND_COMMAND(glOrthof, 1869)
+#define glOrthofOES GLBIND_COMMAND(glOrthofOES, 1870)
+#define glOrthox GLBIND_COMMAND(glOrthox, 1871)
+#define glOrthoxOES GLBIND_COMMAND(glOrthoxOES, 1872)
+#define glPNTrianglesfATI GLBIND_COMMAND(glPNTrianglesfATI, 1873)
+#define glPNTrianglesiATI GLBIND_COMMAND(glPNTrianglesiATI, 1874)
+#define glPassTexCoordATI GLBIND_COMMAND(glPassTexCoordATI, 1875)
+#define glPassThrough GLBIND_COMMAND(glPassThrough, 1876)
+#define glPassThroughxOES GLBIND_COMMAND(glPassThroughxOES, 1877)
+#define glPatchParameterfv GLBIND_COMMAND(glPatchParameterfv, 1878)
+#define glPatchParameteri GLBIND_COMMAND(glPatchParameteri, 1879)
+#define glPatchParameteriEXT GLBIND_COMMAND(glPatchParameteriEXT, 1880)
+#define glPatchParameteriOES GLBIND_COMMAND(glPatchParameteriOES, 1881)
+#define glPathColorGenNV GLBIND_COMMAND(glPathColorGenNV, 1882)
+#define glPathCommandsNV GLBIND_COMMAND(glPathCommandsNV, 1883)
+#define glPathCoordsNV GLBIND_COMMAND(glPathCoordsNV, 1884)
+#define glPathCoverDepthFuncNV GLBIND_COMMAND(glPathCoverDepthFuncNV, 1885)
+#define glPathDashArrayNV GLBIND_COMMAND(glPathDashArrayNV, 1886)
+#define glPathFogGenNV GLBIND_COMMAND(glPathFogGenNV, 1887)
+#define glPathGlyphIndexArrayNV GLBIND_COMMAND(glPathGlyphIndexArrayNV, 1888)
+#define glPathGlyphIndexRangeNV GLBIND_COMMAND(glPathGlyphIndexRangeNV, 1889)
+#define glPathGlyphRangeNV GLBIND_COMMAND(glPathGlyphRangeNV, 1890)
+#define glPathGlyphsNV GLBIND_COMMAND(glPathGlyphsNV, 1891)
+#define glPathMemoryGlyphIndexArrayNV GLBIND_COMMAND(glPathMemoryGlyphIndexArrayNV, 1892)
+#define glPathParameterfNV GLBIND_COMMAND(glPathParameterfNV, 1893)
+#define glPathParameterfvNV GLBIND_COMMAND(glPathParameterfvNV, 1894)
+#define glPathParameteriNV GLBIND_COMMAND(glPathParameteriNV, 1895)
+#define glPathParameterivNV GLBIND_COMMAND(glPathParameterivNV, 1896)
+#define glPathStencilDepthOffsetNV GLBIND_COMMAND(glPathStencilDepthOffsetNV, 1897)
+#define glPathStencilFuncNV GLBIND_COMMAND(glPathStencilFuncNV, 1898)
+#define glPathStringNV GLBIND_COMMAND(glPathStringNV, 1899)
+#define glPathSubCommandsNV GLBIND_COMMAND(glPathSubCommandsNV, 1900)
+#define glPathSubCoordsNV GLBIND_COMMAND(glPathSubCoordsNV, 1901)
+#define glPathTexGenNV GLBIND_COMMAND(glPathTexGenNV, 1902)
+#define glPauseTransformFeedback GLBIND_COMMAND(glPauseTransformFeedback, 1903)
+#define glPauseTransformFeedbackNV GLBIND_COMMAND(glPauseTransformFeedbackNV, 1904)
+#define glPixelDataRangeNV GLBIND_COMMAND(glPixelDataRangeNV, 1905)
+#define glPixelMapfv GLBIND_COMMAND(glPixelMapfv, 1906)
+#define glPixelMapuiv GLBIND_COMMAND(glPixelMapuiv, 1907)
+#define glPixelMapusv GLBIND_COMMAND(glPixelMapusv, 1908)
+#define glPixelMapx GLBIND_COMMAND(glPixelMapx, 1909)
+#define glPixelStoref GLBIND_COMMAND(glPixelStoref, 1910)
+#define glPixelStorei GLBIND_COMMAND(glPixelStorei, 1911)
+#define glPixelStorex GLBIND_COMMAND(glPixelStorex, 1912)
+#define glPixelTexGenParameterfSGIS GLBIND_COMMAND(glPixelTexGenParameterfSGIS, 1913)
+#define glPixelTexGenParameterfvSGIS GLBIND_COMMAND(glPixelTexGenParameterfvSGIS, 1914)
+#define glPixelTexGenParameteriSGIS GLBIND_COMMAND(glPixelTexGenParameteriSGIS, 1915)
+#define glPixelTexGenParameterivSGIS GLBIND_COMMAND(glPixelTexGenParameterivSGIS, 1916)
+#define glPixelTexGenSGIX GLBIND_COMMAND(glPixelTexGenSGIX, 1917)
+#define glPixelTransferf GLBIND_COMMAND(glPixelTransferf, 1918)
+#define glPixelTransferi GLBIND_COMMAND(glPixelTransferi, 1919)
+#define glPixelTransferxOES GLBIND_COMMAND(glPixelTransferxOES, 1920)
+#define glPixelTransformParameterfEXT GLBIND_COMMAND(glPixelTransformParameterfEXT, 1921)
+#define glPixelTransformParameterfvEXT GLBIND_COMMAND(glPixelTransformParameterfvEXT, 1922)
+#define glPixelTransformParameteriEXT GLBIND_COMMAND(glPixelTransformParameteriEXT, 1923)
+#define glPixelTransformParameterivEXT GLBIND_COMMAND(glPixelTransformParameterivEXT, 1924)
+#define glPixelZoom GLBIND_COMMAND(glPixelZoom, 1925)
+#define glPixelZoomxOES GLBIND_COMMAND(glPixelZoomxOES, 1926)
+#define glPointAlongPathNV GLBIND_COMMAND(glPointAlongPathNV, 1927)
+#define glPointParameterf GLBIND_COMMAND(glPointParameterf, 1928)
+#define glPointParameterfARB GLBIND_COMMAND(glPointParameterfARB, 1929)
+#define glPointParameterfEXT GLBIND_COMMAND(glPointParameterfEXT, 1930)
+#define glPointParameterfSGIS GLBIND_COMMAND(glPointParameterfSGIS, 1931)
+#define glPointParameterfv GLBIND_COMMAND(glPointParameterfv, 1932)
+#define glPointParameterfvARB GLBIND_COMMAND(glPointParameterfvARB, 1933)
+#define glPointParameterfvEXT GLBIND_COMMAND(glPointParameterfvEXT, 1934)
+#define glPointParameterfvSGIS GLBIND_COMMAND(glPointParameterfvSGIS, 1935)
+#define glPointParameteri GLBIND_COMMAND(glPointParameteri, 1936)
+#define glPointParameteriNV GLBIND_COMMAND(glPointParameteriNV, 1937)
+#define glPointParameteriv GLBIND_COMMAND(glPointParameteriv, 1938)
+#define glPointParameterivNV GLBIND_COMMAND(glPointParameterivNV, 1939)
+#define glPointParameterx GLBIND_COMMAND(glPointParameterx, 1940)
+#define glPointParameterxOES GLBIND_COMMAND(glPointParameterxOES, 1941)
+#define glPointParameterxv GLBIND_COMMAND(glPointParameterxv, 1942)
+#define glPointParameterxvOES GLBIND_COMMAND(glPointParameterxvOES, 1943)
+#define glPointSize GLBIND_COMMAND(glPointSize, 1944)
+#define glPointSizePointerOES GLBIND_COMMAND(glPointSizePointerOES, 1945)
+#define glPointSizex GLBIND_COMMAND(glPointSizex, 1946)
+#define glPointSizexOES GLBIND_COMMAND(glPointSizexOES, 1947)
+#define glPollAsyncSGIX GLBIND_COMMAND(glPollAsyncSGIX, 1948)
+#define glPollInstrumentsSGIX GLBIND_COMMAND(glPollInstrumentsSGIX, 1949)
+#define glPolygonMode GLBIND_COMMAND(glPolygonMode, 1950)
+#define glPolygonModeNV GLBIND_COMMAND(glPolygonModeNV, 1951)
+#define glPolygonOffset GLBIND_COMMAND(glPolygonOffset, 1952)
+#define glPolygonOffsetClamp GLBIND_COMMAND(glPolygonOffsetClamp, 1953)
+#define glPolygonOffsetClampEXT GLBIND_COMMAND(glPolygonOffsetClampEXT, 1954)
+#define glPolygonOffsetEXT GLBIND_COMMAND(glPolygonOffsetEXT, 1955)
+#define glPolygonOffsetx GLBIND_COMMAND(glPolygonOffsetx, 1956)
+#define glPolygonOffsetxOES GLBIND_COMMAND(glPolygonOffsetxOES, 1957)
+#define glPolygonStipple GLBIND_COMMAND(glPolygonStipple, 1958)
+#define glPopAttrib GLBIND_COMMAND(glPopAttrib, 1959)
+#define glPopClientAttrib GLBIND_COMMAND(glPopClientAttrib, 1960)
+#define glPopDebugGroup GLBIND_COMMAND(glPopDebugGroup, 1961)
+#define glPopDebugGroupKHR GLBIND_COMMAND(glPopDebugGroupKHR, 1962)
+#define glPopGroupMarkerEXT GLBIND_COMMAND(glPopGroupMarkerEXT, 1963)
+#define glPopMatrix GLBIND_COMMAND(glPopMatrix, 1964)
+#define glPopName GLBIND_COMMAND(glPopName, 1965)
+#define glPresentFrameDualFillNV GLBIND_COMMAND(glPresentFrameDualFillNV, 1966)
+#define glPresentFrameKeyedNV GLBIND_COMMAND(glPresentFrameKeyedNV, 1967)
+#define glPrimitiveBoundingBox GLBIND_COMMAND(glPrimitiveBoundingBox, 1968)
+#define glPrimitiveBoundingBoxARB GLBIND_COMMAND(glPrimitiveBoundingBoxARB, 1969)
+#define glPrimitiveBoundingBoxEXT GLBIND_COMMAND(glPrimitiveBoundingBoxEXT, 1970)
+#define glPrimitiveBoundingBoxOES GLBIND_COMMAND(glPrimitiveBoundingBoxOES, 1971)
+#define glPrimitiveRestartIndex GLBIND_COMMAND(glPrimitiveRestartIndex, 1972)
+#define glPrimitiveRestartIndexNV GLBIND_COMMAND(glPrimitiveRestartIndexNV, 1973)
+#define glPrimitiveRestartNV GLBIND_COMMAND(glPrimitiveRestartNV, 1974)
+#define glPrioritizeTextures GLBIND_COMMAND(glPrioritizeTextures, 1975)
+#define glPrioritizeTexturesEXT GLBIND_COMMAND(glPrioritizeTexturesEXT, 1976)
+#define glPrioritizeTexturesxOES GLBIND_COMMAND(glPrioritizeTexturesxOES, 1977)
+#define glProgramBinary GLBIND_COMMAND(glProgramBinary, 1978)
+#define glProgramBinaryOES GLBIND_COMMAND(glProgramBinaryOES, 1979)
+#define glProgramBufferParametersIivNV GLBIND_COMMAND(glProgramBufferParametersIivNV, 1980)
+#define glProgramBufferParametersIuivNV GLBIND_COMMAND(glProgramBufferParametersIuivNV, 1981)
+#define glProgramBufferParametersfvNV GLBIND_COMMAND(glProgramBufferParametersfvNV, 1982)
+#define glProgramEnvParameter4dARB GLBIND_COMMAND(glProgramEnvParameter4dARB, 1983)
+#define glProgramEnvParameter4dvARB GLBIND_COMMAND(glProgramEnvParameter4dvARB, 1984)
+#define glProgramEnvParameter4fARB GLBIND_COMMAND(glProgramEnvParameter4fARB, 1985)
+#define glProgramEnvParameter4fvARB GLBIND_COMMAND(glProgramEnvParameter4fvARB, 1986)
+#define glProgramEnvParameterI4iNV GLBIND_COMMAND(glProgramEnvParameterI4iNV, 1987)
+#define glProgramEnvParameterI4ivNV GLBIND_COMMAND(glProgramEnvParameterI4ivNV, 1988)
+#define glProgramEnvParameterI4uiNV GLBIND_COMMAND(glProgramEnvParameterI4uiNV, 1989)
+#define glProgramEnvParameterI4uivNV GLBIND_COMMAND(glProgramEnvParameterI4uivNV, 1990)
+#define glProgramEnvParameters4fvEXT GLBIND_COMMAND(glProgramEnvParameters4fvEXT, 1991)
+#define glProgramEnvParametersI4ivNV GLBIND_COMMAND(glProgramEnvParametersI4ivNV, 1992)
+#define glProgramEnvParametersI4uivNV GLBIND_COMMAND(glProgramEnvParametersI4uivNV, 1993)
+#define glProgramLocalParameter4dARB GLBIND_COMMAND(glProgramLocalParameter4dARB, 1994)
+#define glProgramLocalParameter4dvARB GLBIND_COMMAND(glProgramLocalParameter4dvARB, 1995)
+#define glProgramLocalParameter4fARB GLBIND_COMMAND(glProgramLocalParameter4fARB, 1996)
+#define glProgramLocalParameter4fvARB GLBIND_COMMAND(glProgramLocalParameter4fvARB, 1997)
+#define glProgramLocalParameterI4iNV GLBIND_COMMAND(glProgramLocalParameterI4iNV, 1998)
+#define glProgramLocalParameterI4ivNV GLBIND_COMMAND(glProgramLocalParameterI4ivNV, 1999)
+#define glProgramLocalParameterI4uiNV GLBIND_COMMAND(glProgramLocalParameterI4uiNV, 2000)
+#define glProgramLocalParameterI4uivNV GLBIND_COMMAND(glProgramLocalParameterI4uivNV, 2001)
+#define glProgramLocalParameters4fvEXT GLBIND_COMMAND(glProgramLocalParameters4fvEXT, 2002)
+#define glProgramLocalParametersI4ivNV GLBIND_COMMAND(glProgramLocalParametersI4ivNV, 2003)
+#define glProgramLocalParametersI4uivNV GLBIND_COMMAND(glProgramLocalParametersI4uivNV, 2004)
+#define glProgramNamedParameter4dNV GLBIND_COMMAND(glProgramNamedParameter4dNV, 2005)
+#define glProgramNamedParameter4dvNV GLBIND_COMMAND(glProgramNamedParameter4dvNV, 2006)
+#define glProgramNamedParameter4fNV GLBIND_COMMAND(glProgramNamedParameter4fNV, 2007)
+#define glProgramNamedParameter4fvNV GLBIND_COMMAND(glProgramNamedParameter4fvNV, 2008)
+#define glProgramParameter4dNV GLBIND_COMMAND(glProgramParameter4dNV, 2009)
+#define glProgramParameter4dvNV GLBIND_COMMAND(glProgramParameter4dvNV, 2010)
+#define glProgramParameter4fNV GLBIND_COMMAND(glProgramParameter4fNV, 2011)
+#define glProgramParameter4fvNV GLBIND_COMMAND(glProgramParameter4fvNV, 2012)
+#define glProgramParameteri GLBIND_COMMAND(glProgramParameteri, 2013)
+#define glProgramParameteriARB GLBIND_COMMAND(glProgramParameteriARB, 2014)
+#define glProgramParameteriEXT GLBIND_COMMAND(glProgramParameteriEXT, 2015)
+#define glProgramParameters4dvNV GLBIND_COMMAND(glProgramParameters4dvNV, 2016)
+#define glProgramParameters4fvNV GLBIND_COMMAND(glProgramParameters4fvNV, 2017)
+#define glProgramPathFragmentInputGenNV GLBIND_COMMAND(glProgramPathFragmentInputGenNV, 2018)
+#define glProgramStringARB GLBIND_COMMAND(glProgramStringARB, 2019)
+#define glProgramSubroutineParametersuivNV GLBIND_COMMAND(glProgramSubroutineParametersuivNV, 2020)
+#define glProgramUniform1d GLBIND_COMMAND(glProgramUniform1d, 2021)
+#define glProgramUniform1dEXT GLBIND_COMMAND(glProgramUniform1dEXT, 2022)
+#define glProgramUniform1dv GLBIND_COMMAND(glProgramUniform1dv, 2023)
+#define glProgramUniform1dvEXT GLBIND_COMMAND(glProgramUniform1dvEXT, 2024)
+#define glProgramUniform1f GLBIND_COMMAND(glProgramUniform1f, 2025)
+#define glProgramUniform1fEXT GLBIND_COMMAND(glProgramUniform1fEXT, 2026)
+#define glProgramUniform1fv GLBIND_COMMAND(glProgramUniform1fv, 2027)
+#define glProgramUniform1fvEXT GLBIND_COMMAND(glProgramUniform1fvEXT, 2028)
+#define glProgramUniform1i GLBIND_COMMAND(glProgramUniform1i, 2029)
+#define glProgramUniform1i64ARB GLBIND_COMMAND(glProgramUniform1i64ARB, 2030)
+#define glProgramUniform1i64NV GLBIND_COMMAND(glProgramUniform1i64NV, 2031)
+#define glProgramUniform1i64vARB GLBIND_COMMAND(glProgramUniform1i64vARB, 2032)
+#define glProgramUniform1i64vNV GLBIND_COMMAND(glProgramUniform1i64vNV, 2033)
+#define glProgramUniform1iEXT GLBIND_COMMAND(glProgramUniform1iEXT, 2034)
+#define glProgramUniform1iv GLBIND_COMMAND(glProgramUniform1iv, 2035)
+#define glProgramUniform1ivEXT GLBIND_COMMAND(glProgramUniform1ivEXT, 2036)
+#define glProgramUniform1ui GLBIND_COMMAND(glProgramUniform1ui, 2037)
+#define glProgramUniform1ui64ARB GLBIND_COMMAND(glProgramUniform1ui64ARB, 2038)
+#define glProgramUniform1ui64NV GLBIND_COMMAND(glProgramUniform1ui64NV, 2039)
+#define glProgramUniform1ui64vARB GLBIND_COMMAND(glProgramUniform1ui64vARB, 2040)
+#define glProgramUniform1ui64vNV GLBIND_COMMAND(glProgramUniform1ui64vNV, 2041)
+#define glProgramUniform1uiEXT GLBIND_COMMAND(glProgramUniform1uiEXT, 2042)
+#define glProgramUniform1uiv GLBIND_COMMAND(glProgramUniform1uiv, 2043)
+#define glProgramUniform1uivEXT GLBIND_COMMAND(glProgramUniform1uivEXT, 2044)
+#define glProgramUniform2d GLBIND_COMMAND(glProgramUniform2d, 2045)
+#define glProgramUniform2dEXT GLBIND_COMMAND(glProgramUniform2dEXT, 2046)
+#define glProgramUniform2dv GLBIND_COMMAND(glProgramUniform2dv, 2047)
+#define glProgramUniform2dvEXT GLBIND_COMMAND(glProgramUniform2dvEXT, 2048)
+#define glProgramUniform2f GLBIND_COMMAND(glProgramUniform2f, 2049)
+#define glProgramUniform2fEXT GLBIND_COMMAND(glProgramUniform2fEXT, 2050)
+#define glProgramUniform2fv GLBIND_COMMAND(glProgramUniform2fv, 2051)
+#define glProgramUniform2fvEXT GLBIND_COMMAND(glProgramUniform2fvEXT, 2052)
+#define glProgramUniform2i GLBIND_COMMAND(glProgramUniform2i, 2053)
+#define glProgramUniform2i64ARB GLBIND_COMMAND(glProgramUniform2i64ARB, 2054)
+#define glProgramUniform2i64NV GLBIND_COMMAND(glProgramUniform2i64NV, 2055)
+#define glProgramUniform2i64vARB GLBIND_COMMAND(glProgramUniform2i64vARB, 2056)
+#define glProgramUniform2i64vNV GLBIND_COMMAND(glProgramUniform2i64vNV, 2057)
+#define glProgramUniform2iEXT GLBIND_COMMAND(glProgramUniform2iEXT, 2058)
+#define glProgramUniform2iv GLBIND_COMMAND(glProgramUniform2iv, 2059)
+#define glProgramUniform2ivEXT GLBIND_COMMAND(glProgramUniform2ivEXT, 2060)
+#define glProgramUniform2ui GLBIND_COMMAND(glProgramUniform2ui, 2061)
+#define glProgramUniform2ui64ARB GLBIND_COMMAND(glProgramUniform2ui64ARB, 2062)
+#define glProgramUniform2ui64NV GLBIND_COMMAND(glProgramUniform2ui64NV, 2063)
+#define glProgramUniform2ui64vARB GLBIND_COMMAND(glProgramUniform2ui64vARB, 2064)
+#define glProgramUniform2ui64vNV GLBIND_COMMAND(glProgramUniform2ui64vNV, 2065)
+#define glProgramUniform2uiEXT GLBIND_COMMAND(glProgramUniform2uiEXT, 2066)
+#define glProgramUniform2uiv GLBIND_COMMAND(glProgramUniform2uiv, 2067)
+#define glProgramUniform2uivEXT GLBIND_COMMAND(glProgramUniform2uivEXT, 2068)
+#define glProgramUniform3d GLBIND_COMMAND(glProgramUniform3d, 2069)
+#define glProgramUniform3dEXT GLBIND_COMMAND(glProgramUniform3dEXT, 2070)
+#define glProgramUniform3dv GLBIND_COMMAND(glProgramUniform3dv, 2071)
+#define glProgramUniform3dvEXT GLBIND_COMMAND(glProgramUniform3dvEXT, 2072)
+#define glProgramUniform3f GLBIND_COMMAND(glProgramUniform3f, 2073)
+#define glProgramUniform3fEXT GLBIND_COMMAND(glProgramUniform3fEXT, 2074)
+#define glProgramUniform3fv GLBIND_COMMAND(glProgramUniform3fv, 2075)
+#define glProgramUniform3fvEXT GLBIND_COMMAND(glProgramUniform3fvEXT, 2076)
+#define glProgramUniform3i GLBIND_COMMAND(glProgramUniform3i, 2077)
+#define glProgramUniform3i64ARB GLBIND_COMMAND(glProgramUniform3i64ARB, 2078)
+#define glProgramUniform3i64NV GLBIND_COMMAND(glProgramUniform3i64NV, 2079)
+#define glProgramUniform3i64vARB GLBIND_COMMAND(glProgramUniform3i64vARB, 2080)
+#define glProgramUniform3i64vNV GLBIND_COMMAND(glProgramUniform3i64vNV, 2081)
+#define glProgramUniform3iEXT GLBIND_COMMAND(glProgramUniform3iEXT, 2082)
+#define glProgramUniform3iv GLBIND_COMMAND(glProgramUniform3iv, 2083)
+#define glProgramUniform3ivEXT GLBIND_COMMAND(glProgramUniform3ivEXT, 2084)
+#define glProgramUniform3ui GLBIND_COMMAND(glProgramUniform3ui, 2085)
+#define glProgramUniform3ui64ARB GLBIND_COMMAND(glProgramUniform3ui64ARB, 2086)
+#define glProgramUniform3ui64NV GLBIND_COMMAND(glProgramUniform3ui64NV, 2087)
+#define glProgramUniform3ui64vARB GLBIND_COMMAND(glProgramUniform3ui64vARB, 2088)
+#define glProgramUniform3ui64vNV GLBIND_COMMAND(glProgramUniform3ui64vNV, 2089)
+#define glProgramUniform3uiEXT GLBIND_COMMAND(glProgramUniform3uiEXT, 2090)
+#define glProgramUniform3uiv GLBIND_COMMAND(glProgramUniform3uiv, 2091)
+#define glProgramUniform3uivEXT GLBIND_COMMAND(glProgramUniform3uivEXT, 2092)
+#define glProgramUniform4d GLBIND_COMMAND(glProgramUniform4d, 2093)
+#define glProgramUniform4dEXT GLBIND_COMMAND(glProgramUniform4dEXT, 2094)
+#define glProgramUniform4dv GLBIND_COMMAND(glProgramUniform4dv, 2095)
+#define glProgramUniform4dvEXT GLBIND_COMMAND(glProgramUniform4dvEXT, 2096)
+#define glProgramUniform4f GLBIND_COMMAND(glProgramUniform4f, 2097)
+#define glProgramUniform4fEXT GLBIND_COMMAND(glProgramUniform4fEXT, 2098)
+#define glProgramUniform4fv GLBIND_COMMAND(glProgramUniform4fv, 2099)
+#define glProgramUniform4fvEXT GLBIND_COMMAND(glProgramUniform4fvEXT, 2100)
+#define glProgramUniform4i GLBIND_COMMAND(glProgramUniform4i, 2101)
+#define glProgramUniform4i64ARB GLBIND_COMMAND(glProgramUniform4i64ARB, 2102)
+#define glProgramUniform4i64NV GLBIND_COMMAND(glProgramUniform4i64NV, 2103)
+#define glProgramUniform4i64vARB GLBIND_COMMAND(glProgramUniform4i64vARB, 2104)
+#define glProgramUniform4i64vNV GLBIND_COMMAND(glProgramUniform4i64vNV, 2105)
+#define glProgramUniform4iEXT GLBIND_COMMAND(glProgramUniform4iEXT, 2106)
+#define glProgramUniform4iv GLBIND_COMMAND(glProgramUniform4iv, 2107)
+#define glProgramUniform4ivEXT GLBIND_COMMAND(glProgramUniform4ivEXT, 2108)
+#define glProgramUniform4ui GLBIND_COMMAND(glProgramUniform4ui, 2109)
+#define glProgramUniform4ui64ARB GLBIND_COMMAND(glProgramUniform4ui64ARB, 2110)
+#define glProgramUniform4ui64NV GLBIND_COMMAND(glProgramUniform4ui64NV, 2111)
+#define glProgramUniform4ui64vARB GLBIND_COMMAND(glProgramUniform4ui64vARB, 2112)
+#define glProgramUniform4ui64vNV GLBIND_COMMAND(glProgramUniform4ui64vNV, 2113)
+#define glProgramUniform4uiEXT GLBIND_COMMAND(glProgramUniform4uiEXT, 2114)
+#define glProgramUniform4uiv GLBIND_COMMAND(glProgramUniform4uiv, 2115)
+#define glProgramUniform4uivEXT GLBIND_COMMAND(glProgramUniform4uivEXT, 2116)
+#define glProgramUniformHandleui64ARB GLBIND_COMMAND(glProgramUniformHandleui64ARB, 2117)
+#define glProgramUniformHandleui64IMG GLBIND_COMMAND(glProgramUniformHandleui64IMG, 2118)
+#define glProgramUniformHandleui64NV GLBIND_COMMAND(glProgramUniformHandleui64NV, 2119)
+#define glProgramUniformHandleui64vARB GLBIND_COMMAND(glProgramUniformHandleui64vARB, 2120)
+#define glProgramUniformHandleui64vIMG GLBIND_COMMAND(glProgramUniformHandleui64vIMG, 2121)
+#define glProgramUniformHandleui64vNV GLBIND_COMMAND(glProgramUniformHandleui64vNV, 2122)
+#define glProgramUniformMatrix2dv GLBIND_COMMAND(glProgramUniformMatrix2dv, 2123)
+#define glProgramUniformMatrix2dvEXT GLBIND_COMMAND(glProgramUniformMatrix2dvEXT, 2124)
+#define glProgramUniformMatrix2fv GLBIND_COMMAND(glProgramUniformMatrix2fv, 2125)
+#define glProgramUniformMatrix2fvEXT GLBIND_COMMAND(glProgramUniformMatrix2fvEXT, 2126)
+#define glProgramUniformMatrix2x3dv GLBIND_COMMAND(glProgramUniformMatrix2x3dv, 2127)
+#define glProgramUniformMatrix2x3dvEXT GLBIND_COMMAND(glProgramUniformMatrix2x3dvEXT, 2128)
+#define glProgramUniformMatrix2x3fv GLBIND_COMMAND(glProgramUniformMatrix2x3fv, 2129)
+#define glProgramUniformMatrix2x3fvEXT GLBIND_COMMAND(glProgramUniformMatrix2x3fvEXT, 2130)
+#define glProgramUniformMatrix2x4dv GLBIND_COMMAND(glProgramUniformMatrix2x4dv, 2131)
+#define glProgramUniformMatrix2x4dvEXT GLBIND_COMMAND(glProgramUniformMatrix2x4dvEXT, 2132)
+#define glProgramUniformMatrix2x4fv GLBIND_COMMAND(glProgramUniformMatrix2x4fv, 2133)
+#define glProgramUniformMatrix2x4fvEXT GLBIND_COMMAND(glProgramUniformMatrix2x4fvEXT, 2134)
+#define glProgramUniformMatrix3dv GLBIND_COMMAND(glProgramUniformMatrix3dv, 2135)
+#define glProgramUniformMatrix3dvEXT GLBIND_COMMAND(glProgramUniformMatrix3dvEXT, 2136)
+#define glProgramUniformMatrix3fv GLBIND_COMMAND(glProgramUniformMatrix3fv, 2137)
+#define glProgramUniformMatrix3fvEXT GLBIND_COMMAND(glProgramUniformMatrix3fvEXT, 2138)
+#define glProgramUniformMatrix3x2dv GLBIND_COMMAND(glProgramUniformMatrix3x2dv, 2139)
+#define glProgramUniformMatrix3x2dvEXT GLBIND_COMMAND(glProgramUniformMatrix3x2dvEXT, 2140)
+#define glProgramUniformMatrix3x2fv GLBIND_COMMAND(glProgramUniformMatrix3x2fv, 2141)
+#define glProgramUniformMatrix3x2fvEXT GLBIND_COMMAND(glProgramUniformMatrix3x2fvEXT, 2142)
+#define glProgramUniformMatrix3x4dv GLBIND_COMMAND(glProgramUniformMatrix3x4dv, 2143)
+#define glProgramUniformMatrix3x4dvEXT GLBIND_COMMAND(glProgramUniformMatrix3x4dvEXT, 2144)
+#define glProgramUniformMatrix3x4fv GLBIND_COMMAND(glProgramUniformMatrix3x4fv, 2145)
+#define glProgramUniformMatrix3x4fvEXT GLBIND_COMMAND(glProgramUniformMatrix3x4fvEXT, 2146)
+#define glProgramUniformMatrix4dv GLBIND_COMMAND(glProgramUniformMatrix4dv, 2147)
+#define glProgramUniformMatrix4dvEXT GLBIND_COMMAND(glProgramUniformMatrix4dvEXT, 2148)
+#define glProgramUniformMatrix4fv GLBIND_COMMAND(glProgramUniformMatrix4fv, 2149)
+#define glProgramUniformMatrix4fvEXT GLBIND_COMMAND(glProgramUniformMatrix4fvEXT, 2150)
+#define glProgramUniformMatrix4x2dv GLBIND_COMMAND(glProgramUniformMatrix4x2dv, 2151)
+#define glProgramUniformMatrix4x2dvEXT GLBIND_COMMAND(glProgramUniformMatrix4x2dvEXT, 2152)
+#define glProgramUniformMatrix4x2fv GLBIND_COMMAND(glProgramUniformMatrix4x2fv, 2153)
+#define glProgramUniformMatrix4x2fvEXT GLBIND_COMMAND(glProgramUniformMatrix4x2fvEXT, 2154)
+#define glProgramUniformMatrix4x3dv GLBIND_COMMAND(glProgramUniformMatrix4x3dv, 2155)
+#define glProgramUniformMatrix4x3dvEXT GLBIND_COMMAND(glProgramUniformMatrix4x3dvEXT, 2156)
+#define glProgramUniformMatrix4x3fv GLBIND_COMMAND(glProgramUniformMatrix4x3fv, 2157)
+#define glProgramUniformMatrix4x3fvEXT GLBIND_COMMAND(glProgramUniformMatrix4x3fvEXT, 2158)
+#define glProgramUniformui64NV GLBIND_COMMAND(glProgramUniformui64NV, 2159)
+#define glProgramUniformui64vNV GLBIND_COMMAND(glProgramUniformui64vNV, 2160)
+#define glProgramVertexLimitNV GLBIND_COMMAND(glProgramVertexLimitNV, 2161)
+#define glProvokingVertex GLBIND_COMMAND(glProvokingVertex, 2162)
+#define glProvokingVertexEXT GLBIND_COMMAND(glProvokingVertexEXT, 2163)
+#define glPushAttrib GLBIND_COMMAND(glPushAttrib, 2164)
+#define glPushClientAttrib GLBIND_COMMAND(glPushClientAttrib, 2165)
+#define glPushClientAttribDefaultEXT GLBIND_COMMAND(glPushClientAttribDefaultEXT, 2166)
+#define glPushDebugGroup GLBIND_COMMAND(glPushDebugGroup, 2167)
+#define glPushDebugGroupKHR GLBIND_COMMAND(glPushDebugGroupKHR, 2168)
+#define glPushGroupMarkerEXT GLBIND_COMMAND(glPushGroupMarkerEXT, 2169)
+#define glPushMatrix GLBIND_COMMAND(glPushMatrix, 2170)
+#define glPushName GLBIND_COMMAND(glPushName, 2171)
+#define glQueryCounter GLBIND_COMMAND(glQueryCounter, 2172)
+#define glQueryCounterEXT GLBIND_COMMAND(glQueryCounterEXT, 2173)
+#define glQueryMatrixxOES GLBIND_COMMAND(glQueryMatrixxOES, 2174)
+#define glQueryObjectParameteruiAMD GLBIND_COMMAND(glQueryObjectParameteruiAMD, 2175)
+#define glQueryResourceNV GLBIND_COMMAND(glQueryResourceNV, 2176)
+#define glQueryResourceTagNV GLBIND_COMMAND(glQueryResourceTagNV, 2177)
+#define glRasterPos2d GLBIND_COMMAND(glRasterPos2d, 2178)
+#define glRasterPos2dv GLBIND_COMMAND(glRasterPos2dv, 2179)
+#define glRasterPos2f GLBIND_COMMAND(glRasterPos2f, 2180)
+#define glRasterPos2fv GLBIND_COMMAND(glRasterPos2fv, 2181)
+#define glRasterPos2i GLBIND_COMMAND(glRasterPos2i, 2182)
+#define glRasterPos2iv GLBIND_COMMAND(glRasterPos2iv, 2183)
+#define glRasterPos2s GLBIND_COMMAND(glRasterPos2s, 2184)
+#define glRasterPos2sv GLBIND_COMMAND(glRasterPos2sv, 2185)
+#define glRasterPos2xOES GLBIND_COMMAND(glRasterPos2xOES, 2186)
+#define glRasterPos2xvOES GLBIND_COMMAND(glRasterPos2xvOES, 2187)
+#define glRasterPos3d GLBIND_COMMAND(glRasterPos3d, 2188)
+#define glRasterPos3dv GLBIND_COMMAND(glRasterPos3dv, 2189)
+#define glRasterPos3f GLBIND_COMMAND(glRasterPos3f, 2190)
+#define glRasterPos3fv GLBIND_COMMAND(glRasterPos3fv, 2191)
+#define glRasterPos3i GLBIND_COMMAND(glRasterPos3i, 2192)
+#define glRasterPos3iv GLBIND_COMMAND(glRasterPos3iv, 2193)
+#define glRasterPos3s GLBIND_COMMAND(glRasterPos3s, 2194)
+#define glRasterPos3sv GLBIND_COMMAND(glRasterPos3sv, 2195)
+#define glRasterPos3xOES GLBIND_COMMAND(glRasterPos3xOES, 2196)
+#define glRasterPos3xvOES GLBIND_COMMAND(glRasterPos3xvOES, 2197)
+#define glRasterPos4d GLBIND_COMMAND(glRasterPos4d, 2198)
+#define glRasterPos4dv GLBIND_COMMAND(glRasterPos4dv, 2199)
+#define glRasterPos4f GLBIND_COMMAND(glRasterPos4f, 2200)
+#define glRasterPos4fv GLBIND_COMMAND(glRasterPos4fv, 2201)
+#define glRasterPos4i GLBIND_COMMAND(glRasterPos4i, 2202)
+#define glRasterPos4iv GLBIND_COMMAND(glRasterPos4iv, 2203)
+#define glRasterPos4s GLBIND_COMMAND(glRasterPos4s, 2204)
+#define glRasterPos4sv GLBIND_COMMAND(glRasterPos4sv, 2205)
+#define glRasterPos4xOES GLBIND_COMMAND(glRasterPos4xOES, 2206)
+#define glRasterPos4xvOES GLBIND_COMMAND(glRasterPos4xvOES, 2207)
+#define glRasterSamplesEXT GLBIND_COMMAND(glRasterSamplesEXT, 2208)
+#define glReadBuffer GLBIND_COMMAND(glReadBuffer, 2209)
+#define glReadBufferIndexedEXT GLBIND_COMMAND(glReadBufferIndexedEXT, 2210)
+#define glReadBufferNV GLBIND_COMMAND(glReadBufferNV, 2211)
+#define glReadInstrumentsSGIX GLBIND_COMMAND(glReadInstrumentsSGIX, 2212)
+#define glReadPixels GLBIND_COMMAND(glReadPixels, 2213)
+#define glReadnPixels GLBIND_COMMAND(glReadnPixels, 2214)
+#define glReadnPixelsARB GLBIND_COMMAND(glReadnPixelsARB, 2215)
+#define glReadnPixelsEXT GLBIND_COMMAND(glReadnPixelsEXT, 2216)
+#define glReadnPixelsKHR GLBIND_COMMAND(glReadnPixelsKHR, 2217)
+#define glRectd GLBIND_COMMAND(glRectd, 2218)
+#define glRectdv GLBIND_COMMAND(glRectdv, 2219)
+#define glRectf GLBIND_COMMAND(glRectf, 2220)
+#define glRectfv GLBIND_COMMAND(glRectfv, 2221)
+#define glRecti GLBIND_COMMAND(glRecti, 2222)
+#define glRectiv GLBIND_COMMAND(glRectiv, 2223)
+#define glRects GLBIND_COMMAND(glRects, 2224)
+#define glRectsv GLBIND_COMMAND(glRectsv, 2225)
+#define glRectxOES GLBIND_COMMAND(glRectxOES, 2226)
+#define glRectxvOES GLBIND_COMMAND(glRectxvOES, 2227)
+#define glReferencePlaneSGIX GLBIND_COMMAND(glReferencePlaneSGIX, 2228)
+#define glReleaseKeyedMutexWin32EXT GLBIND_COMMAND(glReleaseKeyedMutexWin32EXT, 2229)
+#define glReleaseShaderCompiler GLBIND_COMMAND(glReleaseShaderCompiler, 2230)
+#define glRenderGpuMaskNV GLBIND_COMMAND(glRenderGpuMaskNV, 2231)
+#define glRenderMode GLBIND_COMMAND(glRenderMode, 2232)
+#define glRenderbufferStorage GLBIND_COMMAND(glRenderbufferStorage, 2233)
+#define glRenderbufferStorageEXT GLBIND_COMMAND(glRenderbufferStorageEXT, 2234)
+#define glRenderbufferStorageMultisample GLBIND_COMMAND(glRenderbufferStorageMultisample, 2235)
+#define glRenderbufferStorageMultisampleANGLE GLBIND_COMMAND(glRenderbufferStorageMultisampleANGLE, 2236)
+#define glRenderbufferStorageMultisampleAPPLE GLBIND_COMMAND(glRenderbufferStorageMultisampleAPPLE, 2237)
+#define glRenderbufferStorageMultisampleAdvancedAMD GLBIND_COMMAND(glRenderbufferStorageMultisampleAdvancedAMD, 2238)
+#define glRenderbufferStorageMultisampleCoverageNV GLBIND_COMMAND(glRenderbufferStorageMultisampleCoverageNV, 2239)
+#define glRenderbufferStorageMultisampleEXT GLBIND_COMMAND(glRenderbufferStorageMultisampleEXT, 2240)
+#define glRenderbufferStorageMultisampleIMG GLBIND_COMMAND(glRenderbufferStorageMultisampleIMG, 2241)
+#define glRenderbufferStorageMultisampleNV GLBIND_COMMAND(glRenderbufferStorageMultisampleNV, 2242)
+#define glRenderbufferStorageOES GLBIND_COMMAND(glRenderbufferStorageOES, 2243)
+#define glReplacementCodePointerSUN GLBIND_COMMAND(glReplacementCodePointerSUN, 2244)
+#define glReplacementCodeubSUN GLBIND_COMMAND(glReplacementCodeubSUN, 2245)
+#define glReplacementCodeubvSUN GLBIND_COMMAND(glReplacementCodeubvSUN, 2246)
+#define glReplacementCodeuiColor3fVertex3fSUN GLBIND_COMMAND(glReplacementCodeuiColor3fVertex3fSUN, 2247)
+#define glReplacementCodeuiColor3fVertex3fvSUN GLBIND_COMMAND(glReplacementCodeuiColor3fVertex3fvSUN, 2248)
+#define glReplacementCodeuiColor4fNormal3fVertex3fSUN GLBIND_COMMAND(glReplacementCodeuiColor4fNormal3fVertex3fSUN, 2249)
+#define glReplacementCodeuiColor4fNormal3fVertex3fvSUN GLBIND_COMMAND(glReplacementCodeuiColor4fNormal3fVertex3fvSUN, 2250)
+#define glReplacementCodeuiColor4ubVertex3fSUN GLBIND_COMMAND(glReplacementCodeuiColor4ubVertex3fSUN, 2251)
+#define glReplacementCodeuiColor4ubVertex3fvSUN GLBIND_COMMAND(glReplacementCodeuiColor4ubVertex3fvSUN, 2252)
+#define glReplacementCodeuiNormal3fVertex3fSUN GLBIND_COMMAND(glReplacementCodeuiNormal3fVertex3fSUN, 2253)
+#define glReplacementCodeuiNormal3fVertex3fvSUN GLBIND_COMMAND(glReplacementCodeuiNormal3fVertex3fvSUN, 2254)
+#define glReplacementCodeuiSUN GLBIND_COMMAND(glReplacementCodeuiSUN, 2255)
+#define glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fSUN GLBIND_COMMAND(glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fSUN, 2256)
+#define glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fvSUN GLBIND_COMMAND(glReplacementCodeuiTexCoord2fColor4fNormal3fVertex3fvSUN, 2257)
+#define glReplacementCodeuiTexCoord2fNormal3fVertex3fSUN GLBIND_COMMAND(glReplacementCodeuiTexCoord2fNormal3fVertex3fSUN, 2258)
+#define glReplacementCodeuiTexCoord2fNormal3fVertex3fvSUN GLBIND_COMMAND(glReplacementCodeuiTexCoord2fNormal3fVertex3fvSUN, 2259)
+#define glReplacementCodeuiTexCoord2fVertex3fSUN GLBIND_COMMAND(glReplacementCodeuiTexCoord2fVertex3fSUN, 2260)
+#define glReplacementCodeuiTexCoord2fVertex3fvSUN GLBIND_COMMAND(glReplacementCodeuiTexCoord2fVertex3fvSUN, 2261)
+#define glReplacementCodeuiVertex3fSUN GLBIND_COMMAND(glReplacementCodeuiVertex3fSUN, 2262)
+#define glReplacementCodeuiVertex3fvSUN GLBIND_COMMAND(glReplacementCodeuiVertex3fvSUN, 2263)
+#define glReplacementCodeuivSUN GLBIND_COMMAND(glReplacementCodeuivSUN, 2264)
+#define glReplacementCodeusSUN GLBIND_COMMAND(glReplacementCodeusSUN, 2265)
+#define glReplacementCodeusvSUN GLBIND_COMMAND(glReplacementCodeusvSUN, 2266)
+#define glRequestResidentProgramsNV GLBIND_COMMAND(glRequestResidentProgramsNV, 2267)
+#define glResetHistogram GLBIND_COMMAND(glResetHistogram, 2268)
+#define glResetHistogramEXT GLBIND_COMMAND(glResetHistogramEXT, 2269)
+#define glResetMemoryObjectParameterNV GLBIND_COMMAND(glResetMemoryObjectParameterNV, 2270)
+#define glResetMinmax GLBIND_COMMAND(glResetMinmax, 2271)
+#define glResetMinmaxEXT GLBIND_COMMAND(glResetMinmaxEXT, 2272)
+#define glResizeBuffersMESA GLBIND_COMMAND(glResizeBuffersMESA, 2273)
+#define glResolveDepthValuesNV GLBIND_COMMAND(glResolveDepthValuesNV, 2274)
+#define glResolveMultisampleFramebufferAPPLE GLBIND_COMMAND(glResolveMultisampleFramebufferAPPLE, 2275)
+#define glResumeTransformFeedback GLBIND_COMMAND(glResumeTransformFeedback, 2276)
+#define glResumeTransformFeedbackNV GLBIND_COMMAND(glResumeTransformFeedbackNV, 2277)
+#define glRotated GLBIND_COMMAND(glRotated, 2278)
+#define glRotatef GLBIND_COMMAND(glRotatef, 2279)
+#define glRotatex GLBIND_COMMAND(glRotatex, 2280)
+#define glRotatexOES GLBIND_COMMAND(glRotatexOES, 2281)
+#define glSampleCoverage GLBIND_COMMAND(glSampleCoverage, 2282)
+#define glSampleCoverageARB GLBIND_COMMAND(glSampleCoverageARB, 2283)
+#define glSampleCoveragex GLBIND_COMMAND(glSampleCoveragex, 2284)
+#define glSampleCoveragexOES GLBIND_COMMAND(glSampleCoveragexOES, 2285)
+#define glSampleMapATI GLBIND_COMMAND(glSampleMapATI, 2286)
+#define glSampleMaskEXT GLBIND_COMMAND(glSampleMaskEXT, 2287)
+#define glSampleMaskIndexedNV GLBIND_COMMAND(glSampleMaskIndexedNV, 2288)
+#define glSampleMaskSGIS GLBIND_COMMAND(glSampleMaskSGIS, 2289)
+#define glSampleMaski GLBIND_COMMAND(glSampleMaski, 2290)
+#define glSamplePatternEXT GLBIND_COMMAND(glSamplePatternEXT, 2291)
+#define glSamplePatternSGIS GLBIND_COMMAND(glSamplePatternSGIS, 2292)
+#define glSamplerParameterIiv GLBIND_COMMAND(glSamplerParameterIiv, 2293)
+#define glSamplerParameterIivEXT GLBIND_COMMAND(glSamplerParameterIivEXT, 2294)
+#define glSamplerParameterIivOES GLBIND_COMMAND(glSamplerParameterIivOES, 2295)
+#define glSamplerParameterIuiv GLBIND_COMMAND(glSamplerParameterIuiv, 2296)
+#define glSamplerParameterIuivEXT GLBIND_COMMAND(glSamplerParameterIuivEXT, 2297)
+#define glSamplerParameterIuivOES GLBIND_COMMAND(glSamplerParameterIuivOES, 2298)
+#define glSamplerParameterf GLBIND_COMMAND(glSamplerParameterf, 2299)
+#define glSamplerParameterfv GLBIND_COMMAND(glSamplerParameterfv, 2300)
+#define glSamplerParameteri GLBIND_COMMAND(glSamplerParameteri, 2301)
+#define glSamplerParameteriv GLBIND_COMMAND(glSamplerParameteriv, 2302)
+#define glScaled GLBIND_COMMAND(glScaled, 2303)
+#define glScalef GLBIND_COMMAND(glScalef, 2304)
+#define glScalex GLBIND_COMMAND(glScalex, 2305)
+#define glScalexOES GLBIND_COMMAND(glScalexOES, 2306)
+#define glScissor GLBIND_COMMAND(glScissor, 2307)
+#define glScissorArrayv GLBIND_COMMAND(glScissorArrayv, 2308)
+#define glScissorArrayvNV GLBIND_COMMAND(glScissorArrayvNV, 2309)
+#define glScissorArrayvOES GLBIND_COMMAND(glScissorArrayvOES, 2310)
+#define glScissorExclusiveArrayvNV GLBIND_COMMAND(glScissorExclusiveArrayvNV, 2311)
+#define glScissorExclusiveNV GLBIND_COMMAND(glScissorExclusiveNV, 2312)
+#define glScissorIndexed GLBIND_COMMAND(glScissorIndexed, 2313)
+#define glScissorIndexedNV GLBIND_COMMAND(glScissorIndexedNV, 2314)
+#define glScissorIndexedOES GLBIND_COMMAND(glScissorIndexedOES, 2315)
+#define glScissorIndexedv GLBIND_COMMAND(glScissorIndexedv, 2316)
+#define glScissorIndexedvNV GLBIND_COMMAND(glScissorIndexedvNV, 2317)
+#define glScissorIndexedvOES GLBIND_COMMAND(glScissorIndexedvOES, 2318)
+#define glSecondaryColor3b GLBIND_COMMAND(glSecondaryColor3b, 2319)
+#define glSecondaryColor3bEXT GLBIND_COMMAND(glSecondaryColor3bEXT, 2320)
+#define glSecondaryColor3bv GLBIND_COMMAND(glSecondaryColor3bv, 2321)
+#define glSecondaryColor3bvEXT GLBIND_COMMAND(glSecondaryColor3bvEXT, 2322)
+#define glSecondaryColor3d GLBIND_COMMAND(glSecondaryColor3d, 2323)
+#define glSecondaryColor3dEXT GLBIND_COMMAND(glSecondaryColor3dEXT, 2324)
+#define glSecondaryColor3dv GLBIND_COMMAND(glSecondaryColor3dv, 2325)
+#define glSecondaryColor3dvEXT GLBIND_COMMAND(glSecondaryColor3dvEXT, 2326)
+#define glSecondaryColor3f GLBIND_COMMAND(glSecondaryColor3f, 2327)
+#define glSecondaryColor3fEXT GLBIND_COMMAND(glSecondaryColor3fEXT, 2328)
+#define glSecondaryColor3fv GLBIND_COMMAND(glSecondaryColor3fv, 2329)
+#define glSecondaryColor3fvEXT GLBIND_COMMAND(glSecondaryColor3fvEXT, 2330)
+#define glSecondaryColor3hNV GLBIND_COMMAND(glSecondaryColor3hNV, 2331)
+#define glSecondaryColor3hvNV GLBIND_COMMAND(glSecondaryColor3hvNV, 2332)
+#define glSecondaryColor3i GLBIND_COMMAND(glSecondaryColor3i, 2333)
+#define glSecondaryColor3iEXT GLBIND_COMMAND(glSecondaryColor3iEXT, 2334)
+#define glSecondaryColor3iv GLBIND_COMMAND(glSecondaryColor3iv, 2335)
+#define glSecondaryColor3ivEXT GLBIND_COMMAND(glSecondaryColor3ivEXT, 2336)
+#define glSecondaryColor3s GLBIND_COMMAND(glSecondaryColor3s, 2337)
+#define glSecondaryColor3sEXT GLBIND_COMMAND(glSecondaryColor3sEXT, 2338)
+#define glSecondaryColor3sv GLBIND_COMMAND(glSecondaryColor3sv, 2339)
+#define glSecondaryColor3svEXT GLBIND_COMMAND(glSecondaryColor3svEXT, 2340)
+#define glSecondaryColor3ub GLBIND_COMMAND(glSecondaryColor3ub, 2341)
+#define glSecondaryColor3ubEXT GLBIND_COMMAND(glSecondaryColor3ubEXT, 2342)
+#define glSecondaryColor3ubv GLBIND_COMMAND(glSecondaryColor3ubv, 2343)
+#define glSecondaryColor3ubvEXT GLBIND_COMMAND(glSecondaryColor3ubvEXT, 2344)
+#define glSecondaryColor3ui GLBIND_COMMAND(glSecondaryColor3ui, 2345)
+#define glSecondaryColor3uiEXT GLBIND_COMMAND(glSecondaryColor3uiEXT, 2346)
+#define glSecondaryColor3uiv GLBIND_COMMAND(glSecondaryColor3uiv, 2347)
+#define glSecondaryColor3uivEXT GLBIND_COMMAND(glSecondaryColor3uivEXT, 2348)
+#define glSecondaryColor3us GLBIND_COMMAND(glSecondaryColor3us, 2349)
+#define glSecondaryColor3usEXT GLBIND_COMMAND(glSecondaryColor3usEXT, 2350)
+#define glSecondaryColor3usv GLBIND_COMMAND(glSecondaryColor3usv, 2351)
+#define glSecondaryColor3usvEXT GLBIND_COMMAND(glSecondaryColor3usvEXT, 2352)
+#define glSecondaryColorFormatNV GLBIND_COMMAND(glSecondaryColorFormatNV, 2353)
+#define glSecondaryColorP3ui GLBIND_COMMAND(glSecondaryColorP3ui, 2354)
+#define glSecondaryColorP3uiv GLBIND_COMMAND(glSecondaryColorP3uiv, 2355)
+#define glSecondaryColorPointer GLBIND_COMMAND(glSecondaryColorPointer, 2356)
+#define glSecondaryColorPointerEXT GLBIND_COMMAND(glSecondaryColorPointerEXT, 2357)
+#define glSecondaryColorPointerListIBM GLBIND_COMMAND(glSecondaryColorPointerListIBM, 2358)
+#define glSelectBuffer GLBIND_COMMAND(glSelectBuffer, 2359)
+#define glSelectPerfMonitorCountersAMD GLBIND_COMMAND(glSelectPerfMonitorCountersAMD, 2360)
+#define glSemaphoreParameterivNV GLBIND_COMMAND(glSemaphoreParameterivNV, 2361)
+#define glSemaphoreParameterui64vEXT GLBIND_COMMAND(glSemaphoreParameterui64vEXT, 2362)
+#define glSeparableFilter2D GLBIND_COMMAND(glSeparableFilter2D, 2363)
+#define glSeparableFilter2DEXT GLBIND_COMMAND(glSeparableFilter2DEXT, 2364)
+#define glSetFenceAPPLE GLBIND_COMMAND(glSetFenceAPPLE, 2365)
+#define glSetFenceNV GLBIND_COMMAND(glSetFenceNV, 2366)
+#define glSetFragmentShaderConstantATI GLBIND_COMMAND(glSetFragmentShaderConstantATI, 2367)
+#define glSetInvariantEXT GLBIND_COMMAND(glSetInvariantEXT, 2368)
+#define glSetLocalConstantEXT GLBIND_COMMAND(glSetLocalConstantEXT, 2369)
+#define glSetMultisamplefvAMD GLBIND_COMMAND(glSetMultisamplefvAMD, 2370)
+#define glShadeModel GLBIND_COMMAND(glShadeModel, 2371)
+#define glShaderBinary GLBIND_COMMAND(glShaderBinary, 2372)
+#define glShaderOp1EXT GLBIND_COMMAND(glShaderOp1EXT, 2373)
+#define glShaderOp2EXT GLBIND_COMMAND(glShaderOp2EXT, 2374)
+#define glShaderOp3EXT GLBIND_COMMAND(glShaderOp3EXT, 2375)
+#define glShaderSource GLBIND_COMMAND(glShaderSource, 2376)
+#define glShaderSourceARB GLBIND_COMMAND(glShaderSourceARB, 2377)
+#define glShaderStorageBlockBinding GLBIND_COMMAND(glShaderStorageBlockBinding, 2378)
+#define glShadingRateImageBarrierNV GLBIND_COMMAND(glShadingRateImageBarrierNV, 2379)
+#define glShadingRateImagePaletteNV GLBIND_COMMAND(glShadingRateImagePaletteNV, 2380)
+#define glShadingRateQCOM GLBIND_COMMAND(glShadingRateQCOM, 2381)
+#define glShadingRateSampleOrderCustomNV GLBIND_COMMAND(glShadingRateSampleOrderCustomNV, 2382)
+#define glShadingRateSampleOrderNV GLBIND_COMMAND(glShadingRateSampleOrderNV, 2383)
+#define glSharpenTexFuncSGIS GLBIND_COMMAND(glSharpenTexFuncSGIS, 2384)
+#define glSignalSemaphoreEXT GLBIND_COMMAND(glSignalSemaphoreEXT, 2385)
+#define glSignalSemaphoreui64NVX GLBIND_COMMAND(glSignalSemaphoreui64NVX, 2386)
+#define glSignalVkFenceNV GLBIND_COMMAND(glSignalVkFenceNV, 2387)
+#define glSignalVkSemaphoreNV GLBIND_COMMAND(glSignalVkSemaphoreNV, 2388)
+#define glSpecializeShader GLBIND_COMMAND(glSpecializeShader, 2389)
+#define glSpecializeShaderARB GLBIND_COMMAND(glSpecializeShaderARB, 2390)
+#define glSpriteParameterfSGIX GLBIND_COMMAND(glSpriteParameterfSGIX, 2391)
+#define glSpriteParameterfvSGIX GLBIND_COMMAND(glSpriteParameterfvSGIX, 2392)
+#define glSpriteParameteriSGIX GLBIND_COMMAND(glSpriteParameteriSGIX, 2393)
+#define glSpriteParameterivSGIX GLBIND_COMMAND(glSpriteParameterivSGIX, 2394)
+#define glStartInstrumentsSGIX GLBIND_COMMAND(glStartInstrumentsSGIX, 2395)
+#define glStartTilingQCOM GLBIND_COMMAND(glStartTilingQCOM, 2396)
+#define glStateCaptureNV GLBIND_COMMAND(glStateCaptureNV, 2397)
+#define glStencilClearTagEXT GLBIND_COMMAND(glStencilClearTagEXT, 2398)
+#define glStencilFillPathInstancedNV GLBIND_COMMAND(glStencilFillPathInstancedNV, 2399)
+#define glStencilFillPathNV GLBIND_COMMAND(glStencilFillPathNV, 2400)
+#define glStencilFunc GLBIND_COMMAND(glStencilFunc, 2401)
+#define glStencilFuncSeparate GLBIND_COMMAND(glStencilFuncSeparate, 2402)
+#define glStencilFuncSeparateATI GLBIND_COMMAND(glStencilFuncSeparateATI, 2403)
+#define glStencilMask GLBIND_COMMAND(glStencilMask, 2404)
+#define glStencilMaskSeparate GLBIND_COMMAND(glStencilMaskSeparate, 2405)
+#define glStencilOp GLBIND_COMMAND(glStencilOp, 2406)
+#define glStencilOpSeparate GLBIND_COMMAND(glStencilOpSeparate, 2407)
+#define glStencilOpSeparateATI GLBIND_COMMAND(glStencilOpSeparateATI, 2408)
+#define glStencilOpValueAMD GLBIND_COMMAND(glStencilOpValueAMD, 2409)
+#define glStencilStrokePathInstancedNV GLBIND_COMMAND(glStencilStrokePathInstancedNV, 2410)
+#define glStencilStrokePathNV GLBIND_COMMAND(glStencilStrokePathNV, 2411)
+#define glStencilThenCoverFillPathInstancedNV GLBIND_COMMAND(glStencilThenCoverFillPathInstancedNV, 2412)
+#define glStencilThenCoverFillPathNV GLBIND_COMMAND(glStencilThenCoverFillPathNV, 2413)
+#define glStencilThenCoverStrokePathInstancedNV GLBIND_COMMAND(glStencilThenCoverStrokePathInstancedNV, 2414)
+#define glStencilThenCoverStrokePathNV GLBIND_COMMAND(glStencilThenCoverStrokePathNV, 2415)
+#define glStopInstrumentsSGIX GLBIND_COMMAND(glStopInstrumentsSGIX, 2416)
+#define glStringMarkerGREMEDY GLBIND_COMMAND(glStringMarkerGREMEDY, 2417)
+#define glSubpixelPrecisionBiasNV GLBIND_COMMAND(glSubpixelPrecisionBiasNV, 2418)
+#define glSwizzleEXT GLBIND_COMMAND(glSwizzleEXT, 2419)
+#define glSyncTextureINTEL GLBIND_COMMAND(glSyncTextureINTEL, 2420)
+#define glTagSampleBufferSGIX GLBIND_COMMAND(glTagSampleBufferSGIX, 2421)
+#define glTangent3bEXT GLBIND_COMMAND(glTangent3bEXT, 2422)
+#define glTangent3bvEXT GLBIND_COMMAND(glTangent3bvEXT, 2423)
+#define glTangent3dEXT GLBIND_COMMAND(glTangent3dEXT, 2424)
+#define glTangent3dvEXT GLBIND_COMMAND(glTangent3dvEXT, 2425)
+#define glTangent3fEXT GLBIND_COMMAND(glTangent3fEXT, 2426)
+#define glTangent3fvEXT GLBIND_COMMAND(glTangent3fvEXT, 2427)
+#define glTangent3iEXT GLBIND_COMMAND(glTangent3iEXT, 2428)
+#define glTangent3ivEXT GLBIND_COMMAND(glTangent3ivEXT, 2429)
+#define glTangent3sEXT GLBIND_COMMAND(glTangent3sEXT, 2430)
+#define glTangent3svEXT GLBIND_COMMAND(glTangent3svEXT, 2431)
+#define glTangentPointerEXT GLBIND_COMMAND(glTangentPointerEXT, 2432)
+#define glTbufferMask3DFX GLBIND_COMMAND(glTbufferMask3DFX, 2433)
+#define glTessellationFactorAMD GLBIND_COMMAND(glTessellationFactorAMD, 2434)
+#define glTessellationModeAMD GLBIND_COMMAND(glTessellationModeAMD, 2435)
+#define glTestFenceAPPLE GLBIND_COMMAND(glTestFenceAPPLE, 2436)
+#define glTestFenceNV GLBIND_COMMAND(glTestFenceNV, 2437)
+#define glTestObjectAPPLE GLBIND_COMMAND(glTestObjectAPPLE, 2438)
+#define glTexAttachMemoryNV GLBIND_COMMAND(glTexAttachMemoryNV, 2439)
+#define glTexBuffer GLBIND_COMMAND(glTexBuffer, 2440)
+#define glTexBufferARB GLBIND_COMMAND(glTexBufferARB, 2441)
+#define glTexBufferEXT GLBIND_COMMAND(glTexBufferEXT, 2442)
+#define glTexBufferOES GLBIND_COMMAND(glTexBufferOES, 2443)
+#define glTexBufferRange GLBIND_COMMAND(glTexBufferRange, 2444)
+#define glTexBufferRangeEXT GLBIND_COMMAND(glTexBufferRangeEXT, 2445)
+#define glTexBufferRangeOES GLBIND_COMMAND(glTexBufferRangeOES, 2446)
+#define glTexBumpParameterfvATI GLBIND_COMMAND(glTexBumpParameterfvATI, 2447)
+#define glTexBumpParameterivATI GLBIND_COMMAND(glTexBumpParameterivATI, 2448)
+#define glTexCoord1bOES GLBIND_COMMAND(glTexCoord1bOES, 2449)
+#define glTexCoord1bvOES GLBIND_COMMAND(glTexCoord1bvOES, 2450)
+#define glTexCoord1d GLBIND_COMMAND(glTexCoord1d, 2451)
+#define glTexCoord1dv GLBIND_COMMAND(glTexCoord1dv, 2452)
+#define glTexCoord1f GLBIND_COMMAND(glTexCoord1f, 2453)
+#define glTexCoord1fv GLBIND_COMMAND(glTexCoord1fv, 2454)
+#define glTexCoord1hNV GLBIND_COMMAND(glTexCoord1hNV, 2455)
+#define glTexCoord1hvNV GLBIND_COMMAND(glTexCoord1hvNV, 2456)
+#define glTexCoord1i GLBIND_COMMAND(glTexCoord1i, 2457)
+#define glTexCoord1iv GLBIND_COMMAND(glTexCoord1iv, 2458)
+#define glTexCoord1s GLBIND_COMMAND(glTexCoord1s, 2459)
+#define glTexCoord1sv GLBIND_COMMAND(glTexCoord1sv, 2460)
+#define glTexCoord1xOES GLBIND_COMMAND(glTexCoord1xOES, 2461)
+#define glTexCoord1xvOES GLBIND_COMMAND(glTexCoord1xvOES, 2462)
+#define glTexCoord2bOES GLBIND_COMMAND(glTexCoord2bOES, 2463)
+#define glTexCoord2bvOES GLBIND_COMMAND(glTexCoord2bvOES, 2464)
+#define glTexCoord2d GLBIND_COMMAND(glTexCoord2d, 2465)
+#define glTexCoord2dv GLBIND_COMMAND(glTexCoord2dv, 2466)
+#define glTexCoord2f GLBIND_COMMAND(glTexCoord2f, 2467)
+#define glTexCoord2fColor3fVertex3fSUN GLBIND_COMMAND(glTexCoord2fColor3fVertex3fSUN, 2468)
+#define glTexCoord2fColor3fVertex3fvSUN GLBIND_COMMAND(glTexCoord2fColor3fVertex3fvSUN, 2469)
+#define glTexCoord2fColor4fNormal3fVertex3fSUN GLBIND_COMMAND(glTexCoord2fColor4fNormal3fVertex3fSUN, 2470)
+#define glTexCoord2fColor4fNormal3fVertex3fvSUN GLBIND_COMMAND(glTexCoord2fColor4fNormal3fVertex3fvSUN, 2471)
+#define glTexCoord2fColor4ubVertex3fSUN GLBIND_COMMAND(glTexCoord2fColor4ubVertex3fSUN, 2472)
+#define glTexCoord2fColor4ubVertex3fvSUN GLBIND_COMMAND(glTexCoord2fColor4ubVertex3fvSUN, 2473)
+#define glTexCoord2fNormal3fVertex3fSUN GLBIND_COMMAND(glTexCoord2fNormal3fVertex3fSUN, 2474)
+#define glTexCoord2fNormal3fVertex3fvSUN GLBIND_COMMAND(glTexCoord2fNormal3fVertex3fvSUN, 2475)
+#define glTexCoord2fVertex3fSUN GLBIND_COMMAND(glTexCoord2fVertex3fSUN, 2476)
+#define glTexCoord2fVertex3fvSUN GLBIND_COMMAND(glTexCoord2fVertex3fvSUN, 2477)
+#define glTexCoord2fv GLBIND_COMMAND(glTexCoord2fv, 2478)
+#define glTexCoord2hNV GLBIND_COMMAND(glTexCoord2hNV, 2479)
+#define glTexCoord2hvNV GLBIND_COMMAND(glTexCoord2hvNV, 2480)
+#define glTexCoord2i GLBIND_COMMAND(glTexCoord2i, 2481)
+#define glTexCoord2iv GLBIND_COMMAND(glTexCoord2iv, 2482)
+#define glTexCoord2s GLBIND_COMMAND(glTexCoord2s, 2483)
+#define glTexCoord2sv GLBIND_COMMAND(glTexCoord2sv, 2484)
+#define glTexCoord2xOES GLBIND_COMMAND(glTexCoord2xOES, 2485)
+#define glTexCoord2xvOES GLBIND_COMMAND(glTexCoord2xvOES, 2486)
+#define glTexCoord3bOES GLBIND_COMMAND(glTexCoord3bOES, 2487)
+#define glTexCoord3bvOES GLBIND_COMMAND(glTexCoord3bvOES, 2488)
+#define glTexCoord3d GLBIND_COMMAND(glTexCoord3d, 2489)
+#define glTexCoord3dv GLBIND_COMMAND(glTexCoord3dv, 2490)
+#define glTexCoord3f GLBIND_COMMAND(glTexCoord3f, 2491)
+#define glTexCoord3fv GLBIND_COMMAND(glTexCoord3fv, 2492)
+#define glTexCoord3hNV GLBIND_COMMAND(glTexCoord3hNV, 2493)
+#define glTexCoord3hvNV GLBIND_COMMAND(glTexCoord3hvNV, 2494)
+#define glTexCoord3i GLBIND_COMMAND(glTexCoord3i, 2495)
+#define glTexCoord3iv GLBIND_COMMAND(glTexCoord3iv, 2496)
+#define glTexCoord3s GLBIND_COMMAND(glTexCoord3s, 2497)
+#define glTexCoord3sv GLBIND_COMMAND(glTexCoord3sv, 2498)
+#define glTexCoord3xOES GLBIND_COMMAND(glTexCoord3xOES, 2499)
+#define glTexCoord3xvOES GLBIND_COMMAND(glTexCoord3xvOES, 2500)
+#define glTexCoord4bOES GLBIND_COMMAND(glTexCoord4bOES, 2501)
+#define glTexCoord4bvOES GLBIND_COMMAND(glTexCoord4bvOES, 2502)
+#define glTexCoord4d GLBIND_COMMAND(glTexCoord4d, 2503)
+#define glTexCoord4dv GLBIND_COMMAND(glTexCoord4dv, 2504)
+#define glTexCoord4f GLBIND_COMMAND(glTexCoord4f, 2505)
+#define glTexCoord4fColor4fNormal3fVertex4fSUN GLBIND_COMMAND(glTexCoord4fColor4fNormal3fVertex4fSUN, 2506)
+#define glTexCoord4fColor4fNormal3fVertex4fvSUN GLBIND_COMMAND(glTexCoord4fColor4fNormal3fVertex4fvSUN, 2507)
+#define glTexCoord4fVertex4fSUN GLBIND_COMMAND(glTexCoord4fVertex4fSUN, 2508)
+#define glTexCoord4fVertex4fvSUN GLBIND_COMMAND(glTexCoord4fVertex4fvSUN, 2509)
+#define glTexCoord4fv GLBIND_COMMAND(glTexCoord4fv, 2510)
+#define glTexCoord4hNV GLBIND_COMMAND(glTexCoord4hNV, 2511)
+#define glTexCoord4hvNV GLBIND_COMMAND(glTexCoord4hvNV, 2512)
+#define glTexCoord4i GLBIND_COMMAND(glTexCoord4i, 2513)
+#define glTexCoord4iv GLBIND_COMMAND(glTexCoord4iv, 2514)
+#define glTexCoord4s GLBIND_COMMAND(glTexCoord4s, 2515)
+#define glTexCoord4sv GLBIND_COMMAND(glTexCoord4sv, 2516)
+#define glTexCoord4xOES GLBIND_COMMAND(glTexCoord4xOES, 2517)
+#define glTexCoord4xvOES GLBIND_COMMAND(glTexCoord4xvOES, 2518)
+#define glTexCoordFormatNV GLBIND_COMMAND(glTexCoordFormatNV, 2519)
+#define glTexCoordP1ui GLBIND_COMMAND(glTexCoordP1ui, 2520)
+#define glTexCoordP1uiv GLBIND_COMMAND(glTexCoordP1uiv, 2521)
+#define glTexCoordP2ui GLBIND_COMMAND(glTexCoordP2ui, 2522)
+#define glTexCoordP2uiv GLBIND_COMMAND(glTexCoordP2uiv, 2523)
+#define glTexCoordP3ui GLBIND_COMMAND(glTexCoordP3ui, 2524)
+#define glTexCoordP3uiv GLBIND_COMMAND(glTexCoordP3uiv, 2525)
+#define glTexCoordP4ui GLBIND_COMMAND(glTexCoordP4ui, 2526)
+#define glTexCoordP4uiv GLBIND_COMMAND(glTexCoordP4uiv, 2527)
+#define glTexCoordPointer GLBIND_COMMAND(glTexCoordPointer, 2528)
+#define glTexCoordPointerEXT GLBIND_COMMAND(glTexCoordPointerEXT, 2529)
+#define glTexCoordPointerListIBM GLBIND_COMMAND(glTexCoordPointerListIBM, 2530)
+#define glTexCoordPointervINTEL GLBIND_COMMAND(glTexCoordPointervINTEL, 2531)
+#define glTexEnvf GLBIND_COMMAND(glTexEnvf, 2532)
+#define glTexEnvfv GLBIND_COMMAND(glTexEnvfv, 2533)
+#define glTexEnvi GLBIND_COMMAND(glTexEnvi, 2534)
+#define glTexEnviv GLBIND_COMMAND(glTexEnviv, 2535)
+#define glTexEnvx GLBIND_COMMAND(glTexEnvx, 2536)
+#define glTexEnvxOES GLBIND_COMMAND(glTexEnvxOES, 2537)
+#define glTexEnvxv GLBIND_COMMAND(glTexEnvxv, 2538)
+#define glTexEnvxvOES GLBIND_COMMAND(glTexEnvxvOES, 2539)
+#define glTexEstimateMotionQCOM GLBIND_COMMAND(glTexEstimateMotionQCOM, 2540)
+#define glTexEstimateMotionRegionsQCOM GLBIND_COMMAND(glTexEstimateMotionRegionsQCOM, 2541)
+#define glTexFilterFuncSGIS GLBIND_COMMAND(glTexFilterFuncSGIS, 2542)
+#define glTexGend GLBIND_COMMAND(glTexGend, 2543)
+#define glTexGendv GLBIND_COMMAND(glTexGendv, 2544)
+#define glTexGenf GLBIND_COMMAND(glTexGenf, 2545)
+#define glTexGenfOES GLBIND_COMMAND(glTexGenfOES, 2546)
+#define glTexGenfv GLBIND_COMMAND(glTexGenfv, 2547)
+#define glTexGenfvOES GLBIND_COMMAND(glTexGenfvOES, 2548)
+#define glTexGeni GLBIND_COMMAND(glTexGeni, 2549)
+#define glTexGeniOES GLBIND_COMMAND(glTexGeniOES, 2550)
+#define glTexGeniv GLBIND_COMMAND(glTexGeniv, 2551)
+#define glTexGenivOES GLBIND_COMMAND(glTexGenivOES, 2552)
+#define glTexGenxOES GLBIND_COMMAND(glTexGenxOES, 2553)
+#define glTexGenxvOES GLBIND_COMMAND(glTexGenxvOES, 2554)
+#define glTexImage1D GLBIND_COMMAND(glTexImage1D, 2555)
+#define glTexImage2D GLBIND_COMMAND(glTexImage2D, 2556)
+#define glTexImage2DMultisample GLBIND_COMMAND(glTexImage2DMultisample, 2557)
+#define glTexImage2DMultisampleCoverageNV GLBIND_COMMAND(glTexImage2DMultisampleCoverageNV, 2558)
+#define glTexImage3D GLBIND_COMMAND(glTexImage3D, 2559)
+#define glTexImage3DEXT GLBIND_COMMAND(glTexImage3DEXT, 2560)
+#define glTexImage3DMultisample GLBIND_COMMAND(glTexImage3DMultisample, 2561)
+#define glTexImage3DMultisampleCoverageNV GLBIND_COMMAND(glTexImage3DMultisampleCoverageNV, 2562)
+#define glTexImage3DOES GLBIND_COMMAND(glTexImage3DOES, 2563)
+#define glTexImage4DSGIS GLBIND_COMMAND(glTexImage4DSGIS, 2564)
+#define glTexPageCommitmentARB GLBIND_COMMAND(glTexPageCommitmentARB, 2565)
+#define glTexPageCommitmentEXT GLBIND_COMMAND(glTexPageCommitmentEXT, 2566)
+#define glTexPageCommitmentMemNV GLBIND_COMMAND(glTexPageCommitmentMemNV, 2567)
+#define glTexParameterIiv GLBIND_COMMAND(glTexParameterIiv, 2568)
+#define glTexParameterIivEXT GLBIND_COMMAND(glTexParameterIivEXT, 2569)
+#define glTexParameterIivOES GLBIND_COMMAND(glTexParameterIivOES, 2570)
+#define glTexParameterIuiv GLBIND_COMMAND(glTexParameterIuiv, 2571)
+#define glTexParameterIuivEXT GLBIND_COMMAND(glTexParameterIuivEXT, 2572)
+#define glTexParameterIuivOES GLBIND_COMMAND(glTexParameterIuivOES, 2573)
+#define glTexParameterf GLBIND_COMMAND(glTexParameterf, 2574)
+#define glTexParameterfv GLBIND_COMMAND(glTexParameterfv, 2575)
+#define glTexParameteri GLBIND_COMMAND(glTexParameteri, 2576)
+#define glTexParameteriv GLBIND_COMMAND(glTexParameteriv, 2577)
+#define glTexParameterx GLBIND_COMMAND(glTexParameterx, 2578)
+#define glTexParameterxOES GLBIND_COMMAND(glTexParameterxOES, 2579)
+#define glTexParameterxv GLBIND_COMMAND(glTexParameterxv, 2580)
+#define glTexParameterxvOES GLBIND_COMMAND(glTexParameterxvOES, 2581)
+#define glTexRenderbufferNV GLBIND_COMMAND(glTexRenderbufferNV, 2582)
+#define glTexStorage1D GLBIND_COMMAND(glTexStorage1D, 2583)
+#define glTexStorage1DEXT GLBIND_COMMAND(glTexStorage1DEXT, 2584)
+#define glTexStorage2D GLBIND_COMMAND(glTexStorage2D, 2585)
+#define glTexStorage2DEXT GLBIND_COMMAND(glTexStorage2DEXT, 2586)
+#define glTexStorage2DMultisample GLBIND_COMMAND(glTexStorage2DMultisample, 2587)
+#define glTexStorage3D GLBIND_COMMAND(glTexStorage3D, 2588)
+#define glTexStorage3DEXT GLBIND_COMMAND(glTexStorage3DEXT, 2589)
+#define glTexStorage3DMultisample GLBIND_COMMAND(glTexStorage3DMultisample, 2590)
+#define glTexStorage3DMultisampleOES GLBIND_COMMAND(glTexStorage3DMultisampleOES, 2591)
+#define glTexStorageAttribs2DEXT GLBIND_COMMAND(glTexStorageAttribs2DEXT, 2592)
+#define glTexStorageAttribs3DEXT GLBIND_COMMAND(glTexStorageAttribs3DEXT, 2593)
+#define glTexStorageMem1DEXT GLBIND_COMMAND(glTexStorageMem1DEXT, 2594)
+#define glTexStorageMem2DEXT GLBIND_COMMAND(glTexStorageMem2DEXT, 2595)
+#define glTexStorageMem2DMultisampleEXT GLBIND_COMMAND(glTexStorageMem2DMultisampleEXT, 2596)
+#define glTexStorageMem3DEXT GLBIND_COMMAND(glTexStorageMem3DEXT, 2597)
+#define glTexStorageMem3DMultisampleEXT GLBIND_COMMAND(glTexStorageMem3DMultisampleEXT, 2598)
+#define glTexStorageSparseAMD GLBIND_COMMAND(glTexStorageSparseAMD, 2599)
+#define glTexSubImage1D GLBIND_COMMAND(glTexSubImage1D, 2600)
+#define glTexSubImage1DEXT GLBIND_COMMAND(glTexSubImage1DEXT, 2601)
+#define glTexSubImage2D GLBIND_COMMAND(glTexSubImage2D, 2602)
+#define glTexSubImage2DEXT GLBIND_COMMAND(glTexSubImage2DEXT, 2603)
+#define glTexSubImage3D GLBIND_COMMAND(glTexSubImage3D, 2604)
+#define glTexSubImage3DEXT GLBIND_COMMAND(glTexSubImage3DEXT, 2605)
+#define glTexSubImage3DOES GLBIND_COMMAND(glTexSubImage3DOES, 2606)
+#define glTexSubImage4DSGIS GLBIND_COMMAND(glTexSubImage4DSGIS, 2607)
+#define glTextureAttachMemoryNV GLBIND_COMMAND(glTextureAttachMemoryNV, 2608)
+#define glTextureBarrier GLBIND_COMMAND(glTextureBarrier, 2609)
+#define glTextureBarrierNV GLBIND_COMMAND(glTextureBarrierNV, 2610)
+#define glTextureBuffer GLBIND_COMMAND(glTextureBuffer, 2611)
+#define glTextureBufferEXT GLBIND_COMMAND(glTextureBufferEXT, 2612)
+#define glTextureBufferRange GLBIND_COMMAND(glTextureBufferRange, 2613)
+#define glTextureBufferRangeEXT GLBIND_COMMAND(glTextureBufferRangeEXT, 2614)
+#define glTextureColorMaskSGIS GLBIND_COMMAND(glTextureColorMaskSGIS, 2615)
+#define glTextureFoveationParametersQCOM GLBIND_COMMAND(glTextureFoveationParametersQCOM, 2616)
+#define glTextureImage1DEXT GLBIND_COMMAND(glTextureImage1DEXT, 2617)
+#define glTextureImage2DEXT GLBIND_COMMAND(glTextureImage2DEXT, 2618)
+#define glTextureImage2DMultisampleCoverageNV GLBIND_COMMAND(glTextureImage2DMultisampleCoverageNV, 2619)
+#define glTextureImage2DMultisampleNV GLBIND_COMMAND(glTextureImage2DMultisampleNV, 2620)
+#define glTextureImage3DEXT GLBIND_COMMAND(glTextureImage3DEXT, 2621)
+#define glTextureImage3DMultisampleCoverageNV GLBIND_COMMAND(glTextureImage3DMultisampleCoverageNV, 2622)
+#define glTextureImage3DMultisampleNV GLBIND_COMMAND(glTextureImage3DMultisampleNV, 2623)
+#define glTextureLightEXT GLBIND_COMMAND(glTextureLightEXT, 2624)
+#define glTextureMaterialEXT GLBIND_COMMAND(glTextureMaterialEXT, 2625)
+#define glTextureNormalEXT GLBIND_COMMAND(glTextureNormalEXT, 2626)
+#define glTexturePageCommitmentEXT GLBIND_COMMAND(glTexturePageCommitmentEXT, 2627)
+#define glTexturePageCommitmentMemNV GLBIND_COMMAND(glTexturePageCommitmentMemNV, 2628)
+#define glTextureParameterIiv GLBIND_COMMAND(glTextureParameterIiv, 2629)
+#define glTextureParameterIivEXT GLBIND_COMMAND(glTextureParameterIivEXT, 2630)
+#define glTextureParameterIuiv GLBIND_COMMAND(glTextureParameterIuiv, 2631)
+#define glTextureParameterIuivEXT GLBIND_COMMAND(glTextureParameterIuivEXT, 2632)
+#define glTextureParameterf GLBIND_COMMAND(glTextureParameterf, 2633)
+#define glTextureParameterfEXT GLBIND_COMMAND(glTextureParameterfEXT, 2634)
+#define glTextureParameterfv GLBIND_COMMAND(glTextureParameterfv, 2635)
+#define glTextureParameterfvEXT GLBIND_COMMAND(glTextureParameterfvEXT, 2636)
+#define glTextureParameteri GLBIND_COMMAND(glTextureParameteri, 2637)
+#define glTextureParameteriEXT GLBIND_COMMAND(glTextureParameteriEXT, 2638)
+#define glTextureParameteriv GLBIND_COMMAND(glTextureParameteriv, 2639)
+#define glTextureParameterivEXT GLBIND_COMMAND(glTextureParameterivEXT, 2640)
+#define glTextureRangeAPPLE GLBIND_COMMAND(glTextureRangeAPPLE, 2641)
+#define glTextureRenderbufferEXT GLBIND_COMMAND(glTextureRenderbufferEXT, 2642)
+#define glTextureStorage1D GLBIND_COMMAND(glTextureStorage1D, 2643)
+#define glTextureStorage1DEXT GLBIND_COMMAND(glTextureStorage1DEXT, 2644)
+#define glTextureStorage2D GLBIND_COMMAND(glTextureStorage2D, 2645)
+#define glTextureStorage2DEXT GLBIND_COMMAND(glTextureStorage2DEXT, 2646)
+#define glTextureStorage2DMultisample GLBIND_COMMAND(glTextureStorage2DMultisample, 2647)
+#define glTextureStorage2DMultisampleEXT GLBIND_COMMAND(glTextureStorage2DMultisampleEXT, 2648)
+#define glTextureStorage3D GLBIND_COMMAND(glTextureStorage3D, 2649)
+#define glTextureStorage3DEXT GLBIND_COMMAND(glTextureStorage3DEXT, 2650)
+#define glTextureStorage3DMultisample GLBIND_COMMAND(glTextureStorage3DMultisample, 2651)
+#define glTextureStorage3DMultisampleEXT GLBIND_COMMAND(glTextureStorage3DMultisampleEXT, 2652)
+#define glTextureStorageMem1DEXT GLBIND_COMMAND(glTextureStorageMem1DEXT, 2653)
+#define glTextureStorageMem2DEXT GLBIND_COMMAND(glTextureStorageMem2DEXT, 2654)
+#define glTextureStorageMem2DMultisampleEXT GLBIND_COMMAND(glTextureStorageMem2DMultisampleEXT, 2655)
+#define glTextureStorageMem3DEXT GLBIND_COMMAND(glTextureStorageMem3DEXT, 2656)
+#define glTextureStorageMem3DMultisampleEXT GLBIND_COMMAND(glTextureStorageMem3DMultisampleEXT, 2657)
+#define glTextureStorageSparseAMD GLBIND_COMMAND(glTextureStorageSparseAMD, 2658)
+#define glTextureSubImage1D GLBIND_COMMAND(glTextureSubImage1D, 2659)
+#define glTextureSubImage1DEXT GLBIND_COMMAND(glTextureSubImage1DEXT, 2660)
+#define glTextureSubImage2D GLBIND_COMMAND(glTextureSubImage2D, 2661)
+#define glTextureSubImage2DEXT GLBIND_COMMAND(glTextureSubImage2DEXT, 2662)
+#define glTextureSubImage3D GLBIND_COMMAND(glTextureSubImage3D, 2663)
+#define glTextureSubImage3DEXT GLBIND_COMMAND(glTextureSubImage3DEXT, 2664)
+#define glTextureView GLBIND_COMMAND(glTextureView, 2665)
+#define glTextureViewEXT GLBIND_COMMAND(glTextureViewEXT, 2666)
+#define glTextureViewOES GLBIND_COMMAND(glTextureViewOES, 2667)
+#define glTrackMatrixNV GLBIND_COMMAND(glTrackMatrixNV, 2668)
+#define glTransformFeedbackAttribsNV GLBIND_COMMAND(glTransformFeedbackAttribsNV, 2669)
+#define glTransformFeedbackBufferBase GLBIND_COMMAND(glTransformFeedbackBufferBase, 2670)
+#define glTransformFeedbackBufferRange GLBIND_COMMAND(glTransformFeedbackBufferRange, 2671)
+#define glTransformFeedbackStreamAttribsNV GLBIND_COMMAND(glTransformFeedbackStreamAttribsNV, 2672)
+#define glTransformFeedbackVaryings GLBIND_COMMAND(glTransformFeedbackVaryings, 2673)
+#define glTransformFeedbackVaryingsEXT GLBIND_COMMAND(glTransformFeedbackVaryingsEXT, 2674)
+#define glTransformFeedbackVaryingsNV GLBIND_COMMAND(glTransformFeedbackVaryingsNV, 2675)
+#define glTransformPathNV GLBIND_COMMAND(glTransformPathNV, 2676)
+#define glTranslated GLBIND_COMMAND(glTranslated, 2677)
+#define glTranslatef GLBIND_COMMAND(glTranslatef, 2678)
+#define glTranslatex GLBIND_COMMAND(glTranslatex, 2679)
+#define glTranslatexOES GLBIND_COMMAND(glTranslatexOES, 2680)
+#define glUniform1d GLBIND_COMMAND(glUniform1d, 2681)
+#define glUniform1dv GLBIND_COMMAND(glUniform1dv, 2682)
+#define glUniform1f GLBIND_COMMAND(glUniform1f, 2683)
+#define glUniform1fARB GLBIND_COMMAND(glUniform1fARB, 2684)
+#define glUniform1fv GLBIND_COMMAND(glUniform1fv, 2685)
+#define glUniform1fvARB GLBIND_COMMAND(glUniform1fvARB, 2686)
+#define glUniform1i GLBIND_COMMAND(glUniform1i, 2687)
+#define glUniform1i64ARB GLBIND_COMMAND(glUniform1i64ARB, 2688)
+#define glUniform1i64NV GLBIND_COMMAND(glUniform1i64NV, 2689)
+#define glUniform1i64vARB GLBIND_COMMAND(glUniform1i64vARB, 2690)
+#define glUniform1i64vNV GLBIND_COMMAND(glUniform1i64vNV, 2691)
+#define glUniform1iARB GLBIND_COMMAND(glUniform1iARB, 2692)
+#define glUniform1iv GLBIND_COMMAND(glUniform1iv, 2693)
+#define glUniform1ivARB GLBIND_COMMAND(glUniform1ivARB, 2694)
+#define glUniform1ui GLBIND_COMMAND(glUniform1ui, 2695)
+#define glUniform1ui64ARB GLBIND_COMMAND(glUniform1ui64ARB, 2696)
+#define glUniform1ui64NV GLBIND_COMMAND(glUniform1ui64NV, 2697)
+#define glUniform1ui64vARB GLBIND_COMMAND(glUniform1ui64vARB, 2698)
+#define glUniform1ui64vNV GLBIND_COMMAND(glUniform1ui64vNV, 2699)
+#define glUniform1uiEXT GLBIND_COMMAND(glUniform1uiEXT, 2700)
+#define glUniform1uiv GLBIND_COMMAND(glUniform1uiv, 2701)
+#define glUniform1uivEXT GLBIND_COMMAND(glUniform1uivEXT, 2702)
+#define glUniform2d GLBIND_COMMAND(glUniform2d, 2703)
+#define glUniform2dv GLBIND_COMMAND(glUniform2dv, 2704)
+#define glUniform2f GLBIND_COMMAND(glUniform2f, 2705)
+#define glUniform2fARB GLBIND_COMMAND(glUniform2fARB, 2706)
+#define glUniform2fv GLBIND_COMMAND(glUniform2fv, 2707)
+#define glUniform2fvARB GLBIND_COMMAND(glUniform2fvARB, 2708)
+#define glUniform2i GLBIND_COMMAND(glUniform2i, 2709)
+#define glUniform2i64ARB GLBIND_COMMAND(glUniform2i64ARB, 2710)
+#define glUniform2i64NV GLBIND_COMMAND(glUniform2i64NV, 2711)
+#define glUniform2i64vARB GLBIND_COMMAND(glUniform2i64vARB, 2712)
+#define glUniform2i64vNV GLBIND_COMMAND(glUniform2i64vNV, 2713)
+#define glUniform2iARB GLBIND_COMMAND(glUniform2iARB, 2714)
+#define glUniform2iv GLBIND_COMMAND(glUniform2iv, 2715)
+#define glUniform2ivARB GLBIND_COMMAND(glUniform2ivARB, 2716)
+#define glUniform2ui GLBIND_COMMAND(glUniform2ui, 2717)
+#define glUniform2ui64ARB GLBIND_COMMAND(glUniform2ui64ARB, 2718)
+#define glUniform2ui64NV GLBIND_COMMAND(glUniform2ui64NV, 2719)
+#define glUniform2ui64vARB GLBIND_COMMAND(glUniform2ui64vARB, 2720)
+#define glUniform2ui64vNV GLBIND_COMMAND(glUniform2ui64vNV, 2721)
+#define glUniform2uiEXT GLBIND_COMMAND(glUniform2uiEXT, 2722)
+#define glUniform2uiv GLBIND_COMMAND(glUniform2uiv, 2723)
+#define glUniform2uivEXT GLBIND_COMMAND(glUniform2uivEXT, 2724)
+#define glUniform3d GLBIND_COMMAND(glUniform3d, 2725)
+#define glUniform3dv GLBIND_COMMAND(glUniform3dv, 2726)
+#define glUniform3f GLBIND_COMMAND(glUniform3f, 2727)
+#define glUniform3fARB GLBIND_COMMAND(glUniform3fARB, 2728)
+#define glUniform3fv GLBIND_COMMAND(glUniform3fv, 2729)
+#define glUniform3fvARB GLBIND_COMMAND(glUniform3fvARB, 2730)
+#define glUniform3i GLBIND_COMMAND(glUniform3i, 2731)
+#define glUniform3i64ARB GLBIND_COMMAND(glUniform3i64ARB, 2732)
+#define glUniform3i64NV GLBIND_COMMAND(glUniform3i64NV, 2733)
+#define glUniform3i64vARB GLBIND_COMMAND(glUniform3i64vARB, 2734)
+#define glUniform3i64vNV GLBIND_COMMAND(glUniform3i64vNV, 2735)
+#define glUniform3iARB GLBIND_COMMAND(glUniform3iARB, 2736)
+#define glUniform3iv GLBIND_COMMAND(glUniform3iv, 2737)
+#define glUniform3ivARB GLBIND_COMMAND(glUniform3ivARB, 2738)
+#define glUniform3ui GLBIND_COMMAND(glUniform3ui, 2739)
+#define glUniform3ui64ARB GLBIND_COMMAND(glUniform3ui64ARB, 2740)
+#define glUniform3ui64NV GLBIND_COMMAND(glUniform3ui64NV, 2741)
+#define glUniform3ui64vARB GLBIND_COMMAND(glUniform3ui64vARB, 2742)
+#define glUniform3ui64vNV GLBIND_COMMAND(glUniform3ui64vNV, 2743)
+#define glUniform3uiEXT GLBIND_COMMAND(glUniform3uiEXT, 2744)
+#define glUniform3uiv GLBIND_COMMAND(glUniform3uiv, 2745)
+#define glUniform3uivEXT GLBIND_COMMAND(glUniform3uivEXT, 2746)
+#define glUniform4d GLBIND_COMMAND(glUniform4d, 2747)
+#define glUniform4dv GLBIND_COMMAND(glUniform4dv, 2748)
+#define glUniform4f GLBIND_COMMAND(glUniform4f, 2749)
+#define glUniform4fARB GLBIND_COMMAND(glUniform4fARB, 2750)
+#define glUniform4fv GLBIND_COMMAND(glUniform4fv, 2751)
+#define glUniform4fvARB GLBIND_COMMAND(glUniform4fvARB, 2752)
+#define glUniform4i GLBIND_COMMAND(glUniform4i, 2753)
+#define glUniform4i64ARB GLBIND_COMMAND(glUniform4i64ARB, 2754)
+#define glUniform4i64NV GLBIND_COMMAND(glUniform4i64NV, 2755)
+#define glUniform4i64vARB GLBIND_COMMAND(glUniform4i64vARB, 2756)
+#define glUniform4i64vNV GLBIND_COMMAND(glUniform4i64vNV, 2757)
+#define glUniform4iARB GLBIND_COMMAND(glUniform4iARB, 2758)
+#define glUniform4iv GLBIND_COMMAND(glUniform4iv, 2759)
+#define glUniform4ivARB GLBIND_COMMAND(glUniform4ivARB, 2760)
+#define glUniform4ui GLBIND_COMMAND(glUniform4ui, 2761)
+#define glUniform4ui64ARB GLBIND_COMMAND(glUniform4ui64ARB, 2762)
+#define glUniform4ui64NV GLBIND_COMMAND(glUniform4ui64NV, 2763)
+#define glUniform4ui64vARB GLBIND_COMMAND(glUniform4ui64vARB, 2764)
+#define glUniform4ui64vNV GLBIND_COMMAND(glUniform4ui64vNV, 2765)
+#define glUniform4uiEXT GLBIND_COMMAND(glUniform4uiEXT, 2766)
+#define glUniform4uiv GLBIND_COMMAND(glUniform4uiv, 2767)
+#define glUniform4uivEXT GLBIND_COMMAND(glUniform4uivEXT, 2768)
+#define glUniformBlockBinding GLBIND_COMMAND(glUniformBlockBinding, 2769)
+#define glUniformBufferEXT GLBIND_COMMAND(glUniformBufferEXT, 2770)
+#define glUniformHandleui64ARB GLBIND_COMMAND(glUniformHandleui64ARB, 2771)
+#define glUniformHandleui64IMG GLBIND_COMMAND(glUniformHandleui64IMG, 2772)
+#define glUniformHandleui64NV GLBIND_COMMAND(glUniformHandleui64NV, 2773)
+#define glUniformHandleui64vARB GLBIND_COMMAND(glUniformHandleui64vARB, 2774)
+#define glUniformHandleui64vIMG GLBIND_COMMAND(glUniformHandleui64vIMG, 2775)
+#define glUniformHandleui64vNV GLBIND_COMMAND(glUniformHandleui64vNV, 2776)
+#define glUniformMatrix2dv GLBIND_COMMAND(glUniformMatrix2dv, 2777)
+#define glUniformMatrix2fv GLBIND_COMMAND(glUniformMatrix2fv, 2778)
+#define glUniformMatrix2fvARB GLBIND_COMMAND(glUniformMatrix2fvARB, 2779)
+#define glUniformMatrix2x3dv GLBIND_COMMAND(glUniformMatrix2x3dv, 2780)
+#define glUniformMatrix2x3fv GLBIND_COMMAND(glUniformMatrix2x3fv, 2781)
+#define glUniformMatrix2x3fvNV GLBIND_COMMAND(glUniformMatrix2x3fvNV, 2782)
+#define glUniformMatrix2x4dv GLBIND_COMMAND(glUniformMatrix2x4dv, 2783)
+#define glUniformMatrix2x4fv GLBIND_COMMAND(glUniformMatrix2x4fv, 2784)
+#define glUniformMatrix2x4fvNV GLBIND_COMMAND(glUniformMatrix2x4fvNV, 2785)
+#define glUniformMatrix3dv GLBIND_COMMAND(glUniformMatrix3dv, 2786)
+#define glUniformMatrix3fv GLBIND_COMMAND(glUniformMatrix3fv, 2787)
+#define glUniformMatrix3fvARB GLBIND_COMMAND(glUniformMatrix3fvARB, 2788)
+#define glUniformMatrix3x2dv GLBIND_COMMAND(glUniformMatrix3x2dv, 2789)
+#define glUniformMatrix3x2fv GLBIND_COMMAND(glUniformMatrix3x2fv, 2790)
+#define glUniformMatrix3x2fvNV GLBIND_COMMAND(glUniformMatrix3x2fvNV, 2791)
+#define glUniformMatrix3x4dv GLBIND_COMMAND(glUniformMatrix3x4dv, 2792)
+#define glUniformMatrix3x4fv GLBIND_COMMAND(glUniformMatrix3x4fv, 2793)
+#define glUniformMatrix3x4fvNV GLBIND_COMMAND(glUniformMatrix3x4fvNV, 2794)
+#define glUniformMatrix4dv GLBIND_COMMAND(glUniformMatrix4dv, 2795)
+#define glUniformMatrix4fv GLBIND_COMMAND(glUniformMatrix4fv, 2796)
+#define glUniformMatrix4fvARB GLBIND_COMMAND(glUniformMatrix4fvARB, 2797)
+#define glUniformMatrix4x2dv GLBIND_COMMAND(glUniformMatrix4x2dv, 2798)
+#define glUniformMatrix4x2fv GLBIND_COMMAND(glUniformMatrix4x2fv, 2799)
+#define glUniformMatrix4x2fvNV GLBIND_COMMAND(glUniformMatrix4x2fvNV, 2800)
+#define glUniformMatrix4x3dv GLBIND_COMMAND(glUniformMatrix4x3dv, 2801)
+#define glUniformMatrix4x3fv GLBIND_COMMAND(glUniformMatrix4x3fv, 2802)
+#define glUniformMatrix4x3fvNV GLBIND_COMMAND(glUniformMatrix4x3fvNV, 2803)
+#define glUniformSubroutinesuiv GLBIND_COMMAND(glUniformSubroutinesuiv, 2804)
+#define glUniformui64NV GLBIND_COMMAND(glUniformui64NV, 2805)
+#define glUniformui64vNV GLBIND_COMMAND(glUniformui64vNV, 2806)
+#define glUnlockArraysEXT GLBIND_COMMAND(glUnlockArraysEXT, 2807)
+#define glUnmapBuffer GLBIND_COMMAND(glUnmapBuffer, 2808)
+#define glUnmapBufferARB GLBIND_COMMAND(glUnmapBufferARB, 2809)
+#define glUnmapBufferOES GLBIND_COMMAND(glUnmapBufferOES, 2810)
+#define glUnmapNamedBuffer GLBIND_COMMAND(glUnmapNamedBuffer, 2811)
+#define glUnmapNamedBufferEXT GLBIND_COMMAND(glUnmapNamedBufferEXT, 2812)
+#define glUnmapObjectBufferATI GLBIND_COMMAND(glUnmapObjectBufferATI, 2813)
+#define glUnmapTexture2DINTEL GLBIND_COMMAND(glUnmapTexture2DINTEL, 2814)
+#define glUpdateObjectBufferATI GLBIND_COMMAND(glUpdateObjectBufferATI, 2815)
+#define glUploadGpuMaskNVX GLBIND_COMMAND(glUploadGpuMaskNVX, 2816)
+#define glUseProgram GLBIND_COMMAND(glUseProgram, 2817)
+#define glUseProgramObjectARB GLBIND_COMMAND(glUseProgramObjectARB, 2818)
+#define glUseProgramStages GLBIND_COMMAND(glUseProgramStages, 2819)
+#define glUseProgramStagesEXT GLBIND_COMMAND(glUseProgramStagesEXT, 2820)
+#define glUseShaderProgramEXT GLBIND_COMMAND(glUseShaderProgramEXT, 2821)
+#define glVDPAUFiniNV GLBIND_COMMAND(glVDPAUFiniNV, 2822)
+#define glVDPAUGetSurfaceivNV GLBIND_COMMAND(glVDPAUGetSurfaceivNV, 2823)
+#define glVDPAUInitNV GLBIND_COMMAND(glVDPAUInitNV, 2824)
+#define glVDPAUIsSurfaceNV GLBIND_COMMAND(glVDPAUIsSurfaceNV, 2825)
+#define glVDPAUMapSurfacesNV GLBIND_COMMAND(glVDPAUMapSurfacesNV, 2826)
+#define glVDPAURegisterOutputSurfaceNV GLBIND_COMMAND(glVDPAURegisterOutputSurfaceNV, 2827)
+#define glVDPAURegisterVideoSurfaceNV GLBIND_COMMAND(glVDPAURegisterVideoSurfaceNV, 2828)
+#define glVDPAURegisterVideoSurfaceWithPictureStructureNV GLBIND_COMMAND(glVDPAURegisterVideoSurfaceWithPictureStructureNV, 2829)
+#define glVDPAUSurfaceAccessNV GLBIND_COMMAND(glVDPAUSurfaceAccessNV, 2830)
+#define glVDPAUUnmapSurfacesNV GLBIND_COMMAND(glVDPAUUnmapSurfacesNV, 2831)
+#define glVDPAUUnregisterSurfaceNV GLBIND_COMMAND(glVDPAUUnregisterSurfaceNV, 2832)
+#define glValidateProgram GLBIND_COMMAND(glValidateProgram, 2833)
+#define glValidateProgramARB GLBIND_COMMAND(glValidateProgramARB, 2834)
+#define glValidateProgramPipeline GLBIND_COMMAND(glValidateProgramPipeline, 2835)
+#define glValidateProgramPipelineEXT GLBIND_COMMAND(glValidateProgramPipelineEXT, 2836)
+#define glVariantArrayObjectATI GLBIND_COMMAND(glVariantArrayObjectATI, 2837)
+#define glVariantPointerEXT GLBIND_COMMAND(glVariantPointerEXT, 2838)
+#define glVariantbvEXT GLBIND_COMMAND(glVariantbvEXT, 2839)
+#define glVariantdvEXT GLBIND_COMMAND(glVariantdvEXT, 2840)
+#define glVariantfvEXT GLBIND_COMMAND(glVariantfvEXT, 2841)
+#define glVariantivEXT GLBIND_COMMAND(glVariantivEXT, 2842)
+#define glVariantsvEXT GLBIND_COMMAND(glVariantsvEXT, 2843)
+#define glVariantubvEXT GLBIND_COMMAND(glVariantubvEXT, 2844)
+#define glVariantuivEXT GLBIND_COMMAND(glVariantuivEXT, 2845)
+#define glVariantusvEXT GLBIND_COMMAND(glVariantusvEXT, 2846)
+#define glVertex2bOES GLBIND_COMMAND(glVertex2bOES, 2847)
+#define glVertex2bvOES GLBIND_COMMAND(glVertex2bvOES, 2848)
+#define glVertex2d GLBIND_COMMAND(glVertex2d, 2849)
+#define glVertex2dv GLBIND_COMMAND(glVertex2dv, 2850)
+#define glVertex2f GLBIND_COMMAND(glVertex2f, 2851)
+#define glVertex2fv GLBIND_COMMAND(glVertex2fv, 2852)
+#define glVertex2hNV GLBIND_COMMAND(glVertex2hNV, 2853)
+#define glVertex2hvNV GLBIND_COMMAND(glVertex2hvNV, 2854)
+#define glVertex2i GLBIND_COMMAND(glVertex2i, 2855)
+#define glVertex2iv GLBIND_COMMAND(glVertex2iv, 2856)
+#define glVertex2s GLBIND_COMMAND(glVertex2s, 2857)
+#define glVertex2sv GLBIND_COMMAND(glVertex2sv, 2858)
+#define glVertex2xOES GLBIND_COMMAND(glVertex2xOES, 2859)
+#define glVertex2xvOES GLBIND_COMMAND(glVertex2xvOES, 2860)
+#define glVertex3bOES GLBIND_COMMAND(glVertex3bOES, 2861)
+#define glVertex3bvOES GLBIND_COMMAND(glVertex3bvOES, 2862)
+#define glVertex3d GLBIND_COMMAND(glVertex3d, 2863)
+#define glVertex3dv GLBIND_COMMAND(glVertex3dv, 2864)
+#define glVertex3f GLBIND_COMMAND(glVertex3f, 2865)
+#define glVertex3fv GLBIND_COMMAND(glVertex3fv, 2866)
+#define glVertex3hNV GLBIND_COMMAND(glVertex3hNV, 2867)
+#define glVertex3hvNV GLBIND_COMMAND(glVertex3hvNV, 2868)
+#define glVertex3i GLBIND_COMMAND(glVertex3i, 2869)
+#define glVertex3iv GLBIND_COMMAND(glVertex3iv, 2870)
+#define glVertex3s GLBIND_COMMAND(glVertex3s, 2871)
+#define glVertex3sv GLBIND_COMMAND(glVertex3sv, 2872)
+#define glVertex3xOES GLBIND_COMMAND(glVertex3xOES, 2873)
+#define glVertex3xvOES GLBIND_COMMAND(glVertex3xvOES, 2874)
+#define glVertex4bOES GLBIND_COMMAND(glVertex4bOES, 2875)
+#define glVertex4bvOES GLBIND_COMMAND(glVertex4bvOES, 2876)
+#define glVertex4d GLBIND_COMMAND(glVertex4d, 2877)
+#define glVertex4dv GLBIND_COMMAND(glVertex4dv, 2878)
+#define glVertex4f GLBIND_COMMAND(glVertex4f, 2879)
+#define glVertex4fv GLBIND_COMMAND(glVertex4fv, 2880)
+#define glVertex4hNV GLBIND_COMMAND(glVertex4hNV, 2881)
+#define glVertex4hvNV GLBIND_COMMAND(glVertex4hvNV, 2882)
+#define glVertex4i GLBIND_COMMAND(glVertex4i, 2883)
+#define glVertex4iv GLBIND_COMMAND(glVertex4iv, 2884)
+#define glVertex4s GLBIND_COMMAND(glVertex4s, 2885)
+#define glVertex4sv GLBIND_COMMAND(glVertex4sv, 2886)
+#define glVertex4xOES GLBIND_COMMAND(glVertex4xOES, 2887)
+#define glVertex4xvOES GLBIND_COMMAND(glVertex4xvOES, 2888)
+#define glVertexArrayAttribBinding GLBIND_COMMAND(glVertexArrayAttribBinding, 2889)
+#define glVertexArrayAttribFormat GLBIND_COMMAND(glVertexArrayAttribFormat, 2890)
+#define glVertexArrayAttribIFormat GLBIND_COMMAND(glVertexArrayAttribIFormat, 2891)
+#define glVertexArrayAttribLFormat GLBIND_COMMAND(glVertexArrayAttribLFormat, 2892)
+#define glVertexArrayBindVertexBufferEXT GLBIND_COMMAND(glVertexArrayBindVertexBufferEXT, 2893)
+#define glVertexArrayBindingDivisor GLBIND_COMMAND(glVertexArrayBindingDivisor, 2894)
+#define glVertexArrayColorOffsetEXT GLBIND_COMMAND(glVertexArrayColorOffsetEXT, 2895)
+#define glVertexArrayEdgeFlagOffsetEXT GLBIND_COMMAND(glVertexArrayEdgeFlagOffsetEXT, 2896)
+#define glVertexArrayElementBuffer GLBIND_COMMAND(glVertexArrayElementBuffer, 2897)
+#define glVertexArrayFogCoordOffsetEXT GLBIND_COMMAND(glVertexArrayFogCoordOffsetEXT, 2898)
+#define glVertexArrayIndexOffsetEXT GLBIND_COMMAND(glVertexArrayIndexOffsetEXT, 2899)
+#define glVertexArrayMultiTexCoordOffsetEXT GLBIND_COMMAND(glVertexArrayMultiTexCoordOffsetEXT, 2900)
+#define glVertexArrayNormalOffsetEXT GLBIND_COMMAND(glVertexArrayNormalOffsetEXT, 2901)
+#define glVertexArrayParameteriAPPLE GLBIND_COMMAND(glVertexArrayParameteriAPPLE, 2902)
+#define glVertexArrayRangeAPPLE GLBIND_COMMAND(glVertexArrayRangeAPPLE, 2903)
+#define glVertexArrayRangeNV GLBIND_COMMAND(glVertexArrayRangeNV, 2904)
+#define glVertexArraySecondaryColorOffsetEXT GLBIND_COMMAND(glVertexArraySecondaryColorOffsetEXT, 2905)
+#define glVertexArrayTexCoordOffsetEXT GLBIND_COMMAND(glVertexArrayTexCoordOffsetEXT, 2906)
+#define glVertexArrayVertexAttribBindingEXT GLBIND_COMMAND(glVertexArrayVertexAttribBindingEXT, 2907)
+#define glVertexArrayVertexAttribDivisorEXT GLBIND_COMMAND(glVertexArrayVertexAttribDivisorEXT, 2908)
+#define glVertexArrayVertexAttribFormatEXT GLBIND_COMMAND(glVertexArrayVertexAttribFormatEXT, 2909)
+#define glVertexArrayVertexAttribIFormatEXT GLBIND_COMMAND(glVertexArrayVertexAttribIFormatEXT, 2910)
+#define glVertexArrayVertexAttribIOffsetEXT GLBIND_COMMAND(glVertexArrayVertexAttribIOffsetEXT, 2911)
+#define glVertexArrayVertexAttribLFormatEXT GLBIND_COMMAND(glVertexArrayVertexAttribLFormatEXT, 2912)
+#define glVertexArrayVertexAttribLOffsetEXT GLBIND_COMMAND(glVertexArrayVertexAttribLOffsetEXT, 2913)
+#define glVertexArrayVertexAttribOffsetEXT GLBIND_COMMAND(glVertexArrayVertexAttribOffsetEXT, 2914)
+#define glVertexArrayVertexBindingDivisorEXT GLBIND_COMMAND(glVertexArrayVertexBindingDivisorEXT, 2915)
+#define glVertexArrayVertexBuffer GLBIND_COMMAND(glVertexArrayVertexBuffer, 2916)
+#define glVertexArrayVertexBuffers GLBIND_COMMAND(glVertexArrayVertexBuffers, 2917)
+#define glVertexArrayVertexOffsetEXT GLBIND_COMMAND(glVertexArrayVertexOffsetEXT, 2918)
+#define glVertexAttrib1d GLBIND_COMMAND(glVertexAttrib1d, 2919)
+#define glVertexAttrib1dARB GLBIND_COMMAND(glVertexAttrib1dARB, 2920)
+#define glVertexAttrib1dNV GLBIND_COMMAND(glVertexAttrib1dNV, 2921)
+#define glVertexAttrib1dv GLBIND_COMMAND(glVertexAttrib1dv, 2922)
+#define glVertexAttrib1dvARB GLBIND_COMMAND(glVertexAttrib1dvARB, 2923)
+#define glVertexAttrib1dvNV GLBIND_COMMAND(glVertexAttrib1dvNV, 2924)
+#define glVertexAttrib1f GLBIND_COMMAND(glVertexAttrib1f, 2925)
+#define glVertexAttrib1fARB GLBIND_COMMAND(glVertexAttrib1fARB, 2926)
+#define glVertexAttrib1fNV GLBIND_COMMAND(glVertexAttrib1fNV, 2927)
+#define glVertexAttrib1fv GLBIND_COMMAND(glVertexAttrib1fv, 2928)
+#define glVertexAttrib1fvARB GLBIND_COMMAND(glVertexAttrib1fvARB, 2929)
+#define glVertexAttrib1fvNV GLBIND_COMMAND(glVertexAttrib1fvNV, 2930)
+#define glVertexAttrib1hNV GLBIND_COMMAND(glVertexAttrib1hNV, 2931)
+#define glVertexAttrib1hvNV GLBIND_COMMAND(glVertexAttrib1hvNV, 2932)
+#define glVertexAttrib1s GLBIND_COMMAND(glVertexAttrib1s, 2933)
+#define glVertexAttrib1sARB GLBIND_COMMAND(glVertexAttrib1sARB, 2934)
+#define glVertexAttrib1sNV GLBIND_COMMAND(glVertexAttrib1sNV, 2935)
+#define glVertexAttrib1sv GLBIND_COMMAND(glVertexAttrib1sv, 2936)
+#define glVertexAttrib1svARB GLBIND_COMMAND(glVertexAttrib1svARB, 2937)
+#define glVertexAttrib1svNV GLBIND_COMMAND(glVertexAttrib1svNV, 2938)
+#define glVertexAttrib2d GLBIND_COMMAND(glVertexAttrib2d, 2939)
+#define glVertexAttrib2dARB GLBIND_COMMAND(glVertexAttrib2dARB, 2940)
+#define glVertexAttrib2dNV GLBIND_COMMAND(glVertexAttrib2dNV, 2941)
+#define glVertexAttrib2dv GLBIND_COMMAND(glVertexAttrib2dv, 2942)
+#define glVertexAttrib2dvARB GLBIND_COMMAND(glVertexAttrib2dvARB, 2943)
+#define glVertexAttrib2dvNV GLBIND_COMMAND(glVertexAttrib2dvNV, 2944)
+#define glVertexAttrib2f GLBIND_COMMAND(glVertexAttrib2f, 2945)
+#define glVertexAttrib2fARB GLBIND_COMMAND(glVertexAttrib2fARB, 2946)
+#define glVertexAttrib2fNV GLBIND_COMMAND(glVertexAttrib2fNV, 2947)
+#define glVertexAttrib2fv GLBIND_COMMAND(glVertexAttrib2fv, 2948)
+#define glVertexAttrib2fvARB GLBIND_COMMAND(glVertexAttrib2fvARB, 2949)
+#define glVertexAttrib2fvNV GLBIND_COMMAND(glVertexAttrib2fvNV, 2950)
+#define glVertexAttrib2hNV GLBIND_COMMAND(glVertexAttrib2hNV, 2951)
+#define glVertexAttrib2hvNV GLBIND_COMMAND(glVertexAttrib2hvNV, 2952)
+#define glVertexAttrib2s GLBIND_COMMAND(glVertexAttrib2s, 2953)
+#define glVertexAttrib2sARB GLBIND_COMMAND(glVertexAttrib2sARB, 2954)
+#define glVertexAttrib2sNV GLBIND_COMMAND(glVertexAttrib2sNV, 2955)
+#define glVertexAttrib2sv GLBIND_COMMAND(glVertexAttrib2sv, 2956)
+#define glVertexAttrib2svARB GLBIND_COMMAND(glVertexAttrib2svARB, 2957)
+#define glVertexAttrib2svNV GLBIND_COMMAND(glVertexAttrib2svNV, 2958)
+#define glVertexAttrib3d GLBIND_COMMAND(glVertexAttrib3d, 2959)
+#define glVertexAttrib3dARB GLBIND_COMMAND(glVertexAttrib3dARB, 2960)
+#define glVertexAttrib3dNV GLBIND_COMMAND(glVertexAttrib3dNV, 2961)
+#define glVertexAttrib3dv GLBIND_COMMAND(glVertexAttrib3dv, 2962)
+#define glVertexAttrib3dvARB GLBIND_COMMAND(glVertexAttrib3dvARB, 2963)
+#define glVertexAttrib3dvNV GLBIND_COMMAND(glVertexAttrib3dvNV, 2964)
+#define glVertexAttrib3f GLBIND_COMMAND(glVertexAttrib3f, 2965)
+#define glVertexAttrib3fARB GLBIND_COMMAND(glVertexAttrib3fARB, 2966)
+#define glVertexAttrib3fNV GLBIND_COMMAND(glVertexAttrib3fNV, 2967)
+#define glVertexAttrib3fv GLBIND_COMMAND(glVertexAttrib3fv, 2968)
+#define glVertexAttrib3fvARB GLBIND_COMMAND(glVertexAttrib3fvARB, 2969)
+#define glVertexAttrib3fvNV GLBIND_COMMAND(glVertexAttrib3fvNV, 2970)
+#define glVertexAttrib3hNV GLBIND_COMMAND(glVertexAttrib3hNV, 2971)
+#define glVertexAttrib3hvNV GLBIND_COMMAND(glVertexAttrib3hvNV, 2972)
+#define glVertexAttrib3s GLBIND_COMMAND(glVertexAttrib3s, 2973)
+#define glVertexAttrib3sARB GLBIND_COMMAND(glVertexAttrib3sARB, 2974)
+#define glVertexAttrib3sNV GLBIND_COMMAND(glVertexAttrib3sNV, 2975)
+#define glVertexAttrib3sv GLBIND_COMMAND(glVertexAttrib3sv, 2976)
+#define glVertexAttrib3svARB GLBIND_COMMAND(glVertexAttrib3svARB, 2977)
+#define glVertexAttrib3svNV GLBIND_COMMAND(glVertexAttrib3svNV, 2978)
+#define glVertexAttrib4Nbv GLBIND_COMMAND(glVertexAttrib4Nbv, 2979)
+#define glVertexAttrib4NbvARB GLBIND_COMMAND(glVertexAttrib4NbvARB, 2980)
+#define glVertexAttrib4Niv GLBIND_COMMAND(glVertexAttrib4Niv, 2981)
+#define glVertexAttrib4NivARB GLBIND_COMMAND(glVertexAttrib4NivARB, 2982)
+#define glVertexAttrib4Nsv GLBIND_COMMAND(glVertexAttrib4Nsv, 2983)
+#define glVertexAttrib4NsvARB GLBIND_COMMAND(glVertexAttrib4NsvARB, 2984)
+#define glVertexAttrib4Nub GLBIND_COMMAND(glVertexAttrib4Nub, 2985)
+#define glVertexAttrib4NubARB GLBIND_COMMAND(glVertexAttrib4NubARB, 2986)
+#define glVertexAttrib4Nubv GLBIND_COMMAND(glVertexAttrib4Nubv, 2987)
+#define glVertexAttrib4NubvARB GLBIND_COMMAND(glVertexAttrib4NubvARB, 2988)
+#define glVertexAttrib4Nuiv GLBIND_COMMAND(glVertexAttrib4Nuiv, 2989)
+#define glVertexAttrib4NuivARB GLBIND_COMMAND(glVertexAttrib4NuivARB, 2990)
+#define glVertexAttrib4Nusv GLBIND_COMMAND(glVertexAttrib4Nusv, 2991)
+#define glVertexAttrib4NusvARB GLBIND_COMMAND(glVertexAttrib4NusvARB, 2992)
+#define glVertexAttrib4bv GLBIND_COMMAND(glVertexAttrib4bv, 2993)
+#define glVertexAttrib4bvARB GLBIND_COMMAND(glVertexAttrib4bvARB, 2994)
+#define glVertexAttrib4d GLBIND_COMMAND(glVertexAttrib4d, 2995)
+#define glVertexAttrib4dARB GLBIND_COMMAND(glVertexAttrib4dARB, 2996)
+#define glVertexAttrib4dNV GLBIND_COMMAND(glVertexAttrib4dNV, 2997)
+#define glVertexAttrib4dv GLBIND_COMMAND(glVertexAttrib4dv, 2998)
+#define glVertexAttrib4dvARB GLBIND_COMMAND(glVertexAttrib4dvARB, 2999)
+#define glVertexAttrib4dvNV GLBIND_COMMAND(glVertexAttrib4dvNV, 3000)
+#define glVertexAttrib4f GLBIND_COMMAND(glVertexAttrib4f, 3001)
+#define glVertexAttrib4fARB GLBIND_COMMAND(glVertexAttrib4fARB, 3002)
+#define glVertexAttrib4fNV GLBIND_COMMAND(glVertexAttrib4fNV, 3003)
+#define glVertexAttrib4fv GLBIND_COMMAND(glVertexAttrib4fv, 3004)
+#define glVertexAttrib4fvARB GLBIND_COMMAND(glVertexAttrib4fvARB, 3005)
+#define glVertexAttrib4fvNV GLBIND_COMMAND(glVertexAttrib4fvNV, 3006)
+#define glVertexAttrib4hNV GLBIND_COMMAND(glVertexAttrib4hNV, 3007)
+#define glVertexAttrib4hvNV GLBIND_COMMAND(glVertexAttrib4hvNV, 3008)
+#define glVertexAttrib4iv GLBIND_COMMAND(glVertexAttrib4iv, 3009)
+#define glVertexAttrib4ivARB GLBIND_COMMAND(glVertexAttrib4ivARB, 3010)
+#define glVertexAttrib4s GLBIND_COMMAND(glVertexAttrib4s, 3011)
+#define glVertexAttrib4sARB GLBIND_COMMAND(glVertexAttrib4sARB, 3012)
+#define glVertexAttrib4sNV GLBIND_COMMAND(glVertexAttrib4sNV, 3013)
+#define glVertexAttrib4sv GLBIND_COMMAND(glVertexAttrib4sv, 3014)
+#define glVertexAttrib4svARB GLBIND_COMMAND(glVertexAttrib4svARB, 3015)
+#define glVertexAttrib4svNV GLBIND_COMMAND(glVertexAttrib4svNV, 3016)
+#define glVertexAttrib4ubNV GLBIND_COMMAND(glVertexAttrib4ubNV, 3017)
+#define glVertexAttrib4ubv GLBIND_COMMAND(glVertexAttrib4ubv, 3018)
+#define glVertexAttrib4ubvARB GLBIND_COMMAND(glVertexAttrib4ubvARB, 3019)
+#define glVertexAttrib4ubvNV GLBIND_COMMAND(glVertexAttrib4ubvNV, 3020)
+#define glVertexAttrib4uiv GLBIND_COMMAND(glVertexAttrib4uiv, 3021)
+#define glVertexAttrib4uivARB GLBIND_COMMAND(glVertexAttrib4uivARB, 3022)
+#define glVertexAttrib4usv GLBIND_COMMAND(glVertexAttrib4usv, 3023)
+#define glVertexAttrib4usvARB GLBIND_COMMAND(glVertexAttrib4usvARB, 3024)
+#define glVertexAttribArrayObjectATI GLBIND_COMMAND(glVertexAttribArrayObjectATI, 3025)
+#define glVertexAttribBinding GLBIND_COMMAND(glVertexAttribBinding, 3026)
+#define glVertexAttribDivisor GLBIND_COMMAND(glVertexAttribDivisor, 3027)
+#define glVertexAttribDivisorANGLE GLBIND_COMMAND(glVertexAttribDivisorANGLE, 3028)
+#define glVertexAttribDivisorARB GLBIND_COMMAND(glVertexAttribDivisorARB, 3029)
+#define glVertexAttribDivisorEXT GLBIND_COMMAND(glVertexAttribDivisorEXT, 3030)
+#define glVertexAttribDivisorNV GLBIND_COMMAND(glVertexAttribDivisorNV, 3031)
+#define glVertexAttribFormat GLBIND_COMMAND(glVertexAttribFormat, 3032)
+#define glVertexAttribFormatNV GLBIND_COMMAND(glVertexAttribFormatNV, 3033)
+#define glVertexAttribI1i GLBIND_COMMAND(glVertexAttribI1i, 3034)
+#define glVertexAttribI1iEXT GLBIND_COMMAND(glVertexAttribI1iEXT, 3035)
+#define glVertexAttribI1iv GLBIND_COMMAND(glVertexAttribI1iv, 3036)
+#define glVertexAttribI1ivEXT GLBIND_COMMAND(glVertexAttribI1ivEXT, 3037)
+#define glVertexAttribI1ui GLBIND_COMMAND(glVertexAttribI1ui, 3038)
+#define glVertexAttribI1uiEXT GLBIND_COMMAND(glVertexAttribI1uiEXT, 3039)
+#define glVertexAttribI1uiv GLBIND_COMMAND(glVertexAttribI1uiv, 3040)
+#define glVertexAttribI1uivEXT GLBIND_COMMAND(glVertexAttribI1uivEXT, 3041)
+#define glVertexAttribI2i GLBIND_COMMAND(glVertexAttribI2i, 3042)
+#define glVertexAttribI2iEXT GLBIND_COMMAND(glVertexAttribI2iEXT, 3043)
+#define glVertexAttribI2iv GLBIND_COMMAND(glVertexAttribI2iv, 3044)
+#define glVertexAttribI2ivEXT GLBIND_COMMAND(glVertexAttribI2ivEXT, 3045)
+#define glVertexAttribI2ui GLBIND_COMMAND(glVertexAttribI2ui, 3046)
+#define glVertexAttribI2uiEXT GLBIND_COMMAND(glVertexAttribI2uiEXT, 3047)
+#define glVertexAttribI2uiv GLBIND_COMMAND(glVertexAttribI2uiv, 3048)
+#define glVertexAttribI2uivEXT GLBIND_COMMAND(glVertexAttribI2uivEXT, 3049)
+#define glVertexAttribI3i GLBIND_COMMAND(glVertexAttribI3i, 3050)
+#define glVertexAttribI3iEXT GLBIND_COMMAND(glVertexAttribI3iEXT, 3051)
+#define glVertexAttribI3iv GLBIND_COMMAND(glVertexAttribI3iv, 3052)
+#define glVertexAttribI3ivEXT GLBIND_COMMAND(glVertexAttribI3ivEXT, 3053)
+#define glVertexAttribI3ui GLBIND_COMMAND(glVertexAttribI3ui, 3054)
+#define glVertexAttribI3uiEXT GLBIND_COMMAND(glVertexAttribI3uiEXT, 3055)
+#define glVertexAttribI3uiv GLBIND_COMMAND(glVertexAttribI3uiv, 3056)
+#define glVertexAttribI3uivEXT GLBIND_COMMAND(glVertexAttribI3uivEXT, 3057)
+#define glVertexAttribI4bv GLBIND_COMMAND(glVertexAttribI4bv, 3058)
+#define glVertexAttribI4bvEXT GLBIND_COMMAND(glVertexAttribI4bvEXT, 3059)
+#define glVertexAttribI4i GLBIND_COMMAND(glVertexAttribI4i, 3060)
+#define glVertexAttribI4iEXT GLBIND_COMMAND(glVertexAttribI4iEXT, 3061)
+#define glVertexAttribI4iv GLBIND_COMMAND(glVertexAttribI4iv, 3062)
+#define glVertexAttribI4ivEXT GLBIND_COMMAND(glVertexAttribI4ivEXT, 3063)
+#define glVertexAttribI4sv GLBIND_COMMAND(glVertexAttribI4sv, 3064)
+#define glVertexAttribI4svEXT GLBIND_COMMAND(glVertexAttribI4svEXT, 3065)
+#define glVertexAttribI4ubv GLBIND_COMMAND(glVertexAttribI4ubv, 3066)
+#define glVertexAttribI4ubvEXT GLBIND_COMMAND(glVertexAttribI4ubvEXT, 3067)
+#define glVertexAttribI4ui GLBIND_COMMAND(glVertexAttribI4ui, 3068)
+#define glVertexAttribI4uiEXT GLBIND_COMMAND(glVertexAttribI4uiEXT, 3069)
+#define glVertexAttribI4uiv GLBIND_COMMAND(glVertexAttribI4uiv, 3070)
+#define glVertexAttribI4uivEXT GLBIND_COMMAND(glVertexAttribI4uivEXT, 3071)
+#define glVertexAttribI4usv GLBIND_COMMAND(glVertexAttribI4usv, 3072)
+#define glVertexAttribI4usvEXT GLBIND_COMMAND(glVertexAttribI4usvEXT, 3073)
+#define glVertexAttribIFormat GLBIND_COMMAND(glVertexAttribIFormat, 3074)
+#define glVertexAttribIFormatNV GLBIND_COMMAND(glVertexAttribIFormatNV, 3075)
+#define glVertexAttribIPointer GLBIND_COMMAND(glVertexAttribIPointer, 3076)
+#define glVertexAttribIPointerEXT GLBIND_COMMAND(glVertexAttribIPointerEXT, 3077)
+#define glVertexAttribL1d GLBIND_COMMAND(glVertexAttribL1d, 3078)
+#define glVertexAttribL1dEXT GLBIND_COMMAND(glVertexAttribL1dEXT, 3079)
+#define glVertexAttribL1dv GLBIND_COMMAND(glVertexAttribL1dv, 3080)
+#define glVertexAttribL1dvEXT GLBIND_COMMAND(glVertexAttribL1dvEXT, 3081)
+#define glVertexAttribL1i64NV GLBIND_COMMAND(glVertexAttribL1i64NV, 3082)
+#define glVertexAttribL1i64vNV GLBIND_COMMAND(glVertexAttribL1i64vNV, 3083)
+#define glVertexAttribL1ui64ARB GLBIND_COMMAND(glVertexAttribL1ui64ARB, 3084)
+#define glVertexAttribL1ui64NV GLBIND_COMMAND(glVertexAttribL1ui64NV, 3085)
+#define glVertexAttribL1ui64vARB GLBIND_COMMAND(glVertexAttribL1ui64vARB, 3086)
+#define glVertexAttribL1ui64vNV GLBIND_COMMAND(glVertexAttribL1ui64vNV, 3087)
+#define glVertexAttribL2d GLBIND_COMMAND(glVertexAttribL2d, 3088)
+#define glVertexAttribL2dEXT GLBIND_COMMAND(glVertexAttribL2dEXT, 3089)
+#define glVertexAttribL2dv GLBIND_COMMAND(glVertexAttribL2dv, 3090)
+#define glVertexAttribL2dvEXT GLBIND_COMMAND(glVertexAttribL2dvEXT, 3091)
+#define glVertexAttribL2i64NV GLBIND_COMMAND(glVertexAttribL2i64NV, 3092)
+#define glVertexAttribL2i64vNV GLBIND_COMMAND(glVertexAttribL2i64vNV, 3093)
+#define glVertexAttribL2ui64NV GLBIND_COMMAND(glVertexAttribL2ui64NV, 3094)
+#define glVertexAttribL2ui64vNV GLBIND_COMMAND(glVertexAttribL2ui64vNV, 3095)
+#define glVertexAttribL3d GLBIND_COMMAND(glVertexAttribL3d, 3096)
+#define glVertexAttribL3dEXT GLBIND_COMMAND(glVertexAttribL3dEXT, 3097)
+#define glVertexAttribL3dv GLBIND_COMMAND(glVertexAttribL3dv, 3098)
+#define glVertexAttribL3dvEXT GLBIND_COMMAND(glVertexAttribL3dvEXT, 3099)
+#define glVertexAttribL3i64NV GLBIND_COMMAND(glVertexAttribL3i64NV, 3100)
+#define glVertexAttribL3i64vNV GLBIND_COMMAND(glVertexAttribL3i64vNV, 3101)
+#define glVertexAttribL3ui64NV GLBIND_COMMAND(glVertexAttribL3ui64NV, 3102)
+#define glVertexAttribL3ui64vNV GLBIND_COMMAND(glVertexAttribL3ui64vNV, 3103)
+#define glVertexAttribL4d GLBIND_COMMAND(glVertexAttribL4d, 3104)
+#define glVertexAttribL4dEXT GLBIND_COMMAND(glVertexAttribL4dEXT, 3105)
+#define glVertexAttribL4dv GLBIND_COMMAND(glVertexAttribL4dv, 3106)
+#define glVertexAttribL4dvEXT GLBIND_COMMAND(glVertexAttribL4dvEXT, 3107)
+#define glVertexAttribL4i64NV GLBIND_COMMAND(glVertexAttribL4i64NV, 3108)
+#define glVertexAttribL4i64vNV GLBIND_COMMAND(glVertexAttribL4i64vNV, 3109)
+#define glVertexAttribL4ui64NV GLBIND_COMMAND(glVertexAttribL4ui64NV, 3110)
+#define glVertexAttribL4ui64vNV GLBIND_COMMAND(glVertexAttribL4ui64vNV, 3111)
+#define glVertexAttribLFormat GLBIND_COMMAND(glVertexAttribLFormat, 3112)
+#define glVertexAttribLFormatNV GLBIND_COMMAND(glVertexAttribLFormatNV, 3113)
+#define glVertexAttribLPointer GLBIND_COMMAND(glVertexAttribLPointer, 3114)
+#define glVertexAttribLPointerEXT GLBIND_COMMAND(glVertexAttribLPointerEXT, 3115)
+#define glVertexAttribP1ui GLBIND_COMMAND(glVertexAttribP1ui, 3116)
+#define glVertexAttribP1uiv GLBIND_COMMAND(glVertexAttribP1uiv, 3117)
+#define glVertexAttribP2ui GLBIND_COMMAND(glVertexAttribP2ui, 3118)
+#define glVertexAttribP2uiv GLBIND_COMMAND(glVertexAttribP2uiv, 3119)
+#define glVertexAttribP3ui GLBIND_COMMAND(glVertexAttribP3ui, 3120)
+#define glVertexAttribP3uiv GLBIND_COMMAND(glVertexAttribP3uiv, 3121)
+#define glVertexAttribP4ui GLBIND_COMMAND(glVertexAttribP4ui, 3122)
+#define glVertexAttribP4uiv GLBIND_COMMAND(glVertexAttribP4uiv, 3123)
+#define glVertexAttribParameteriAMD GLBIND_COMMAND(glVertexAttribParameteriAMD, 3124)
+#define glVertexAttribPointer GLBIND_COMMAND(glVertexAttribPointer, 3125)
+#define glVertexAttribPointerARB GLBIND_COMMAND(glVertexAttribPointerARB, 3126)
+#define glVertexAttribPointerNV GLBIND_COMMAND(glVertexAttribPointerNV, 3127)
+#define glVertexAttribs1dvNV GLBIND_COMMAND(glVertexAttribs1dvNV, 3128)
+#define glVertexAttribs1fvNV GLBIND_COMMAND(glVertexAttribs1fvNV, 3129)
+#define glVertexAttribs1hvNV GLBIND_COMMAND(glVertexAttribs1hvNV, 3130)
+#define glVertexAttribs1svNV GLBIND_COMMAND(glVertexAttribs1svNV, 3131)
+#define glVertexAttribs2dvNV GLBIND_COMMAND(glVertexAttribs2dvNV, 3132)
+#define glVertexAttribs2fvNV GLBIND_COMMAND(glVertexAttribs2fvNV, 3133)
+#define glVertexAttribs2hvNV GLBIND_COMMAND(glVertexAttribs2hvNV, 3134)
+#define glVertexAttribs2svNV GLBIND_COMMAND(glVertexAttribs2svNV, 3135)
+#define glVertexAttribs3dvNV GLBIND_COMMAND(glVertexAttribs3dvNV, 3136)
+#define glVertexAttribs3fvNV GLBIND_COMMAND(glVertexAttribs3fvNV, 3137)
+#define glVertexAttribs3hvNV GLBIND_COMMAND(glVertexAttribs3hvNV, 3138)
+#define glVertexAttribs3svNV GLBIND_COMMAND(glVertexAttribs3svNV, 3139)
+#define glVertexAttribs4dvNV GLBIND_COMMAND(glVertexAttribs4dvNV, 3140)
+#define glVertexAttribs4fvNV GLBIND_COMMAND(glVertexAttribs4fvNV, 3141)
+#define glVertexAttribs4hvNV GLBIND_COMMAND(glVertexAttribs4hvNV, 3142)
+#define glVertexAttribs4svNV GLBIND_COMMAND(glVertexAttribs4svNV, 3143)
+#define glVertexAttribs4ubvNV GLBIND_COMMAND(glVertexAttribs4ubvNV, 3144)
+#define glVertexBindingDivisor GLBIND_COMMAND(glVertexBindingDivisor, 3145)
+#define glVertexBlendARB GLBIND_COMMAND(glVertexBlendARB, 3146)
+#define glVertexBlendEnvfATI GLBIND_COMMAND(glVertexBlendEnvfATI, 3147)
+#define glVertexBlendEnviATI GLBIND_COMMAND(glVertexBlendEnviATI, 3148)
+#define glVertexFormatNV GLBIND_COMMAND(glVertexFormatNV, 3149)
+#define glVertexP2ui GLBIND_COMMAND(glVertexP2ui, 3150)
+#define glVertexP2uiv GLBIND_COMMAND(glVertexP2uiv, 3151)
+#define glVertexP3ui GLBIND_COMMAND(glVertexP3ui, 3152)
+#define glVertexP3uiv GLBIND_COMMAND(glVertexP3uiv, 3153)
+#define glVertexP4ui GLBIND_COMMAND(glVertexP4ui, 3154)
+#define glVertexP4uiv GLBIND_COMMAND(glVertexP4uiv, 3155)
+#define glVertexPointer GLBIND_COMMAND(glVertexPointer, 3156)
+#define glVertexPointerEXT GLBIND_COMMAND(glVertexPointerEXT, 3157)
+#define glVertexPointerListIBM GLBIND_COMMAND(glVertexPointerListIBM, 3158)
+#define glVertexPointervINTEL GLBIND_COMMAND(glVertexPointervINTEL, 3159)
+#define glVertexStream1dATI GLBIND_COMMAND(glVertexStream1dATI, 3160)
+#define glVertexStream1dvATI GLBIND_COMMAND(glVertexStream1dvATI, 3161)
+#define glVertexStream1fATI GLBIND_COMMAND(glVertexStream1fATI, 3162)
+#define glVertexStream1fvATI GLBIND_COMMAND(glVertexStream1fvATI, 3163)
+#define glVertexStream1iATI GLBIND_COMMAND(glVertexStream1iATI, 3164)
+#define glVertexStream1ivATI GLBIND_COMMAND(glVertexStream1ivATI, 3165)
+#define glVertexStream1sATI GLBIND_COMMAND(glVertexStream1sATI, 3166)
+#define glVertexStream1svATI GLBIND_COMMAND(glVertexStream1svATI, 3167)
+#define glVertexStream2dATI GLBIND_COMMAND(glVertexStream2dATI, 3168)
+#define glVertexStream2dvATI GLBIND_COMMAND(glVertexStream2dvATI, 3169)
+#define glVertexStream2fATI GLBIND_COMMAND(glVertexStream2fATI, 3170)
+#define glVertexStream2fvATI GLBIND_COMMAND(glVertexStream2fvATI, 3171)
+#define glVertexStream2iATI GLBIND_COMMAND(glVertexStream2iATI, 3172)
+#define glVertexStream2ivATI GLBIND_COMMAND(glVertexStream2ivATI, 3173)
+#define glVertexStream2sATI GLBIND_COMMAND(glVertexStream2sATI, 3174)
+#define glVertexStream2svATI GLBIND_COMMAND(glVertexStream2svATI, 3175)
+#define glVertexStream3dATI GLBIND_COMMAND(glVertexStream3dATI, 3176)
+#define glVertexStream3dvATI GLBIND_COMMAND(glVertexStream3dvATI, 3177)
+#define glVertexStream3fATI GLBIND_COMMAND(glVertexStream3fATI, 3178)
+#define glVertexStream3fvATI GLBIND_COMMAND(glVertexStream3fvATI, 3179)
+#define glVertexStream3iATI GLBIND_COMMAND(glVertexStream3iATI, 3180)
+#define glVertexStream3ivATI GLBIND_COMMAND(glVertexStream3ivATI, 3181)
+#define glVertexStream3sATI GLBIND_COMMAND(glVertexStream3sATI, 3182)
+#define glVertexStream3svATI GLBIND_COMMAND(glVertexStream3svATI, 3183)
+#define glVertexStream4dATI GLBIND_COMMAND(glVertexStream4dATI, 3184)
+#define glVertexStream4dvATI GLBIND_COMMAND(glVertexStream4dvATI, 3185)
+#define glVertexStream4fATI GLBIND_COMMAND(glVertexStream4fATI, 3186)
+#define glVertexStream4fvATI GLBIND_COMMAND(glVertexStream4fvATI, 3187)
+#define glVertexStream4iATI GLBIND_COMMAND(glVertexStream4iATI, 3188)
+#define glVertexStream4ivATI GLBIND_COMMAND(glVertexStream4ivATI, 3189)
+#define glVertexStream4sATI GLBIND_COMMAND(glVertexStream4sATI, 3190)
+#define glVertexStream4svATI GLBIND_COMMAND(glVertexStream4svATI, 3191)
+#define glVertexWeightPointerEXT GLBIND_COMMAND(glVertexWeightPointerEXT, 3192)
+#define glVertexWeightfEXT GLBIND_COMMAND(glVertexWeightfEXT, 3193)
+#define glVertexWeightfvEXT GLBIND_COMMAND(glVertexWeightfvEXT, 3194)
+#define glVertexWeighthNV GLBIND_COMMAND(glVertexWeighthNV, 3195)
+#define glVertexWeighthvNV GLBIND_COMMAND(glVertexWeighthvNV, 3196)
+#define glVideoCaptureNV GLBIND_COMMAND(glVideoCaptureNV, 3197)
+#define glVideoCaptureStreamParameterdvNV GLBIND_COMMAND(glVideoCaptureStreamParameterdvNV, 3198)
+#define glVideoCaptureStreamParameterfvNV GLBIND_COMMAND(glVideoCaptureStreamParameterfvNV, 3199)
+#define glVideoCaptureStreamParameterivNV GLBIND_COMMAND(glVideoCaptureStreamParameterivNV, 3200)
+#define glViewport GLBIND_COMMAND(glViewport, 3201)
+#define glViewportArrayv GLBIND_COMMAND(glViewportArrayv, 3202)
+#define glViewportArrayvNV GLBIND_COMMAND(glViewportArrayvNV, 3203)
+#define glViewportArrayvOES GLBIND_COMMAND(glViewportArrayvOES, 3204)
+#define glViewportIndexedf GLBIND_COMMAND(glViewportIndexedf, 3205)
+#define glViewportIndexedfNV GLBIND_COMMAND(glViewportIndexedfNV, 3206)
+#define glViewportIndexedfOES GLBIND_COMMAND(glViewportIndexedfOES, 3207)
+#define glViewportIndexedfv GLBIND_COMMAND(glViewportIndexedfv, 3208)
+#define glViewportIndexedfvNV GLBIND_COMMAND(glViewportIndexedfvNV, 3209)
+#define glViewportIndexedfvOES GLBIND_COMMAND(glViewportIndexedfvOES, 3210)
+#define glViewportPositionWScaleNV GLBIND_COMMAND(glViewportPositionWScaleNV, 3211)
+#define glViewportSwizzleNV GLBIND_COMMAND(glViewportSwizzleNV, 3212)
+#define glWaitSemaphoreEXT GLBIND_COMMAND(glWaitSemaphoreEXT, 3213)
+#define glWaitSemaphoreui64NVX GLBIND_COMMAND(glWaitSemaphoreui64NVX, 3214)
+#define glWaitSync GLBIND_COMMAND(glWaitSync, 3215)
+#define glWaitSyncAPPLE GLBIND_COMMAND(glWaitSyncAPPLE, 3216)
+#define glWaitVkSemaphoreNV GLBIND_COMMAND(glWaitVkSemaphoreNV, 3217)
+#define glWeightPathsNV GLBIND_COMMAND(glWeightPathsNV, 3218)
+#define glWeightPointerARB GLBIND_COMMAND(glWeightPointerARB, 3219)
+#define glWeightPointerOES GLBIND_COMMAND(glWeightPointerOES, 3220)
+#define glWeightbvARB GLBIND_COMMAND(glWeightbvARB, 3221)
+#define glWeightdvARB GLBIND_COMMAND(glWeightdvARB, 3222)
+#define glWeightfvARB GLBIND_COMMAND(glWeightfvARB, 3223)
+#define glWeightivARB GLBIND_COMMAND(glWeightivARB, 3224)
+#define glWeightsvARB GLBIND_COMMAND(glWeightsvARB, 3225)
+#define glWeightubvARB GLBIND_COMMAND(glWeightubvARB, 3226)
+#define glWeightuivARB GLBIND_COMMAND(glWeightuivARB, 3227)
+#define glWeightusvARB GLBIND_COMMAND(glWeightusvARB, 3228)
+#define glWindowPos2d GLBIND_COMMAND(glWindowPos2d, 3229)
+#define glWindowPos2dARB GLBIND_COMMAND(glWindowPos2dARB, 3230)
+#define glWindowPos2dMESA GLBIND_COMMAND(glWindowPos2dMESA, 3231)
+#define glWindowPos2dv GLBIND_COMMAND(glWindowPos2dv, 3232)
+#define glWindowPos2dvARB GLBIND_COMMAND(glWindowPos2dvARB, 3233)
+#define glWindowPos2dvMESA GLBIND_COMMAND(glWindowPos2dvMESA, 3234)
+#define glWindowPos2f GLBIND_COMMAND(glWindowPos2f, 3235)
+#define glWindowPos2fARB GLBIND_COMMAND(glWindowPos2fARB, 3236)
+#define glWindowPos2fMESA GLBIND_COMMAND(glWindowPos2fMESA, 3237)
+#define glWindowPos2fv GLBIND_COMMAND(glWindowPos2fv, 3238)
+#define glWindowPos2fvARB GLBIND_COMMAND(glWindowPos2fvARB, 3239)
+#define glWindowPos2fvMESA GLBIND_COMMAND(glWindowPos2fvMESA, 3240)
+#define glWindowPos2i GLBIND_COMMAND(glWindowPos2i, 3241)
+#define glWindowPos2iARB GLBIND_COMMAND(glWindowPos2iARB, 3242)
+#define glWindowPos2iMESA GLBIND_COMMAND(glWindowPos2iMESA, 3243)
+#define glWindowPos2iv GLBIND_COMMAND(glWindowPos2iv, 3244)
+#define glWindowPos2ivARB GLBIND_COMMAND(glWindowPos2ivARB, 3245)
+#define glWindowPos2ivMESA GLBIND_COMMAND(glWindowPos2ivMESA, 3246)
+#define glWindowPos2s GLBIND_COMMAND(glWindowPos2s, 3247)
+#define glWindowPos2sARB GLBIND_COMMAND(glWindowPos2sARB, 3248)
+#define glWindowPos2sMESA GLBIND_COMMAND(glWindowPos2sMESA, 3249)
+#define glWindowPos2sv GLBIND_COMMAND(glWindowPos2sv, 3250)
+#define glWindowPos2svARB GLBIND_COMMAND(glWindowPos2svARB, 3251)
+#define glWindowPos2svMESA GLBIND_COMMAND(glWindowPos2svMESA, 3252)
+#define glWindowPos3d GLBIND_COMMAND(glWindowPos3d, 3253)
+#define glWindowPos3dARB GLBIND_COMMAND(glWindowPos3dARB, 3254)
+#define glWindowPos3dMESA GLBIND_COMMAND(glWindowPos3dMESA, 3255)
+#define glWindowPos3dv GLBIND_COMMAND(glWindowPos3dv, 3256)
+#define glWindowPos3dvARB GLBIND_COMMAND(glWindowPos3dvARB, 3257)
+#define glWindowPos3dvMESA GLBIND_COMMAND(glWindowPos3dvMESA, 3258)
+#define glWindowPos3f GLBIND_COMMAND(glWindowPos3f, 3259)
+#define glWindowPos3fARB GLBIND_COMMAND(glWindowPos3fARB, 3260)
+#define glWindowPos3fMESA GLBIND_COMMAND(glWindowPos3fMESA, 3261)
+#define glWindowPos3fv GLBIND_COMMAND(glWindowPos3fv, 3262)
+#define glWindowPos3fvARB GLBIND_COMMAND(glWindowPos3fvARB, 3263)
+#define glWindowPos3fvMESA GLBIND_COMMAND(glWindowPos3fvMESA, 3264)
+#define glWindowPos3i GLBIND_COMMAND(glWindowPos3i, 3265)
+#define glWindowPos3iARB GLBIND_COMMAND(glWindowPos3iARB, 3266)
+#define glWindowPos3iMESA GLBIND_COMMAND(glWindowPos3iMESA, 3267)
+#define glWindowPos3iv GLBIND_COMMAND(glWindowPos3iv, 3268)
+#define glWindowPos3ivARB GLBIND_COMMAND(glWindowPos3ivARB, 3269)
+#define glWindowPos3ivMESA GLBIND_COMMAND(glWindowPos3ivMESA, 3270)
+#define glWindowPos3s GLBIND_COMMAND(glWindowPos3s, 3271)
+#define glWindowPos3sARB GLBIND_COMMAND(glWindowPos3sARB, 3272)
+#define glWindowPos3sMESA GLBIND_COMMAND(glWindowPos3sMESA, 3273)
+#define glWindowPos3sv GLBIND_COMMAND(glWindowPos3sv, 3274)
+#define glWindowPos3svARB GLBIND_COMMAND(glWindowPos3svARB, 3275)
+#define glWindowPos3svMESA GLBIND_COMMAND(glWindowPos3svMESA, 3276)
+#define glWindowPos4dMESA GLBIND_COMMAND(glWindowPos4dMESA, 3277)
+#define glWindowPos4dvMESA GLBIND_COMMAND(glWindowPos4dvMESA, 3278)
+#define glWindowPos4fMESA GLBIND_COMMAND(glWindowPos4fMESA, 3279)
+#define glWindowPos4fvMESA GLBIND_COMMAND(glWindowPos4fvMESA, 3280)
+#define glWindowPos4iMESA GLBIND_COMMAND(glWindowPos4iMESA, 3281)
+#define glWindowPos4ivMESA GLBIND_COMMAND(glWindowPos4ivMESA, 3282)
+#define glWindowPos4sMESA GLBIND_COMMAND(glWindowPos4sMESA, 3283)
+#define glWindowPos4svMESA GLBIND_COMMAND(glWindowPos4svMESA, 3284)
+#define glWindowRectanglesEXT GLBIND_COMMAND(glWindowRectanglesEXT, 3285)
+#define glWriteMaskEXT GLBIND_COMMAND(glWriteMaskEXT, 3286)
 
 #endif /* GLBIND_GLBIND_REGISTRY_H */

@@ -4,7 +4,7 @@
 // GL is used.
 #pragma once
 
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include <set>    // std::set
 #include <string> // std::string

@@ -8,8 +8,8 @@
 // No context, no window, no X server.
 #pragma once
 
-#include "glbind/glbind.h" // GLenum, GLuint, the entry-point table
-#include <GL/glu.h>        // GLUquadric, GLU_INSIDE / GLU_OUTSIDE
+#include "glbind/glbind_table.h" // GLenum, GLuint, the entry-point table's members
+#include <GL/glu.h>              // GLUquadric, GLU_INSIDE / GLU_OUTSIDE
 
 #include <array>  // matrices, points
 #include <string> // call names

@@ -4,7 +4,7 @@
 // among its NEEDED entries. Used by glbind-info and by the binding's tests on real contexts.
 #pragma once
 
-#include "glbind/glbind.h" // GlBindApi and the load entries
+#include "glbind/glbind_internal.h" // GlBindApi and the load entries
 
 #include <memory> // std::unique_ptr
 #include <string> // std::string

@@ -5,7 +5,7 @@
 // registry lacks and how many table entries are filled. Contexts come from a GLUT window (the
 // library's own resolver, GlBindLoad) or, with --egl, from EGL with no X server (GlBindLoadWith
 // and the ES entries, with eglGetProcAddress).
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include <GL/freeglut.h> // the window and its context
 

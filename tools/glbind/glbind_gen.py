@@ -2,25 +2,28 @@
 # SPDX-License-Identifier: MIT
 """Writes the registry's part of the run-time OpenGL binding from gl.xml.
 
-Four files come out, all for src/glbind:
-    glbind_registry.h     the registry's types and enumerants, a GLBINDPROC_ type and a table
-                          entry per command, the feature and extension flags, the extension
-                          loaders' declarations and the command-name macros; it is included by
-                          the hand-written glbind.h only, which holds the binding's C interface
-    glbind_generated.cpp  the table, the flags, the per-feature and per-extension lookups and
-                          the descriptions of each API that glbind.cpp walks
-    glbind_debug.h        the diagnostic mode: a wrapper per command and the command names
-                          mapped onto the wrappers; glbind.h includes it only when GLBIND_DEBUG
-                          is defined, so other includers never read it
-    glbind_debug_generated.cpp
-                          the diagnostic mode's data: what provides each command, and the
-                          names of the error codes
+Five files come out, all for src/glbind:
+    glbind_registry.h     the registry's types and enumerants, a GLBINDPROC_ type per command,
+                          the feature and extension flags and the command-name macros, each of
+                          which names its entry by its index in the table; it is included by the
+                          hand-written glbind.h only, which holds the binding's C interface
+    glbind_table.h        the entry-point table's definition, one member per command, for code
+                          that reads entries as members; glbind.h leaves the table incomplete,
+                          since reading its thousands of members costs more than all the rest
+    glbind_generated.c    the table, the flags, the per-feature and per-extension lookups and
+                          the descriptions of each API that the loader walks
+    glbind_debug.h        the diagnostic mode's wrappers, declared; glbind.h includes it only
+                          when GLBIND_DEBUG is defined, so other includers never read it
+    glbind_debug_generated.c
+                          the wrappers' definitions and the diagnostic mode's data: what
+                          provides each command, and the names of the error codes
 
 The registry is parsed once into plain records; a selection step picks the gl, gles1 and gles2
-features and extensions; small emitters, one per section, turn the selection into text. Each file
-starts with a banner that says it is generated and carries the registry's own notice (its
-top-level <comment>, copied as gl.xml gives it). Output depends only on the registry file, so two
-runs over the same gl.xml give identical bytes.
+features and extensions; each file is a record of its name, purpose and section emitters, and
+each emitter turns the selection into one section of text. Each file starts with a banner that
+says it is generated and carries the registry's own notice (its top-level <comment>, copied as
+gl.xml gives it). Output depends only on the registry file, so two runs over the same gl.xml give
+identical bytes.
 
 Usage:
     glbind_gen.py [--registry gl.xml] [--out-dir DIR]   write the generated files into DIR
@@ -33,28 +36,30 @@ import sys
 import textwrap
 import xml.etree.ElementTree as ET
 from dataclasses import dataclass, field
-from typing import Dict, List, Optional, Tuple
+from typing import Callable, Dict, List, Optional, Tuple
 
 DEFAULT_REGISTRY = "/usr/share/khronos-api/gl.xml"
-REGISTRY_HEADER = "glbind_registry.h"
-SOURCE = "glbind_generated.cpp"
-DEBUG_HEADER = "glbind_debug.h"
-DEBUG_SOURCE = "glbind_debug_generated.cpp"
 
-# The APIs the binding covers, in the order the table lists them. The cap is the version of the
-# API's highest feature: once a context reaches it, the query major is held at its major number.
-APIS = ("gl", "gles1", "gles2")
-API_ENUMS = {"gl": "GlBindApiGL", "gles1": "GlBindApiES1", "gles2": "GlBindApiES2"}
+
+@dataclass(frozen=True)
+class Api:
+    name: str  # the registry's api attribute
+    enum: str  # its GlBindApi value
+    feature_label: str  # how the diagnostic mode names one of its features
+
+
+# The APIs the binding covers, in the order the loader's tables list them. The cap is the version
+# of the API's highest feature: once a context reaches it, the query major is held at its major.
+APIS = (Api("gl", "GlBindApiGL", "GL %d.%d"), Api("gles1", "GlBindApiES1", "GL ES %d.%d"),
+        Api("gles2", "GlBindApiES2", "GL ES %d.%d"))
+API_NAMES = tuple(a.name for a in APIS)
 
 # Require blocks of an extension that count towards its command list.
-EXTENSION_REQUIRE_APIS = (None, "gl", "gles1", "gles2")
+EXTENSION_REQUIRE_APIS = (None,) + API_NAMES
 
 # The one enumerant the registry gives two values: prefer the desktop one, since desktop GL is the
 # binding's default.
 PREFERRED_ENUM_API = "gl"
-
-# How a feature is named in the diagnostic mode's reports, per API.
-FEATURE_LABELS = {"gl": "GL %d.%d", "gles1": "GL ES %d.%d", "gles2": "GL ES %d.%d"}
 
 # The values glGetError answers: the registry's ErrorCode group, and GL_CONTEXT_LOST, which the
 # registry leaves out of that group although glGetError gives it once a context is lost.
@@ -219,19 +224,19 @@ def parse_registry(path: str) -> Registry:
 
 
 def select(reg: Registry) -> Selection:
-    features = {api: [f for f in reg.features if f.api == api] for api in APIS}
-    for api in APIS:
+    features = {api: [f for f in reg.features if f.api == api] for api in API_NAMES}
+    for api in API_NAMES:
         features[api].sort(key=lambda f: (f.major, f.minor))
     extensions = {
         api: sorted((x for x in reg.extensions if api in x.apis), key=lambda x: x.name)
-        for api in APIS
+        for api in API_NAMES
     }
-    union = {x.name: x for api in APIS for x in extensions[api]}
+    union = {x.name: x for api in API_NAMES for x in extensions[api]}
     all_extensions = [union[n] for n in sorted(union)]
 
     core: List[str] = []
     seen = set()
-    for api in APIS:
+    for api in API_NAMES:
         for f in features[api]:
             for c in f.commands:
                 if c not in seen:
@@ -260,7 +265,7 @@ def counts(sel: Selection) -> List[Tuple[str, int]]:
         ("extension_entries", len(sel.extension_commands)),
         ("extension_flags", len(sel.all_extensions)),
     ]
-    for api in APIS:
+    for api in API_NAMES:
         feats = sel.features[api]
         exts = sel.extensions[api]
         with_cmds = [x for x in exts if x.commands]
@@ -291,10 +296,6 @@ def _proc_type(c: Command) -> str:
     return "typedef %s (GLBIND_APIENTRY *GLBINDPROC_%s)(%s);" % (c.return_type, c.name, _params(c))
 
 
-def _loader_name(x: Extension) -> str:
-    return "GlBindLoadExtension_" + x.name
-
-
 def _banner(reg: Registry, name: str, purpose: str) -> str:
     """Opening comment of a generated file: what made it, what it holds, the registry's notice."""
     lines = ["%s: generated by tools/glbind/glbind_gen.py from gl.xml; do not edit." % name,
@@ -309,8 +310,31 @@ def _section(title: str, lines: List[str]) -> str:
     return "/* ---- %s ---- */\n\n" % title + "".join(line + "\n" for line in lines) + "\n"
 
 
-# The registry header's sections, in order. Each emitter takes the selection and gives one
-# section; a variant of the header (say, command names bound to other functions) swaps one entry.
+def _commands(sel: Selection) -> List[Command]:
+    return [sel.registry.commands[n] for n in sel.entries]
+
+
+def _all_features(sel: Selection) -> List[Feature]:
+    return [f for api in API_NAMES for f in sel.features[api]]
+
+
+# A generated file: its name, what the banner says it holds, the text around its sections, and
+# one emitter per section, each taking the selection and giving that section's text.
+@dataclass(frozen=True)
+class Output:
+    name: str
+    purpose: str
+    top: str
+    sections: Tuple[Callable[[Selection], str], ...]
+    bottom: str = ""
+
+
+def emit(out: Output, sel: Selection) -> str:
+    return "".join([_banner(sel.registry, out.name, out.purpose), out.top]
+                   + [section(sel) for section in out.sections] + [out.bottom])
+
+
+# ---- glbind_registry.h
 
 
 def _types(sel: Selection) -> str:
@@ -323,206 +347,223 @@ def _enumerants(sel: Selection) -> str:
 
 def _command_types(sel: Selection) -> str:
     return _section("Command types: one pointer type per command",
-                    [_proc_type(sel.registry.commands[n]) for n in sel.entries])
-
-
-def _entry_table(sel: Selection) -> str:
-    rows = ["    GLBINDPROC_%s glbind_%s;" % (n, n) for n in sel.entries]
-    return _section("The entry-point table: one entry per command",
-                    ["struct GlBindEntryPointTable {"] + rows + ["};"])
+                    [_proc_type(c) for c in _commands(sel)])
 
 
 def _feature_flags(sel: Selection) -> str:
     return _section("Feature flags: 1 when the context's version reaches the feature",
-                    ["extern int GLBIND_%s;" % f.name for api in APIS for f in sel.features[api]])
+                    ["extern GLBIND_API int GLBIND_%s;" % f.name for f in _all_features(sel)])
 
 
 def _extension_flags(sel: Selection) -> str:
     return _section("Extension flags: 1 when the context advertises the extension",
-                    ["extern int GLBIND_%s;" % x.name for x in sel.all_extensions])
-
-
-def _extension_loaders(sel: Selection) -> str:
-    return _section("Extension loaders: look up the extension's commands when its flag is 1",
-                    ["void %s(GlBindResolveFn resolve);" % _loader_name(x)
-                     for x in sel.all_extensions if x.commands])
+                    ["extern GLBIND_API int GLBIND_%s;" % x.name for x in sel.all_extensions])
 
 
 def _command_names(sel: Selection) -> str:
-    return _section("Command names: calls through the table",
-                    ["#define %s GlBindEntryPoints.glbind_%s" % (n, n) for n in sel.entries])
+    return _section("Command names: each names its entry by its index in the table",
+                    ["#define %s GLBIND_COMMAND(%s, %d)" % (n, n, i)
+                     for i, n in enumerate(sel.entries)])
 
 
-REGISTRY_SECTIONS = (_types, _enumerants, _command_types, _entry_table, _feature_flags,
-                     _extension_flags, _extension_loaders, _command_names)
-
-REGISTRY_HEADER_PURPOSE = (
+REGISTRY_HEADER = Output(
+    "glbind_registry.h",
     "The registry's part of the run-time OpenGL binding: its types and enumerants, a GLBINDPROC_ "
-    "type and a table entry per command, the feature and extension flags, the extension loaders "
-    "and the command names. Only glbind/glbind.h includes it, inside its extern \"C\" block, after "
-    "the calling convention and GlBindResolveFn it relies on.")
-
-# Included on its own, the header stops with one error instead of hundreds about missing types.
-REGISTRY_HEADER_TOP = """\
+    "type per command, the feature and extension flags and the command names. Only "
+    "glbind/glbind.h includes it, inside its extern \"C\" block, after the calling convention and "
+    "GLBIND_API it relies on; GLBIND_COMMAND, which the names expand to, is glbind.h's too.",
+    # Included on its own, the header stops with one error instead of hundreds about missing types.
+    """\
 #ifndef GLBIND_GLBIND_H
 #error "glbind/glbind_registry.h is part of glbind/glbind.h: include glbind/glbind.h instead"
 #elif !defined(GLBIND_GLBIND_REGISTRY_H)
 #define GLBIND_GLBIND_REGISTRY_H
 
-"""
+""",
+    (_types, _enumerants, _command_types, _feature_flags, _extension_flags, _command_names),
+    "#endif /* GLBIND_GLBIND_REGISTRY_H */\n")
 
 
-def emit_registry_header(sel: Selection) -> str:
-    out = [_banner(sel.registry, REGISTRY_HEADER, REGISTRY_HEADER_PURPOSE), REGISTRY_HEADER_TOP]
-    out += [section(sel) for section in REGISTRY_SECTIONS]
-    out.append("#endif /* GLBIND_GLBIND_REGISTRY_H */\n")
-    return "".join(out)
+# ---- glbind_table.h
 
 
-SOURCE_PURPOSE = (
-    "The binding's tables: the entry points, the flags, the per-feature and per-extension "
-    "lookups, and the descriptions of each API that the entries walk.")
+def _entry_table(sel: Selection) -> str:
+    rows = ["    GLBINDPROC_%s glbind_%s;" % (n, n) for n in sel.entries]
+    return _section("The entry-point table: one entry per command, in the order of the names' "
+                    "indices", ["struct GlBindEntryPointTable {"] + rows + ["};"])
 
-SOURCE_TOP = """\
+
+TABLE_HEADER = Output(
+    "glbind_table.h",
+    "The run-time OpenGL binding's entry-point table, member by member (GlBindEntryPoints."
+    "glbind_glClear and so on), for code that reads or sets entries by name. glbind/glbind.h "
+    "alone declares the table without its members, and every command name reaches its entry "
+    "through the entry's index, which is its place here.",
+    """\
+#ifndef GLBIND_GLBIND_TABLE_H
+#define GLBIND_GLBIND_TABLE_H
+
 #include "glbind/glbind.h"
 
-#include <cstddef> /* offsetof */
+""",
+    (_entry_table,),
+    "#endif /* GLBIND_GLBIND_TABLE_H */\n")
 
-"""
+
+# ---- glbind_generated.c
+
+
+def _state(sel: Selection) -> str:
+    lines = ["struct GlBindEntryPointTable GlBindEntryPoints;", ""]
+    lines += ["int GLBIND_%s;" % f.name for f in _all_features(sel)] + [""]
+    lines += ["int GLBIND_%s;" % x.name for x in sel.all_extensions]
+    return _section("State", lines)
+
+
+def _name_table(sel: Selection) -> str:
+    n = len(sel.entries)
+    lines = ["const GlBindEntryInfo GlBindEntryInfos[] = {"]
+    lines += ["    {\"%s\", offsetof(struct GlBindEntryPointTable, glbind_%s)}," % (c, c)
+              for c in sel.entries]
+    lines += ["};",
+              "const size_t GlBindEntryInfoCount = sizeof GlBindEntryInfos / sizeof "
+              "GlBindEntryInfos[0];",
+              "_Static_assert(sizeof GlBindEntryInfos / sizeof GlBindEntryInfos[0] == %d,\n"
+              "               \"one name per table entry\");" % n,
+              "_Static_assert(sizeof(struct GlBindEntryPointTable) == %d * sizeof(GlBindProc),\n"
+              "               \"one pointer per table entry, with nothing between them\");" % n]
+    return _section("Name table", lines)
 
 
 def _lookup_line(name: str) -> str:
-    return "    GlBindEntryPoints.glbind_%s = reinterpret_cast<GLBINDPROC_%s>(resolve(\"%s\"));\n" % (
-        name, name, name)
+    return "    GlBindEntryPoints.glbind_%s = (GLBINDPROC_%s)resolve(\"%s\");" % (name, name, name)
 
 
-def _feature_loader(f: Feature) -> str:
-    out = ["static void GlBindLoadFeature_%s(GlBindResolveFn resolve) {\n" % f.name]
-    out += [_lookup_line(c) for c in f.commands]
-    out.append("}\n\n")
-    return "".join(out)
+def _feature_loaders(sel: Selection) -> str:
+    lines = []
+    for f in _all_features(sel):
+        lines.append("static void GlBindLoadFeature_%s(GlBindResolveFn resolve) {" % f.name)
+        lines += [_lookup_line(c) for c in f.commands] + ["}", ""]
+    return _section("Feature loaders", lines[:-1])
 
 
-def _extension_loader(x: Extension) -> str:
-    out = ["void %s(GlBindResolveFn resolve) {\n" % _loader_name(x)]
-    out.append("    if (!GLBIND_%s)\n        return;\n" % x.name)
-    out += [_lookup_line(c) for c in x.commands]
-    out.append("}\n\n")
-    return "".join(out)
+def _extension_loaders(sel: Selection) -> str:
+    lines = []
+    for x in sel.all_extensions:
+        if x.commands:
+            lines.append("static void GlBindLoadExtension_%s(GlBindResolveFn resolve) {" % x.name)
+            lines.append("    if (!GLBIND_%s)\n        return;" % x.name)
+            lines += [_lookup_line(c) for c in x.commands] + ["}", ""]
+    return _section("Extension loaders: look up the extension's commands when its flag is 1",
+                    lines[:-1])
 
 
 def _extension_row(x: Extension) -> str:
-    load = "&" + _loader_name(x) if x.commands else "nullptr"
-    return "    {\"%s\", &GLBIND_%s, %s, %d},\n" % (x.name, x.name, load, len(x.commands))
+    load = "&GlBindLoadExtension_" + x.name if x.commands else "NULL"
+    return "    {\"%s\", &GLBIND_%s, %s, %d}," % (x.name, x.name, load, len(x.commands))
 
 
-def emit_source(sel: Selection) -> str:
-    out = [_banner(sel.registry, SOURCE, SOURCE_PURPOSE), SOURCE_TOP]
-    out.append("/* ---- State ---- */\n\n")
-    out.append("struct GlBindEntryPointTable GlBindEntryPoints;\n\n")
-    out += ["int GLBIND_%s;\n" % f.name for api in APIS for f in sel.features[api]]
-    out.append("\n")
-    out += ["int GLBIND_%s;\n" % x.name for x in sel.all_extensions]
-    out.append("\n/* ---- Name table ---- */\n\n")
-    out.append("const GlBindEntryInfo GlBindEntryInfos[] = {\n")
-    out += ["    {\"%s\", offsetof(GlBindEntryPointTable, glbind_%s)},\n" % (n, n)
-            for n in sel.entries]
-    out.append("};\n")
-    out.append("const size_t GlBindEntryInfoCount = sizeof GlBindEntryInfos / sizeof "
-               "GlBindEntryInfos[0];\n")
-    out.append("static_assert(sizeof GlBindEntryInfos / sizeof GlBindEntryInfos[0] == %d,\n"
-               "              \"one name per table entry\");\n" % len(sel.entries))
-    out.append("static_assert(sizeof(GlBindEntryPointTable) == %d * sizeof(void (*)(void)),\n"
-               "              \"one pointer per table entry\");\n\n" % len(sel.entries))
-    out.append("/* ---- Feature loaders ---- */\n\n")
-    out += [_feature_loader(f) for api in APIS for f in sel.features[api]]
-    out.append("/* ---- Extension loaders ---- */\n\n")
-    out += [_extension_loader(x) for x in sel.all_extensions if x.commands]
-    out.append("/* ---- API descriptions ---- */\n\n")
-    for api in APIS:
-        out.append("static const GlBindFeatureInfo GlBindFeatures_%s[] = {\n" % api)
-        out += ["    {\"%s\", %d, %d, &GLBIND_%s, &GlBindLoadFeature_%s, %d},\n"
-                % (f.name, f.major, f.minor, f.name, f.name, len(f.commands))
-                for f in sel.features[api]]
-        out.append("};\n")
-        out.append("static const GlBindExtensionInfo GlBindExtensions_%s[] = {\n" % api)
-        out += [_extension_row(x) for x in sel.extensions[api]]
-        out.append("};\n")
-        out.append("static_assert(sizeof GlBindFeatures_%s / sizeof GlBindFeatures_%s[0] == %d &&\n"
-                   "                  sizeof GlBindExtensions_%s / sizeof GlBindExtensions_%s[0] "
-                   "== %d,\n              \"%s tables in step with the registry\");\n\n"
-                   % (api, api, len(sel.features[api]), api, api, len(sel.extensions[api]), api))
-    out.append("const GlBindApiInfo GlBindApis[3] = {\n")
-    for api in APIS:
+def _api_tables(api: str, sel: Selection) -> List[str]:
+    features, extensions = sel.features[api], sel.extensions[api]
+    lines = ["static const GlBindFeatureInfo GlBindFeatures_%s[] = {" % api]
+    lines += ["    {\"%s\", %d, %d, &GLBIND_%s, &GlBindLoadFeature_%s, %d},"
+              % (f.name, f.major, f.minor, f.name, f.name, len(f.commands)) for f in features]
+    lines += ["};", "static const GlBindExtensionInfo GlBindExtensions_%s[] = {" % api]
+    lines += [_extension_row(x) for x in extensions]
+    lines += ["};",
+              "_Static_assert(sizeof GlBindFeatures_%s / sizeof GlBindFeatures_%s[0] == %d &&\n"
+              "                   sizeof GlBindExtensions_%s / sizeof GlBindExtensions_%s[0] == %d,"
+              "\n               \"%s tables in step with the registry\");"
+              % (api, api, len(features), api, api, len(extensions), api), ""]
+    return lines
+
+
+def _api_descriptions(sel: Selection) -> str:
+    lines = [line for api in API_NAMES for line in _api_tables(api, sel)]
+    lines.append("const GlBindApiInfo GlBindApis[%d] = {" % len(APIS))
+    for api in API_NAMES:
         top = sel.features[api][-1]
-        out.append("    {\"%s\", GlBindFeatures_%s, %d, GlBindExtensions_%s, %d, %d, %d},\n"
-                   % (api, api, len(sel.features[api]), api, len(sel.extensions[api]), top.major,
-                      top.minor))
-    out.append("};\n")
-    out.append("static_assert(GlBindApiGL == 0 && GlBindApiES1 == 1 && GlBindApiES2 == 2,\n"
-               "              \"GlBindApis is indexed by GlBindApi\");\n\n")
-    out.append("const GlBindExtensionInfo GlBindAllExtensions[] = {\n")
-    out += [_extension_row(x) for x in sel.all_extensions]
-    out.append("};\n")
-    out.append("const size_t GlBindAllExtensionCount = sizeof GlBindAllExtensions / sizeof "
-               "GlBindAllExtensions[0];\n")
-    return "".join(out)
+        lines.append("    {\"%s\", GlBindFeatures_%s, %d, GlBindExtensions_%s, %d, %d, %d},"
+                     % (api, api, len(sel.features[api]), api, len(sel.extensions[api]),
+                        top.major, top.minor))
+    indexed = " && ".join("%s == %d" % (a.enum, i) for i, a in enumerate(APIS))
+    lines += ["};", "_Static_assert(%s,\n               \"GlBindApis is indexed by GlBindApi\");"
+              % indexed, ""]
+    lines.append("const GlBindExtensionInfo GlBindAllExtensions[] = {")
+    lines += [_extension_row(x) for x in sel.all_extensions]
+    lines += ["};", "const size_t GlBindAllExtensionCount = sizeof GlBindAllExtensions / sizeof "
+              "GlBindAllExtensions[0];"]
+    return _section("API descriptions", lines)
 
 
-# The diagnostic mode: wrappers that check the entry and call the callbacks around it. glGetError
-# is the callbacks' own error query, so its wrapper only checks the entry.
+SOURCE = Output(
+    "glbind_generated.c",
+    "The binding's tables: the entry points, the flags, the per-feature and per-extension "
+    "lookups, and the descriptions of each API that the load entries walk.",
+    """\
+#include "glbind/glbind_internal.h"
+
+#include <stddef.h> /* offsetof, NULL */
+
+""",
+    (_state, _name_table, _feature_loaders, _extension_loaders, _api_descriptions))
+
+
+# ---- glbind_debug.h and glbind_debug_generated.c: wrappers that check the entry and call the
+# callbacks around it. glGetError is the callbacks' own error query, so its wrapper only checks
+# the entry.
 
 ERROR_QUERY = "glGetError"
 
 
-def _wrapper(c: Command) -> str:
-    args = ", ".join(n for _, n in c.params)
-    call = "glbind_entry(%s)" % args
-    quoted = "\"%s\"" % c.name
-    out = ["static inline %s GLBIND_APIENTRY GlBindDebug_%s(%s) {\n"
-           % (c.return_type, c.name, _params(c)),
-           "    GLBINDPROC_%s const glbind_entry = GlBindEntryPoints.glbind_%s;\n" % (c.name, c.name)]
-    if c.name == ERROR_QUERY:
-        out.append("    GlBindDebugRequire(%s, (GlBindProc)glbind_entry);\n" % quoted)
-        out.append("    return %s;\n}\n" % call)
-        return "".join(out)
-    out.append("    GlBindDebugBefore(%s, (GlBindProc)glbind_entry);\n" % quoted)
-    if c.return_type == "void":
-        out.append("    %s;\n" % call)
-    else:
-        out.append("    %s const glbind_result = %s;\n" % (c.return_type, call))
-    out.append("    GlBindDebugAfter(%s, (GlBindProc)glbind_entry);\n" % quoted)
-    if c.return_type != "void":
-        out.append("    return glbind_result;\n")
-    out.append("}\n")
-    return "".join(out)
+def _wrapper_head(c: Command) -> str:
+    return "%s GLBIND_APIENTRY GlBindDebug_%s(%s)" % (c.return_type, c.name, _params(c))
 
 
-DEBUG_HEADER_PURPOSE = (
-    "The binding's diagnostic mode: one wrapper per command, which stops the program with a "
-    "report when the command's entry is null and calls the pre-call and post-call callbacks "
-    "around the entry, and every command name mapped onto its wrapper through "
-    "GLBIND_DEBUG_NAME. Only glbind/glbind.h includes it, and only when GLBIND_DEBUG is defined.")
+def _wrapper_declarations(sel: Selection) -> str:
+    return _section("Wrappers: one per command, defined in the library",
+                    ["GLBIND_API %s;" % _wrapper_head(c) for c in _commands(sel)])
 
-DEBUG_HEADER_TOP = """\
+
+DEBUG_HEADER = Output(
+    "glbind_debug.h",
+    "The binding's diagnostic mode: the declarations of the wrappers, one per command, that "
+    "GLBIND_COMMAND maps every command name onto. Only glbind/glbind.h includes it, inside its "
+    "extern \"C\" block, and only when GLBIND_DEBUG is defined.",
+    """\
 #ifndef GLBIND_GLBIND_H
 #error "glbind/glbind_debug.h is part of glbind/glbind.h: define GLBIND_DEBUG, include glbind/glbind.h"
 #elif !defined(GLBIND_GLBIND_DEBUG_H)
 #define GLBIND_GLBIND_DEBUG_H
 
-"""
+""",
+    (_wrapper_declarations,),
+    "#endif /* GLBIND_GLBIND_DEBUG_H */\n")
 
 
-def emit_debug_header(sel: Selection) -> str:
-    commands = [sel.registry.commands[n] for n in sel.entries]
-    out = [_banner(sel.registry, DEBUG_HEADER, DEBUG_HEADER_PURPOSE), DEBUG_HEADER_TOP]
-    out.append(_section("Wrappers: one per command", [_wrapper(c) for c in commands]))
-    names = []
-    for n in sel.entries:
-        names += ["#undef %s" % n, "#define %s GLBIND_DEBUG_NAME(%s)" % (n, n)]
-    out.append(_section("Command names: calls through the wrappers", names))
-    out.append("#endif /* GLBIND_GLBIND_DEBUG_H */\n")
-    return "".join(out)
+def _wrapper(c: Command) -> str:
+    call = "glbind_entry(%s)" % ", ".join(n for _, n in c.params)
+    quoted = "\"%s\"" % c.name
+    out = [_wrapper_head(c) + " {",
+           "    GLBINDPROC_%s const glbind_entry = GlBindEntryPoints.glbind_%s;" % (c.name, c.name)]
+    if c.name == ERROR_QUERY:
+        out += ["    GlBindDebugRequire(%s, (GlBindProc)glbind_entry);" % quoted,
+                "    return %s;" % call, "}"]
+        return "\n".join(out) + "\n"
+    out.append("    GlBindDebugBefore(%s, (GlBindProc)glbind_entry);" % quoted)
+    if c.return_type == "void":
+        out.append("    %s;" % call)
+    else:
+        out.append("    %s const glbind_result = %s;" % (c.return_type, call))
+    out.append("    GlBindDebugAfter(%s, (GlBindProc)glbind_entry);" % quoted)
+    if c.return_type != "void":
+        out.append("    return glbind_result;")
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def _wrapper_definitions(sel: Selection) -> str:
+    return _section("Wrappers", [_wrapper(c) for c in _commands(sel)])
 
 
 def providers(sel: Selection) -> Dict[str, List[str]]:
@@ -531,9 +572,9 @@ def providers(sel: Selection) -> Dict[str, List[str]]:
     are aliases of (GL_ARB_gl_spirv's glSpecializeShaderARB is glSpecializeShader of GL 4.6)."""
     found: Dict[str, List[str]] = {n: [] for n in sel.entries}
     for api in APIS:
-        for f in sel.features[api]:
+        for f in sel.features[api.name]:
             for c in dict.fromkeys(f.commands):
-                found[c].append(FEATURE_LABELS[api] % (f.major, f.minor))
+                found[c].append(api.feature_label % (f.major, f.minor))
     for x in sel.all_extensions:
         for c in x.commands:
             for name in (c, sel.registry.commands[c].alias):
@@ -542,34 +583,46 @@ def providers(sel: Selection) -> Dict[str, List[str]]:
     return found
 
 
-DEBUG_SOURCE_PURPOSE = (
-    "The diagnostic mode's data: what provides each table entry, in table order, for the report "
-    "on a command that is not loaded, and the names of the values glGetError answers.")
-
-
-def emit_debug_source(sel: Selection) -> str:
+def _provider_lists(sel: Selection) -> str:
     found = providers(sel)
-    out = [_banner(sel.registry, DEBUG_SOURCE, DEBUG_SOURCE_PURPOSE), SOURCE_TOP]
-    out.append("const char* const GlBindEntryProviders[] = {\n")
-    out += ["    \"%s\", /* %s */\n" % (", ".join(found[n]), n) for n in sel.entries]
-    out.append("};\n")
-    out.append("static_assert(sizeof GlBindEntryProviders / sizeof GlBindEntryProviders[0] == %d,\n"
-               "              \"one list per table entry\");\n\n" % len(sel.entries))
-    out.append("const GlBindEnumName GlBindErrorNames[] = {\n")
-    out += ["    {0x%04X, \"%s\"},\n" % e for e in sel.registry.errors]
-    out.append("};\n")
-    out.append("const size_t GlBindErrorNameCount = sizeof GlBindErrorNames / sizeof "
-               "GlBindErrorNames[0];\n")
-    return "".join(out)
+    lines = ["const char* const GlBindEntryProviders[] = {"]
+    lines += ["    \"%s\", /* %s */" % (", ".join(found[n]), n) for n in sel.entries]
+    lines += ["};",
+              "_Static_assert(sizeof GlBindEntryProviders / sizeof GlBindEntryProviders[0] == %d,\n"
+              "               \"one list per table entry\");" % len(sel.entries)]
+    return _section("What provides each entry, in table order", lines)
+
+
+def _error_names(sel: Selection) -> str:
+    lines = ["const GlBindEnumName GlBindErrorNames[] = {"]
+    lines += ["    {0x%04X, \"%s\"}," % e for e in sel.registry.errors]
+    lines += ["};", "const size_t GlBindErrorNameCount = sizeof GlBindErrorNames / sizeof "
+              "GlBindErrorNames[0];"]
+    return _section("The values glGetError answers, ascending", lines)
+
+
+DEBUG_SOURCE = Output(
+    "glbind_debug_generated.c",
+    "The diagnostic mode's wrappers, one per command, and its data: what provides each table "
+    "entry, in table order, for the report on a command that is not loaded, and the names of the "
+    "values glGetError answers.",
+    # GLBIND_DEBUG brings in the wrappers' declarations, and with them their export.
+    """\
+#ifndef GLBIND_DEBUG
+#define GLBIND_DEBUG 1
+#endif
+#include "glbind/glbind_internal.h"
+
+""",
+    (_wrapper_definitions, _provider_lists, _error_names))
 
 
 # ---------------------------------------------------------------------------------------------
 # Command line
 
 
-# Every file --out-dir writes, with its emitter.
-OUTPUTS = ((REGISTRY_HEADER, emit_registry_header), (SOURCE, emit_source),
-           (DEBUG_HEADER, emit_debug_header), (DEBUG_SOURCE, emit_debug_source))
+# Every file --out-dir writes.
+OUTPUTS = (REGISTRY_HEADER, TABLE_HEADER, SOURCE, DEBUG_HEADER, DEBUG_SOURCE)
 
 
 def _write(path: str, text: str) -> None:
@@ -608,7 +661,7 @@ def main(argv: List[str]) -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--registry", default=DEFAULT_REGISTRY, help="path of gl.xml")
     ap.add_argument("--out-dir", help="folder to write %s into"
-                    % ", ".join(name for name, _ in OUTPUTS))
+                    % ", ".join(out.name for out in OUTPUTS))
     ap.add_argument("--counts", action="store_true", help="print the selection's figures")
     args = ap.parse_args(argv)
 
@@ -618,8 +671,8 @@ def main(argv: List[str]) -> int:
             print("%s=%d" % (key, value))
     if args.out_dir:
         os.makedirs(args.out_dir, exist_ok=True)
-        for name, emit in OUTPUTS:
-            _write(os.path.join(args.out_dir, name), emit(sel))
+        for out in OUTPUTS:
+            _write(os.path.join(args.out_dir, out.name), emit(out, sel))
     if not args.counts and not args.out_dir:
         ap.error("nothing to do: give --out-dir and/or --counts")
     return 0

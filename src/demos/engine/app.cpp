@@ -3,9 +3,9 @@
 // callbacks, prepares the quadric and the reflection texture, sets the fixed
 // GL state and the start values, and starts the clock.
 
-#include "glbind/glbind.h" // every OpenGL command, through the entry table
-#include <GL/glu.h>        // quadric
-#include <GL/freeglut.h>   // window, callbacks, clock
+#include "glbind/glbind_table.h" // every OpenGL command, and the entries it checks by name
+#include <GL/glu.h>              // quadric
+#include <GL/freeglut.h>         // window, callbacks, clock
 
 #include "demos/engine/app.h"
 #include "demos/engine/clock.h"   // OnIdle

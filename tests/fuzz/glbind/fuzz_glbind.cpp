@@ -7,7 +7,7 @@
 // version read answers null, 4: the extension string is null, 5: no glGetString, 6: the count
 // is byte 2 as a signed number instead of the list's length). The rest, split at newlines: the
 // version text, the extension string, then one indexed name per line ("\x01" alone: null).
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include "support/fake_context.h"
 

@@ -7,8 +7,8 @@
 // overlay against glyphs rendered this way.
 //   overlay_glyphs TEXT
 
-#include "glbind/glbind.h" // every OpenGL command, through the entry table
-#include <GL/freeglut.h>   // window, bitmap font
+#include "glbind/glbind_table.h" // every OpenGL command, and the entries by name
+#include <GL/freeglut.h>         // window, bitmap font
 
 #include <cstddef> // std::size_t
 #include <cstdio>  // std::printf, std::fprintf

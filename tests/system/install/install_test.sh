@@ -46,6 +46,7 @@ check_layout() {
     local f
     for f in bin/engine-demo bin/glbind-info share/glintwork/reflect.rgb \
         include/glintwork/glbind/glbind.h include/glintwork/glbind/glbind_registry.h \
+        include/glintwork/glbind/glbind_table.h \
         include/glintwork/util/sgi_image.h include/glintwork/util/readtex.h \
         include/glintwork/util/trackball.h include/glintwork/util/export.h \
         include/glintwork/glintwork_version.h \
@@ -60,6 +61,9 @@ check_layout() {
         share/doc/glintwork/LICENSE; do
         [ -e "$staged/$f" ] || fail "missing $prefix/$f"
     done
+    # The binding's loader steps are the library's own, with no promise to consumers.
+    [ ! -e "$staged/include/glintwork/glbind/glbind_internal.h" ] ||
+        fail "the internal header glbind/glbind_internal.h is installed"
     # Consumers see include/glintwork only, so that the headers' include names are the only ones.
     local dirs
     dirs=$(grep -h 'INTERFACE_INCLUDE_DIRECTORIES' "$staged"/lib/cmake/glintwork/*-targets.cmake |

@@ -89,7 +89,7 @@ check_exports() {
 }
 
 exports() {
-    check_exports glbind '^(GlBind|glbind_)' GlBindLoad GlBindLoadWith GlBindEntryPoints \
+    check_exports glbind '^(GlBind|GLBIND_)' GlBindLoad GlBindLoadWith GlBindEntryPoints \
         GlBindVersion
     check_exports trackball '^glintwork::' 'glintwork::ComposeCount' \
         'glintwork::TrackballSpin(glintwork::Quaternion&, float, float, float, float)'

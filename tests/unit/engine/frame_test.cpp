@@ -4,7 +4,7 @@
 // pistons meeting their rods; the reference box's batches; the overlay and
 // the two frame-rate counters.
 
-#include "glbind/glbind.h" // first, as everywhere
+#include "glbind/glbind_table.h" // first, as everywhere; the entries by name
 #include <GL/freeglut.h>
 
 #include "demos/engine/engine_table.h" // EngineTable, RodLength

@@ -3,7 +3,7 @@
 // GL state and the start values; and the ways it stops early. The binding and
 // the image library are stand-ins handed to StartUp as its services.
 
-#include "glbind/glbind.h" // first, as everywhere
+#include "glbind/glbind_table.h" // first, as everywhere; the entries by name
 #include <GL/freeglut.h>
 
 #include "demos/engine/app.h"     // StartUp, StartUpServices, ReflectTexturePath

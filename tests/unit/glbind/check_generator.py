@@ -16,10 +16,10 @@ import sys
 import tempfile
 
 REGISTRY = "/usr/share/khronos-api/gl.xml"
-# Every file the generator writes. glbind.h is hand-written and includes glbind_registry.h (and
-# glbind_debug.h under GLBIND_DEBUG).
-GENERATED = ("glbind_registry.h", "glbind_generated.cpp", "glbind_debug.h",
-             "glbind_debug_generated.cpp")
+# Every file the generator writes. glbind.h and glbind_internal.h are hand-written; glbind.h
+# includes glbind_registry.h (and glbind_debug.h under GLBIND_DEBUG).
+GENERATED = ("glbind_registry.h", "glbind_table.h", "glbind_generated.c", "glbind_debug.h",
+             "glbind_debug_generated.c")
 
 # The figures of the 2022-02-23 registry that Debian's khronos-api package installs.
 EXPECTED = {

@@ -3,7 +3,7 @@
 // times at the same time as the other. Built twice: plainly, and with ThreadSanitizer, which
 // makes any race in the loads a failure (exit status 66). Prints what it did; 0 when every load
 // answered 1.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include "egl_context.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // GlBindLoad on a real context: a GLUT window on the display the test is given (skipped when
 // there is none). The binding's figures are checked against the context's own answers.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include <GL/freeglut.h> // glutInit, glutCreateWindow
 

@@ -4,7 +4,7 @@
 // callbacks run around every command but glGetError, the default one reports each pending error
 // and returns. On a real context (EGL, no X server): a bad enum is reported and the program goes
 // on, glBegin/glEnd are checked after glEnd, and a command the context's API lacks stops it.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include "egl_context.h"
 #include "support/fake_context.h"

@@ -2,7 +2,7 @@
 // The resolver entries on real contexts: EGL on Mesa's surfaceless platform, no X server. For
 // each kind of context the matching entry runs with eglGetProcAddress, and what it found is
 // compared with the context's own answers, asked for through EGL's resolver directly.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include "egl_context.h"
 #include "support/fake_context.h" // ResetBinding

@@ -2,7 +2,7 @@
 // GlBindLoad's library steps against stand-in libraries found through LD_LIBRARY_PATH: a
 // library with a resolver (FakeLibrary.*), one without (NoResolver.*) and a folder whose
 // libGL.so.1 and libGL.so do not load (NoLibrary.*). CTest runs each suite in its folder.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include "support/fake_context.h"
 #include "support/fake_libgl.h"

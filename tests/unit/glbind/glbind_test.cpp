@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The binding's entries against a fake context: version texts and prefixes, feature and
 // extension lookups, both extension sources, failure paths and bad answers.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include "support/fake_context.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Loads from several threads at once, each thread with a fake context of its own: every load
 // must finish with its own answer and leave a consistent binding, whatever the others do.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include "support/fake_context.h"
 

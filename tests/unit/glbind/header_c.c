@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The header compiled as C, before GLU as in C++: a C user must see the same table, flags and
 // layouts and link to the entries, so header_test.cpp compares these answers with its own.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include <GL/glu.h> // GLU as C sees it, on the binding's types
 

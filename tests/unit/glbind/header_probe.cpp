@@ -40,8 +40,8 @@ GLBIND_PROBE(glBlendEquation, 0u)
 // Without GLBIND_DEBUG nothing of the diagnostic mode reaches the caller: no wrapper is declared
 // (a declared GlBindDebug_glClear would beat the catch-all), and the names stay the table's
 // entries (header_test.cpp).
-#ifdef GLBIND_DEBUG_NAME
-#error "the diagnostic mode's names are defined without GLBIND_DEBUG"
+#ifdef GLBIND_GLBIND_DEBUG_H
+#error "the diagnostic mode's declarations are read without GLBIND_DEBUG"
 #endif
 namespace probe {
 Undeclared GlBindDebug_glClear(...);

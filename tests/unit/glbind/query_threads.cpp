@@ -3,7 +3,7 @@
 // string form (2.1) of the discovery, while another thread asks GlBindHasExtension all along.
 // Built with ThreadSanitizer, which makes any race between the two a failure (exit status 66).
 // Prints what it did; 0 when every load answered 1 and every answer was 0 or 1.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include "support/fake_context.h"
 

@@ -3,7 +3,7 @@
 // answers, asked for here through the context's resolver directly rather than through the
 // binding: EGL contexts with no X server (the tool runs without DISPLAY), and GLUT windows on the
 // display the test is given (those cases are skipped without one). Also its command line.
-#include "glbind/glbind.h"
+#include "glbind/glbind_internal.h"
 
 #include <GL/freeglut.h> // windows of our own, for the GLUT contexts' answers
 

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* A C program that loads the binding from a scripted lookup and calls through its table: the
  * command name, the entry and the entry's address all reach the scripted glClear. */
-#include "glbind/glbind.h"
+#include "glbind/glbind_table.h" /* the entries by name */
 
 #include <stdio.h>
 

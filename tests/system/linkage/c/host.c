@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* A program linked to the shared binding that loads a plugin carrying the static archive: each
  * keeps a table of its own, so the plugin's load neither fills nor reads the host's. */
-#include "glbind/glbind.h"
+#include "glbind/glbind_table.h" /* the entries by name */
 
 #include <dlfcn.h>
 #include <stdio.h>
