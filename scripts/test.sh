@@ -81,7 +81,7 @@ cat "$package_log"
 rm -f "$package_log"
 case $package_status in
 0) ;;
-77) echo "the Debian packages' test skipped some of its checks (see above)" ;;
+77) echo "the Debian packages' test skipped its installation (see above)" ;;
 *)
     echo "error: the Debian packages' test failed with status $package_status" >&2
     exit 1

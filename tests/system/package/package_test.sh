@@ -10,8 +10,7 @@
 #    against the installed development package through pkg-config and CMake, and then purges
 #    every package that step installed.
 # Step 3 changes the machine while it runs, so it runs only in CI (CI=true) or when
-# GLW_PACKAGE_INSTALL=1 allows it; otherwise the test ends after step 2 with status 77. It ends
-# with 77 too, after everything else, while a shared library exports none of its names yet.
+# GLW_PACKAGE_INSTALL=1 allows it; otherwise the test ends after step 2 with status 77.
 # Exit status 0 pass, 1 fail, 77 skipped. GLW_PACKAGE_KEEP=DIR keeps the built packages there.
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -240,23 +239,8 @@ links_shared() {
     done
 }
 
-# Libraries whose shared build exports none of its names yet (no export marks in its headers):
-# no consumer can link them, so their consumers wait and the test ends as skipped, saying why.
-pending=()
-ready() {
-    local name lib ok=0
-    for name in "$@"; do
-        lib=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libglintwork-$name.so.1
-        if [ -z "$(nm -D --defined-only "$lib")" ]; then
-            case " ${pending[*]} " in *" $name "*) ;; *) pending+=("$name") ;; esac
-            ok=1
-        fi
-    done
-    return $ok
-}
-
 check_installed() {
-    local texture=/usr/share/glintwork/reflect.rgb built=$work/consumers windows=()
+    local texture=/usr/share/glintwork/reflect.rgb built=$work/consumers
     mkdir -p "$built"
     # The manual pages as man finds them.
     local page err pages=(engine-demo glbind-info)
@@ -276,54 +260,37 @@ check_installed() {
     fi
 
     # C++ through CMake (every component, and the binding alone) and through pkg-config.
-    if ready readtex sgiimage glbind; then
-        build_consumer "$consumers/readtex" "$built/readtex"
-        "$built/readtex/rgbsize" "$texture" | grep -q '^256 x 256 RGB, first pixel' ||
-            fail "CMake C++ consumer printed: $("$built/readtex/rgbsize" "$texture" 2>&1)"
-        links_shared "$built/readtex/rgbsize" readtex
-        echo "C++ consumer of every library (CMake): ok"
-    fi
-    if ready glbind; then
-        build_consumer "$consumers/glbind" "$built/glbind"
-        links_shared "$built/glbind/glinfo" glbind
-        windows+=("$built/glbind/glinfo")
-    fi
-    if ready trackball; then
-        # shellcheck disable=SC2046
-        c++ -std=c++17 -o "$built/spin" "$consumers/trackball/main.cpp" \
-            $(pkg-config --cflags --libs glintwork-trackball) || fail "pkg-config C++ build"
-        [ "$("$built/spin")" = "0.7806 -0.6250 0.6250" ] ||
-            fail "pkg-config C++ consumer printed: $("$built/spin" 2>&1)"
-        links_shared "$built/spin" trackball
-        echo "C++ consumer of the trackball (pkg-config): ok"
-    fi
+    build_consumer "$consumers/readtex" "$built/readtex"
+    "$built/readtex/rgbsize" "$texture" | grep -q '^256 x 256 RGB, first pixel' ||
+        fail "CMake C++ consumer printed: $("$built/readtex/rgbsize" "$texture" 2>&1)"
+    links_shared "$built/readtex/rgbsize" readtex
+    echo "C++ consumer of every library (CMake): ok"
+    build_consumer "$consumers/glbind" "$built/glbind"
+    links_shared "$built/glbind/glinfo" glbind
+    # shellcheck disable=SC2046
+    c++ -std=c++17 -o "$built/spin" "$consumers/trackball/main.cpp" \
+        $(pkg-config --cflags --libs glintwork-trackball) || fail "pkg-config C++ build"
+    [ "$("$built/spin")" = "0.7806 -0.6250 0.6250" ] ||
+        fail "pkg-config C++ consumer printed: $("$built/spin" 2>&1)"
+    links_shared "$built/spin" trackball
+    echo "C++ consumer of the trackball (pkg-config): ok"
 
     # C through CMake (a project of LANGUAGES C) and through pkg-config with cc alone.
-    if ready glbind; then
-        build_consumer "$here/consumers/glinfo-c" "$built/glinfo-c"
-        links_shared "$built/glinfo-c/glinfo-c" glbind
-        # shellcheck disable=SC2046
-        cc -std=c99 -Wall -Werror -o "$built/glinfo-c-pc" "$here/consumers/glinfo-c/main.c" \
-            $(pkg-config --cflags --libs glintwork-glbind glut) || fail "pkg-config C build"
-        links_shared "$built/glinfo-c-pc" glbind
-        windows+=("$built/glinfo-c/glinfo-c" "$built/glinfo-c-pc")
-        echo "C consumers of the binding (CMake, pkg-config): built"
-    fi
+    build_consumer "$here/consumers/glinfo-c" "$built/glinfo-c"
+    links_shared "$built/glinfo-c/glinfo-c" glbind
+    # shellcheck disable=SC2046
+    cc -std=c99 -Wall -Werror -o "$built/glinfo-c-pc" "$here/consumers/glinfo-c/main.c" \
+        $(pkg-config --cflags --libs glintwork-glbind glut) || fail "pkg-config C build"
+    links_shared "$built/glinfo-c-pc" glbind
+    echo "C consumers of the binding (CMake, pkg-config): built"
 
     # The programs, and the consumers that open a window, on a private X server.
     # Debian's own Python: the pictures need its Pillow (python3-pil).
     local status=0
-    /usr/bin/python3 "$here/run_installed.py" /usr/bin /usr/share "${windows[@]}" || status=$?
+    /usr/bin/python3 "$here/run_installed.py" /usr/bin /usr/share "$built/glbind/glinfo" \
+        "$built/glinfo-c/glinfo-c" "$built/glinfo-c-pc" || status=$?
     [ "$status" -ne 77 ] || skip "the installed programs were not run"
     [ "$status" -eq 0 ] || fail "the installed programs"
-
-    if [ ${#pending[@]} -gt 0 ]; then
-        local name
-        for name in "${pending[@]}"; do
-            echo "pending: libglintwork-$name.so.1 exports none of its names yet; its consumers were not built"
-        done
-        skip "consumers of ${pending[*]} wait for their export marks"
-    fi
 }
 
 need_tools
