@@ -52,6 +52,7 @@ glw_wait_package() {
     if [ -n "${package_pid:-}" ]; then
         wait "$package_pid" 2>/dev/null || true
     fi
+    rm -f "$package_log"
 }
 trap 'glw_wait_package; glw_stop_xvfb' EXIT
 # ---- end of the Debian packages' start --------------------------------------------------------
