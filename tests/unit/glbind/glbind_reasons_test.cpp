@@ -172,7 +172,7 @@ TEST(Resolvers, EachReasonHasATextOfItsOwn) {
         EXPECT_FALSE(text.empty());
         EXPECT_TRUE(texts.insert(text).second) << text;
     }
-    EXPECT_EQ(texts.count(GlBindReasonText(static_cast<GlBindReason>(99))), 0u);
+    EXPECT_EQ(texts.count(GlBindReasonText(static_cast<GlBindReason>(15))), 0u);
 }
 
 } // namespace
