@@ -125,7 +125,7 @@ std::FILE* OpenRegularFile(const char* name) {
     }
     struct stat status;
     int error = 0;
-    if (fstat(fd, &status) != 0) {
+    if (fstat(fd, &status) != 0) { // NOLINT(bugprone-branch-clone): each failed call keeps errno
         error = errno;
     } else if (!S_ISREG(status.st_mode)) {
         error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
