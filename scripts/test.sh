@@ -63,7 +63,7 @@ cmake -S "$GLW_ROOT" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DGLINTWORK_INSTALL=OFF >/dev/null
 glw_stage "building the thread tests in $tsan_build"
 cmake --build "$tsan_build" --parallel "$(nproc)" \
-    --target glbind_threads_test glbind_egl_threads glbind_query_threads
+    --target glbind_threads_test glbind_egl_threads glbind_query_threads glbind_context_threads
 glw_stage "running the thread tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan_build" --output-on-failure \
     --parallel "$(nproc)" --label-regex '^threads$'

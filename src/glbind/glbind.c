@@ -26,6 +26,7 @@ GlBindLibraryResolverFn GlBindResolver;
 const GLubyte* GlBindExtensionString;
 int GlBindExtensionCount;
 char** GlBindExtensionList;
+unsigned GlBindLastApiMask;
 
 // Why the calling thread's last load ended as it did; each thread its own, so that no lock is
 // needed and a load on one thread does not hide another's failure.
@@ -282,6 +283,7 @@ static GlBindReason LoadRest(GlBindApi api, GlBindResolveFn resolve) {
 
 // The load of a given API.
 static GlBindReason LoadApi(GlBindApi api, GlBindResolveFn resolve) {
+    GlBindLastApiMask = 1u << api;
     const GlBindReason begun = BeginLoad(resolve);
     if (begun != GlBindReasonLoaded) {
         return begun;
@@ -307,6 +309,7 @@ static GlBindReason LoadDetected(GlBindResolveFn resolve, GlBindApi* found) {
     if (found != NULL) {
         *found = api;
     }
+    GlBindLastApiMask = 1u << api;
     return LoadRest(api, resolve);
 }
 
@@ -341,11 +344,13 @@ static int LoadLocked(GlBindApi api, GlBindResolveFn resolve) {
 
 // ---- Public functions -------------------------------------------------------------------------
 
-int GlBindOpenLibrary(void) {
+void* GlBindOpenLibraryHandle(void) {
     void* handle = dlopen("libGL.so.1", DlopenFlags);
-    if (handle == NULL) {
-        handle = dlopen("libGL.so", DlopenFlags);
-    }
+    return handle != NULL ? handle : dlopen("libGL.so", DlopenFlags);
+}
+
+int GlBindOpenLibrary(void) {
+    void* handle = GlBindOpenLibraryHandle();
     if (handle == NULL) {
         return 0;
     }
@@ -500,4 +505,31 @@ const char* GlBindReasonText(GlBindReason reason) {
         return "the extension list could not be built (no extension count, or no memory)";
     }
     return "unknown reason";
+}
+
+int GlBindFillAliases(void) {
+    // The table is written as a load writes it.
+    pthread_mutex_lock(&LoadLock);
+    const GlBindFlagSource flags = {NULL, GlBindFlagAddresses, GlBindLastApiMask};
+    const size_t filled = GlBindFillAliasesIn(&GlBindEntryPoints, &flags);
+    pthread_mutex_unlock(&LoadLock);
+    return (int)filled;
+}
+
+// ---- The steps' pure parts, for context records ----------------------------------------------
+
+void GlBindScanVersionText(const char* text, int* major, int* minor) {
+    ScanVersion(SkipVersionPrefix(text), major, minor);
+}
+
+int GlBindReaches(int major, int minor, int featureMajor, int featureMinor) {
+    return Reaches(major, minor, featureMajor, featureMinor);
+}
+
+int GlBindStringHasWord(const char* extensions, const char* name) {
+    return name[0] != '\0' && StringHasExtension(extensions, name);
+}
+
+int GlBindCompareNames(const void* left, const void* right) {
+    return CompareNames(left, right);
 }
