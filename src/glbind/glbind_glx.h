@@ -177,6 +177,8 @@ typedef struct {
 // Opens libGL.so.1, looks up every GLX command (dlsym, then glXGetProcAddressARB), and
 // sets the version flags from glXQueryVersion and the extension flags from
 // glXQueryExtensionsString of the display and screen. 1 when all of it succeeded.
+// A null display looks the commands up and no more: 0, every flag 0, and then
+// glXGetCurrentDisplay tells the display of the thread's current context.
 GLBIND_API int GlBindLoadGLX(Display* display, int screen);
 
 /* ---- Registry enumerants ---- */

@@ -4,12 +4,14 @@
 // found: the flags set per feature and per extension, the advertised extensions that the
 // registry lacks and how many table entries are filled. Contexts come from a GLUT window (the
 // library's own resolver, GlBindLoad) or, with --egl, from EGL with no X server (GlBindLoadWith
-// and the ES entries, with eglGetProcAddress).
+// and the ES entries, with eglGetProcAddress). Then, through the binding's own EGL or GLX entries,
+// the EGL display's version, vendor, client APIs and extensions, or the GLX extensions.
 #include "glbind/glbind_internal.h"
 
 #include <GL/freeglut.h> // the window and its context
 
 #include "egl_context.h"
+#include "system_report.h"
 
 #include <cstdio>  // std::printf, std::fprintf
 #include <cstring> // std::strcmp, std::memcpy
@@ -313,5 +315,6 @@ int main(int argc, char** argv) {
     }
     ReportContext(options);
     ReportBinding(api, EntryName(api, options.egl), result);
-    return result ? 0 : 1;
+    const bool system = options.egl ? ReportEgl() : ReportGlx();
+    return result && system ? 0 : 1;
 }

@@ -665,6 +665,8 @@ SYSTEM_APIS = (
         ("// Opens libGL.so.1, looks up every GLX command (dlsym, then glXGetProcAddressARB), and\n"
          "// sets the version flags from glXQueryVersion and the extension flags from\n"
          "// glXQueryExtensionsString of the display and screen. 1 when all of it succeeded.\n"
+         "// A null display looks the commands up and no more: 0, every flag 0, and then\n"
+         "// glXGetCurrentDisplay tells the display of the thread's current context.\n"
          "GLBIND_API int GlBindLoadGLX(Display* display, int screen);",),
         ("glbind/glbind.h", "X11/Xlib.h", "X11/Xutil.h"),
         (("GL/glx.h", "GLX_H"), ("GL/glxext.h", "__glx_glxext_h_")), "GLBIND_APIENTRY",
