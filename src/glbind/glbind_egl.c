@@ -15,8 +15,7 @@ static int LoadClient(void) {
     }
     GlBindSystemSetVersion(&GlBindEGLApi, 0, 0);
     // Null, with EGL_BAD_DISPLAY, where the library has no client extensions.
-    GlBindSystemSetExtensions(&GlBindEGLApi, eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS),
-                              NULL);
+    GlBindSystemSetExtensions(&GlBindEGLApi, eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), NULL);
     return 1;
 }
 
@@ -38,8 +37,7 @@ int GlBindLoadEGLDisplay(EGLDisplay display) {
         result = version != NULL && GlBindSystemParseVersion(version, &major, &minor);
         if (result) {
             GlBindSystemSetVersion(&GlBindEGLApi, major, minor);
-            GlBindSystemSetExtensions(&GlBindEGLApi,
-                                      eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS),
+            GlBindSystemSetExtensions(&GlBindEGLApi, eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS),
                                       eglQueryString(display, EGL_EXTENSIONS));
         }
     }

@@ -13,9 +13,13 @@ typedef GlBindSystemProc (*GlBindSystemResolver)(const char* name);
 
 static pthread_mutex_t SystemLock = PTHREAD_MUTEX_INITIALIZER;
 
-void GlBindSystemLock(void) { pthread_mutex_lock(&SystemLock); }
+void GlBindSystemLock(void) {
+    pthread_mutex_lock(&SystemLock);
+}
 
-void GlBindSystemUnlock(void) { pthread_mutex_unlock(&SystemLock); }
+void GlBindSystemUnlock(void) {
+    pthread_mutex_unlock(&SystemLock);
+}
 
 // A whole, space-separated word of a list.
 static int HasWord(const char* list, const char* name) {

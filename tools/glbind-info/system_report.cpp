@@ -43,7 +43,9 @@ void PrintFlags(const char* heading, const GlBindSystemApi& api) {
     }
 }
 
-const char* OrNone(const char* text) { return text != nullptr ? text : "(none)"; }
+const char* OrNone(const char* text) {
+    return text != nullptr ? text : "(none)";
+}
 
 } // namespace
 
@@ -55,8 +57,8 @@ bool ReportEgl() {
     // The surfaceless display the context was made on: the same handle, already initialized.
     EGLDisplay display = EGL_NO_DISPLAY;
     if (eglGetPlatformDisplayEXT != nullptr) {
-        display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                                           nullptr);
+        display =
+            eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     }
     const int loaded = GlBindLoadEGLDisplay(display);
     std::printf("egl load: %d\n", loaded);

@@ -50,7 +50,9 @@ static int FlagsAgree(const char* first, const char* second, const char* when) {
     return set;
 }
 
-static void* Resolve(const char* name) { return (void*)eglGetProcAddress(name); }
+static void* Resolve(const char* name) {
+    return (void*)eglGetProcAddress(name);
+}
 
 // Clears a framebuffer object to a colour through the binding's GL and reads one pixel back.
 static int ClearAndRead(void) {
@@ -84,8 +86,8 @@ int main(void) {
         printf("skipped: EGL has no surfaceless platform\n");
         return 77;
     }
-    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA,
-                                                  EGL_DEFAULT_DISPLAY, NULL);
+    EGLDisplay display =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
     Check(display != EGL_NO_DISPLAY, "eglGetPlatformDisplayEXT");
     Check(!GlBindLoadEGLDisplay(display), "a display not yet initialized does not load");
     EGLint major = 0;

@@ -289,7 +289,8 @@ void CheckEgl(const Report& report) {
     EXPECT_FALSE(client.empty() || ofDisplay.empty());
     EXPECT_EQ(report.names.at("egl client extensions"), client);
     EXPECT_EQ(report.names.at("egl display extensions"), ofDisplay);
-    EXPECT_EQ(report.names.at("egl extension flags set"), KnownOf(GlBindEGLApi, {client, ofDisplay}));
+    EXPECT_EQ(report.names.at("egl extension flags set"),
+              KnownOf(GlBindEGLApi, {client, ofDisplay}));
 }
 
 // ---- EGL contexts -------------------------------------------------------------------------------
