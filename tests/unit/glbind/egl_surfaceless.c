@@ -2,7 +2,7 @@
 // A surfaceless EGL context made, made current and given GL through the binding alone: the
 // program links neither libEGL nor libGL (check_needed.sh runs readelf on it first). Along the
 // way the EGL flags are held against eglQueryString's strings, and a load on a display that is
-// not initialized must fail.
+// not initialized must fail; and without a library every load fails.
 #include "glbind/glbind.h"
 #include "glbind/glbind_egl.h"
 #include "glbind/glbind_system_internal.h"
@@ -74,7 +74,19 @@ static int ClearAndRead(void) {
     return pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 255 && glGetError() == GL_NO_ERROR;
 }
 
-int main(void) {
+// With --no-library, run where libEGL.so.1 cannot be loaded: every load fails and sets nothing.
+static int NoLibrary(void) {
+    Check(!GlBindLoadEGL(), "GlBindLoadEGL without a library");
+    Check(!GlBindLoadEGLDisplay(EGL_NO_DISPLAY), "GlBindLoadEGLDisplay without a library");
+    Check(eglQueryString == NULL && eglGetDisplay == NULL, "no entry filled");
+    Check(FlagsAgree(NULL, NULL, "no library") == 0 && !GLBIND_EGL_VERSION_1_0, "no flag set");
+    return Failures == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && strcmp(argv[1], "--no-library") == 0) {
+        return NoLibrary();
+    }
     if (!GlBindLoadEGL()) {
         printf("skipped: no libEGL.so.1 with eglGetProcAddress\n");
         return 77;
