@@ -36,8 +36,9 @@
 #ifndef GLBIND_GLBIND_EGL_H
 #define GLBIND_GLBIND_EGL_H
 
-/* Claims the guards of <EGL/egl.h> and <EGL/eglext.h>, so that they add nothing once this header is in;
- * included before it, they would declare every command a second time. */
+/* Claims the guards of <EGL/egl.h> and <EGL/eglext.h>, so that they add nothing
+ * once this header is in; included before it, they would declare every command a
+ * second time. */
 #if defined(__egl_h_) || defined(__eglext_h_)
 #error "glbind/glbind_egl.h must be included before <EGL/egl.h> and <EGL/eglext.h>"
 #endif
@@ -103,8 +104,9 @@ typedef void ( *EGLDEBUGPROCKHR)(EGLenum error,const char *command,EGLint messag
 
 /* ---- The load entries ---- */
 
-// Opens libEGL.so.1, looks up every EGL command (dlsym, then eglGetProcAddress) and sets
-// the client extension flags; the version flags and the display extensions' stay 0.
+// Opens libEGL.so.1, looks up every EGL command (dlsym, then eglGetProcAddress)
+// and sets the client extension flags; the version flags and the display
+// extensions' stay 0.
 // 1 when the library and eglQueryString were found, else 0.
 GLBIND_API int GlBindLoadEGL(void);
 // GlBindLoadEGL, then the version flags and the extension flags of an initialized

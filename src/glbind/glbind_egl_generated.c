@@ -479,7 +479,8 @@ static const GlBindSystemExtension Extensions[] = {
     {"EGL_TIZEN_image_native_buffer", &GLBIND_EGL_TIZEN_image_native_buffer},
     {"EGL_TIZEN_image_native_surface", &GLBIND_EGL_TIZEN_image_native_surface},
 };
-_Static_assert(sizeof(struct GlBindEGLEntryPointTable) == 144 * sizeof(GlBindSystemProc),
+_Static_assert(sizeof(struct GlBindEGLEntryPointTable) ==
+                   144 * sizeof(GlBindSystemProc),
                "one pointer per table entry, with nothing between them");
 
 const GlBindSystemApi GlBindEGLApi = {

@@ -22,8 +22,9 @@
 #ifndef GLBIND_GLBIND_GLX_H
 #define GLBIND_GLBIND_GLX_H
 
-/* Claims the guards of <GL/glx.h> and <GL/glxext.h>, so that they add nothing once this header is in;
- * included before it, they would declare every command a second time. */
+/* Claims the guards of <GL/glx.h> and <GL/glxext.h>, so that they add nothing
+ * once this header is in; included before it, they would declare every command a
+ * second time. */
 #if defined(GLX_H) || defined(__glx_glxext_h_)
 #error "glbind/glbind_glx.h must be included before <GL/glx.h> and <GL/glxext.h>"
 #endif

@@ -310,7 +310,8 @@ static const GlBindSystemExtension Extensions[] = {
     {"GLX_SGI_video_sync", &GLBIND_GLX_SGI_video_sync},
     {"GLX_SUN_get_transparent_index", &GLBIND_GLX_SUN_get_transparent_index},
 };
-_Static_assert(sizeof(struct GlBindGLXEntryPointTable) == 132 * sizeof(GlBindSystemProc),
+_Static_assert(sizeof(struct GlBindGLXEntryPointTable) ==
+                   132 * sizeof(GlBindSystemProc),
                "one pointer per table entry, with nothing between them");
 
 const GlBindSystemApi GlBindGLXApi = {

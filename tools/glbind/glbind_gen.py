@@ -649,8 +649,9 @@ SYSTEM_APIS = (
         "eglGetProcAddress",
         "client extensions from eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS); a display's from "
         "eglQueryString(display, EGL_EXTENSIONS), its version from EGL_VERSION",
-        ("// Opens libEGL.so.1, looks up every EGL command (dlsym, then eglGetProcAddress) and sets\n"
-         "// the client extension flags; the version flags and the display extensions' stay 0.\n"
+        ("// Opens libEGL.so.1, looks up every EGL command (dlsym, then eglGetProcAddress)\n"
+         "// and sets the client extension flags; the version flags and the display\n"
+         "// extensions' stay 0.\n"
          "// 1 when the library and eglQueryString were found, else 0.\n"
          "GLBIND_API int GlBindLoadEGL(void);",
          "// GlBindLoadEGL, then the version flags and the extension flags of an initialized\n"
@@ -751,8 +752,9 @@ def _system_guards(reg: SystemRegistry, header: str) -> List[str]:
     guards = [g for _, g in api.guards]
     names = " and ".join("<%s>" % h for h, _ in api.guards)
     lines = ["#ifndef GLBIND_GLBIND_%s_H" % api.prefix, "#define GLBIND_GLBIND_%s_H" % api.prefix,
-             "", "/* Claims the guards of %s, so that they add nothing once this header is in;" % names,
-             " * included before it, they would declare every command a second time. */",
+             "", "/* Claims the guards of %s, so that they add nothing" % names,
+             " * once this header is in; included before it, they would declare every command a",
+             " * second time. */",
              "#if " + " || ".join("defined(%s)" % g for g in guards),
              "#error \"%s must be included before %s\"" % (header, names), "#endif"]
     lines += ["#define %s 1" % g for g in guards] + [""]
@@ -819,8 +821,8 @@ def _system_source(reg: SystemRegistry) -> str:
     lines += ["};", "static const GlBindSystemExtension Extensions[] = {"]
     lines += ["    {\"%s\", &GLBIND_%s}," % (x.name, x.name) for x in reg.extensions]
     lines += ["};",
-              "_Static_assert(sizeof(struct GlBind%sEntryPointTable) == %d * sizeof(GlBindSystemProc),"
-              % (p, len(reg.entries)),
+              "_Static_assert(sizeof(struct GlBind%sEntryPointTable) ==" % p,
+              "                   %d * sizeof(GlBindSystemProc)," % len(reg.entries),
               "               \"one pointer per table entry, with nothing between them\");", "",
               "const GlBindSystemApi GlBind%sApi = {" % p,
               "    \"%s\", \"%s\", &GlBind%sEntryPoints," % (api.library, api.resolver, p),
