@@ -18,6 +18,13 @@ Five files come out, all for src/glbind:
                           the wrappers' definitions and the diagnostic mode's data: what
                           provides each command, and the names of the error codes
 
+Beside them, each window-system API (a SystemApi record: EGL from the egl.xml kept in
+tools/glbind/registry, GLX from glx.xml) gives two more:
+    glbind_<api>.h        its public header: the system headers' guards claimed, its types,
+                          enumerants, load entries, table, flags and command-name macros
+    glbind_<api>_generated.c
+                          its table, its flags and the description its load entries walk
+
 The registry is parsed once into plain records; a selection step picks the gl, gles1 and gles2
 features and extensions; each file is a record of its name, purpose and section emitters, and
 each emitter turns the selection into one section of text. Each file starts with a banner that
@@ -25,7 +32,7 @@ says it is generated and carries the registry's own notice (its top-level <comme
 gl.xml gives it). Output depends only on the registry file, so two runs over the same gl.xml give
 identical bytes.
 
-Usage:
+Usage (--egl-registry and --glx-registry name the other registries):
     glbind_gen.py [--registry gl.xml] [--out-dir DIR]   write the generated files into DIR
     glbind_gen.py [--registry gl.xml] --counts           print the selection's figures, one per line
 """
