@@ -8,12 +8,11 @@
 
 // The client part, under the lock: entries, client extension flags, version flags cleared.
 static int LoadClient(void) {
+    GlBindSystemSetVersion(&GlBindEGLApi, 0, 0);
     if (!GlBindSystemResolveAll(&GlBindEGLApi) || eglQueryString == NULL) {
-        GlBindSystemSetVersion(&GlBindEGLApi, 0, 0);
         GlBindSystemSetExtensions(&GlBindEGLApi, NULL, NULL);
         return 0;
     }
-    GlBindSystemSetVersion(&GlBindEGLApi, 0, 0);
     // Null, with EGL_BAD_DISPLAY, where the library has no client extensions.
     GlBindSystemSetExtensions(&GlBindEGLApi, eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), NULL);
     return 1;

@@ -38,7 +38,7 @@ static int HasWord(const char* list, const char* name) {
 }
 
 int GlBindSystemResolveAll(const GlBindSystemApi* api) {
-    // Opened once per process and never closed: the table points into it.
+    // Never closed, since the table points into it; opening it again gives the same handle.
     void* library = dlopen(api->Library, RTLD_NOW | RTLD_GLOBAL);
     if (library == NULL) {
         return 0;
