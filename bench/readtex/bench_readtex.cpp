@@ -25,6 +25,8 @@
 #include <string>     // std::string
 #include <vector>     // std::vector
 
+using namespace glintwork; // the decoder's names
+
 namespace {
 
 // ---- Types ------------------------------------------------------------------

@@ -11,19 +11,23 @@
 #include <cstring> // std::memcpy
 #include <memory>  // std::unique_ptr
 
+namespace glintwork {
+
 // ---- Internal helpers -------------------------------------------------------
 
 namespace {
 
-bool PixelFormatFor(std::int32_t componentCount, GLenum& format) {
-    if (componentCount == 3) {
-        format = GL_RGB;
-    } else if (componentCount == 4) {
-        format = GL_RGBA;
-    } else {
-        return false;
-    }
-    return true;
+enum class Loader { Mipmaps, Rgb, Yuv };
+
+constexpr const char* NameOf(Loader loader) {
+    return loader == Loader::Mipmaps ? "LoadRGBMipmaps"
+           : loader == Loader::Rgb   ? "LoadRGBImage"
+                                     : "LoadYUVImage";
+}
+
+// The format of an image that the loaders' header check has taken.
+GLenum PixelFormatOf(const DecodedImage& image) {
+    return image.componentCount == 4 ? GL_RGBA : GL_RGB;
 }
 
 // The power of two nearest to value (at least 1), 1.5 times a power rounding
@@ -49,7 +53,7 @@ bool FitsGluOrReport(const RawImageReader& raw) {
     const std::uint64_t width = raw.sizeX;
     const std::uint64_t height = raw.sizeY;
     const std::uint64_t channels = raw.channels;
-    if ((channels != 3 && channels != 4) || width == 0 || height == 0) {
+    if (width == 0 || height == 0) {
         return true;
     }
     const std::uint64_t rowBytes = (channels * width + 3) / 4 * 4;
@@ -65,10 +69,25 @@ bool FitsGluOrReport(const RawImageReader& raw) {
     return false;
 }
 
-void ReportComponentCount(const char* loader, std::int32_t componentCount) {
-    std::fprintf(stderr, "Error in %s %d-component images not implemented\n", loader,
-                 static_cast<int>(componentCount));
-    std::fflush(stderr);
+// Every loader's check of the header, before any pixel is read: three or four
+// channels, within the ImageLimits in force, and for the mipmaps within GLU's
+// range. Each refusal writes its own message.
+template <Loader L> bool AcceptOrReport(const RawImageReader& raw, const char* fileName) {
+    if (raw.channels != 3 && raw.channels != 4) {
+        std::fprintf(stderr, "Error in %s %d-component images not implemented\n", NameOf(L),
+                     int{raw.channels});
+        std::fflush(stderr);
+        return false;
+    }
+    const ImageLimits limits = GetImageLimits();
+    if (!WithinImageLimits(raw.sizeX, raw.sizeY, limits)) {
+        std::fprintf(stderr, "Error in %s %s: %ux%u image exceeds the limit of %llu pixels\n",
+                     NameOf(L), fileName, unsigned{raw.sizeX}, unsigned{raw.sizeY},
+                     static_cast<unsigned long long>(limits.maxPixels));
+        std::fflush(stderr);
+        return false;
+    }
+    return L != Loader::Mipmaps || FitsGluOrReport(raw);
 }
 
 // Clamps to [0, 254] and truncates toward zero.
@@ -99,17 +118,14 @@ GLushort YCbCrWord(const std::uint8_t* pixel, bool oddColumn) {
 
 GLboolean LoadRGBMipmaps(const char* fileName, GLenum target, GLint internalFormat, GLint& width,
                          GLint& height) {
-    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName, FitsGluOrReport);
+    const std::unique_ptr<DecodedImage> image =
+        RawImageReadAll(fileName, AcceptOrReport<Loader::Mipmaps>);
     if (!image) {
         return GL_FALSE;
     }
-    GLenum format = 0;
-    if (!PixelFormatFor(image->componentCount, format)) {
-        ReportComponentCount("LoadRGBMipmaps", image->componentCount);
-        return GL_FALSE;
-    }
-    const GLint status = gluBuild2DMipmaps(target, internalFormat, image->width, image->height,
-                                           format, GL_UNSIGNED_BYTE, image->pixels.get());
+    const GLint status =
+        gluBuild2DMipmaps(target, internalFormat, image->width, image->height,
+                          PixelFormatOf(*image), GL_UNSIGNED_BYTE, image->pixels.get());
     width = image->width;
     height = image->height;
     return status == 0 ? GL_TRUE : GL_FALSE;
@@ -123,16 +139,12 @@ GLboolean LoadRGBMipmaps2D(const char* fileName, GLint internalFormat) {
 
 ImageBuffer<GLubyte> LoadRGBImage(const char* fileName, GLint& width, GLint& height,
                                   GLenum& format) {
-    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName);
+    const std::unique_ptr<DecodedImage> image =
+        RawImageReadAll(fileName, AcceptOrReport<Loader::Rgb>);
     if (!image) {
         return nullptr;
     }
-    GLenum chosen = 0;
-    if (!PixelFormatFor(image->componentCount, chosen)) {
-        ReportComponentCount("LoadRGBImage", image->componentCount);
-        return nullptr;
-    }
-    format = chosen;
+    format = PixelFormatOf(*image);
     width = image->width;
     height = image->height;
     const std::uint64_t bytes = std::uint64_t(image->componentCount) * std::uint64_t(image->width) *
@@ -145,13 +157,9 @@ ImageBuffer<GLubyte> LoadRGBImage(const char* fileName, GLint& width, GLint& hei
 }
 
 ImageBuffer<GLushort> LoadYUVImage(const char* fileName, GLint& width, GLint& height) {
-    const std::unique_ptr<DecodedImage> image = RawImageReadAll(fileName);
+    const std::unique_ptr<DecodedImage> image =
+        RawImageReadAll(fileName, AcceptOrReport<Loader::Yuv>);
     if (!image) {
-        return nullptr;
-    }
-    GLenum format = 0;
-    if (!PixelFormatFor(image->componentCount, format)) {
-        ReportComponentCount("LoadYUVImage", image->componentCount);
         return nullptr;
     }
     width = image->width;
@@ -172,3 +180,5 @@ ImageBuffer<GLushort> LoadYUVImage(const char* fileName, GLint& width, GLint& he
     }
     return words;
 }
+
+} // namespace glintwork

@@ -19,7 +19,10 @@
 #include <cstdlib>   // std::free
 #include <cstring>   // std::strrchr, std::memcpy, std::memset
 #include <limits>    // std::numeric_limits
+#include <mutex>     // std::mutex, std::lock_guard
 #include <new>       // std::bad_alloc
+
+namespace glintwork {
 
 // ---- Types ------------------------------------------------------------------
 
@@ -45,6 +48,10 @@ constexpr const char* OutOfMemory = "Out of memory!\n";
 // rows, this many bytes at a time.
 constexpr std::size_t PrefaultMinimum = std::size_t{1} << 20;
 constexpr std::uintptr_t PrefaultBlock = std::uintptr_t{4} << 20;
+
+// The limits in force, behind their lock: loads on several threads read them.
+std::mutex limitsLock;
+ImageLimits limitsInForce{DefaultMaxImagePixels};
 
 void WriteError(const char* text) {
     std::fputs(text, stderr);
@@ -347,6 +354,23 @@ bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
 
 // ---- Public functions -------------------------------------------------------
 
+ImageLimits GetImageLimits() {
+    const std::lock_guard<std::mutex> hold(limitsLock);
+    return limitsInForce;
+}
+
+ImageLimits SetImageLimits(const ImageLimits& limits) {
+    const std::lock_guard<std::mutex> hold(limitsLock);
+    const ImageLimits previous = limitsInForce;
+    limitsInForce = limits;
+    return previous;
+}
+
+bool WithinImageLimits(std::uint64_t width, std::uint64_t height, const ImageLimits& limits) {
+    // A division, not a product, so that no pair of sides can wrap.
+    return limits.maxPixels == 0 || width == 0 || height <= limits.maxPixels / width;
+}
+
 void ImageBufferFree::operator()(void* block) const noexcept {
     std::free(block);
 }
@@ -407,13 +431,16 @@ std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName) {
 }
 
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
-                                              bool (*accept)(const RawImageReader& raw)) {
+                                              bool (*accept)(const RawImageReader& raw,
+                                                             const char* fileName)) {
     std::unique_ptr<RawImageReader> raw = RawImageOpen(fileName);
     if (!raw) {
         WriteError("File not found\n");
         return nullptr;
     }
-    if (accept && !accept(*raw)) {
+    // No channels, no row to read and so none to fail: without this a 12-byte
+    // header would have up to 16 GiB allocated and filled with zeros.
+    if ((accept && !accept(*raw, fileName)) || raw->channels == 0) {
         RawImageRelease(std::move(raw));
         return nullptr;
     }
@@ -443,3 +470,5 @@ std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
     }
     return image;
 }
+
+} // namespace glintwork

@@ -16,10 +16,16 @@
 #include <limits>    // std::numeric_limits
 #include <memory>    // std::unique_ptr
 
+#include "util/export.h" // GLINTWORK_SGIIMAGE_API
+
+// Everything here is in namespace glintwork, so that it cannot clash with the
+// names of a program's other libraries.
+namespace glintwork {
+
 // ---- Types ------------------------------------------------------------------
 
 // Releases memory that the image library obtained from the C allocator.
-struct ImageBufferFree {
+struct GLINTWORK_SGIIMAGE_API ImageBufferFree {
     void operator()(void* block) const noexcept;
 };
 
@@ -27,7 +33,7 @@ struct ImageBufferFree {
 template <class T> using ImageBuffer = std::unique_ptr<T[], ImageBufferFree>;
 
 // Closes the file a reader holds.
-struct ImageFileClose {
+struct GLINTWORK_SGIIMAGE_API ImageFileClose {
     void operator()(std::FILE* stream) const noexcept;
 };
 
@@ -67,7 +73,31 @@ struct DecodedImage {
     ImageBuffer<std::uint8_t> pixels;
 };
 
+// Limits on the images that the loaders of readtex.h (and other decoders built
+// on this library) take, checked from the header before any pixel is read, so
+// that a small file cannot make them allocate gigabytes. Process-wide: read
+// with GetImageLimits, changed with SetImageLimits.
+struct ImageLimits {
+    // The most pixels (width x height) an image may have; 0 lifts the limit.
+    std::uint64_t maxPixels;
+};
+
+// The default pixel limit, 8192 x 8192 (64 Mi pixels): a 256 MiB RGBA decode,
+// at or beyond the largest texture side of common GL implementations.
+constexpr std::uint64_t DefaultMaxImagePixels = std::uint64_t{8192} * 8192;
+
 // ---- Public functions -------------------------------------------------------
+
+// The limits in force; {DefaultMaxImagePixels} until a program changes them.
+GLINTWORK_SGIIMAGE_API ImageLimits GetImageLimits();
+
+// Puts limits in force for the loads that start after it (from any thread)
+// and gives the ones it replaced.
+GLINTWORK_SGIIMAGE_API ImageLimits SetImageLimits(const ImageLimits& limits);
+
+// Whether an image of width x height pixels is within limits.
+GLINTWORK_SGIIMAGE_API bool WithinImageLimits(std::uint64_t width, std::uint64_t height,
+                                              const ImageLimits& limits);
 
 // A C-allocator block of count elements of T (zero-filled when zeroed) that an
 // ImageBuffer frees, or null when the allocation fails or count does not fit
@@ -86,7 +116,7 @@ template <class T> ImageBuffer<T> AllocateImageBuffer(std::uint64_t count, bool 
 // allocates the row buffers. Gives null after writing what went wrong. Only a
 // regular file opens: anything else at a name counts as a failed open of it
 // (errno EISDIR for a directory, EINVAL for the rest), without blocking.
-std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName);
+GLINTWORK_SGIIMAGE_API std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName);
 
 // Reads row y of channel z into buffer, which holds at least 256 * sizeX
 // bytes; the first sizeX bytes are the row. A run-length encoded row that
@@ -94,22 +124,27 @@ std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName);
 // without a message, on a short read, on a row or channel outside the image,
 // and on a packed row longer than 256 * sizeX, decoding to more than that, or
 // lacking its end marker; the buffer may then be partly written.
-bool RawImageGetRow(RawImageReader& raw, std::uint8_t* buffer, int y, int z);
+GLINTWORK_SGIIMAGE_API bool RawImageGetRow(RawImageReader& raw, std::uint8_t* buffer, int y, int z);
 
 // Closes the file and frees the reader with everything it holds.
-void RawImageRelease(std::unique_ptr<RawImageReader> raw);
+GLINTWORK_SGIIMAGE_API void RawImageRelease(std::unique_ptr<RawImageReader> raw);
 
 // Reads the whole file into a DecodedImage, or gives null after writing what
 // went wrong ("File not found\n" after every failure to open, nothing of its
-// own for a failed row). An image of any channel count is given; the loaders
-// of readtex.h take three or four.
-std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName);
+// own for a failed row). An image of one channel or more is given; the
+// loaders of readtex.h take three or four. A file of no channels has no row
+// to read and gives none, silently as a failed row, before the pixel buffer
+// is allocated. ImageLimits do not apply here.
+GLINTWORK_SGIIMAGE_API std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName);
 
 // RawImageReadAll that first shows the opened reader (header read, tables
-// too for RLE files) to accept: when it gives false, the reader is released
-// and none given before the pixel buffer is allocated; accept writes its own
-// message. A null accept takes every file.
-std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
-                                              bool (*accept)(const RawImageReader& raw));
+// too for RLE files) and fileName to accept: when it gives false, the reader
+// is released and none given before the pixel buffer is allocated; accept
+// writes its own message. A null accept takes every file.
+GLINTWORK_SGIIMAGE_API std::unique_ptr<DecodedImage>
+RawImageReadAll(const char* fileName,
+                bool (*accept)(const RawImageReader& raw, const char* fileName));
+
+} // namespace glintwork
 
 #endif // GLINTWORK_UTIL_SGI_IMAGE_H

@@ -21,6 +21,8 @@
 #include <cstring> // std::strrchr
 #include <string>  // the texture path
 
+using glintwork::LoadRGBMipmaps2D;
+
 static_assert(sizeof(GLuint) == sizeof(unsigned int), "texture and list names are GLuint");
 
 // ---- Types ------------------------------------------------------------------

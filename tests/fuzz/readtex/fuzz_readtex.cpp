@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target of the SGI image reader: the input is written as a file and
 // read through RawImageReadAll, LoadRGBImage, LoadYUVImage and LoadRGBMipmaps.
-// A result must agree with the header it came from, and the channels that an
-// image of fewer than three lacks must read as 0. gluBuild2DMipmaps is a
-// stand-in here (libGLU is not linked) that checks what it is given the way
-// GLU's int arithmetic and its reads would use it.
+// Every header reaches them: the loaders' default ImageLimits, as a program
+// gets them, keep memory bounded, and the reader is given the same limit
+// through its accept hook. A result must agree with the header it came from,
+// a file of no channels gives none, and the channels that an image of fewer
+// than three lacks must read as 0. gluBuild2DMipmaps is a stand-in here
+// (libGLU is not linked) that checks what it is given the way GLU's int
+// arithmetic and its reads would use it.
 #include "util/readtex.h"
 
 #include <GL/glu.h> // gluBuild2DMipmaps, GLU_INVALID_VALUE
@@ -18,20 +21,11 @@
 #include <cstdlib> // std::abort, std::getenv
 #include <string>  // std::string
 
+using namespace glintwork; // the reader's and the loaders' names
+
 // ---- Internal helpers -------------------------------------------------------
 
 namespace {
-
-// Headers beyond these are skipped: a valid RLE file of a few kilobytes can
-// describe a 16 GiB image, which trips the fuzzer's memory limit; wide rows
-// make every run allocate five 256-row buffers of up to 16 MiB; and every row
-// costs a seek and a read, so 65535 empty rows take a second. None of them
-// reaches code that smaller sizes do not. Three- and four-channel headers
-// beyond GLU's range are the exception: they go to the mipmap loader alone,
-// which must refuse them before it allocates the pixels.
-constexpr std::uint64_t MaxPixelBuffer = std::uint64_t{64} << 20;
-constexpr std::uint16_t MaxWidth = 4096;
-constexpr std::uint16_t MaxHeight = 1024;
 
 // One scratch file per fuzzing process, on a memory file system when there is one.
 const std::string& ScratchPath() {
@@ -78,6 +72,11 @@ bool WithinGlu(std::uint64_t width, std::uint64_t height, std::uint64_t channels
            channels * NearestPower(width) * NearestPower(height) <= INT_MAX;
 }
 
+// The reader's accept hook: the loaders' pixel limit, without their messages.
+bool WithinLimits(const RawImageReader& raw, const char*) {
+    return WithinImageLimits(raw.sizeX, raw.sizeY, GetImageLimits());
+}
+
 } // namespace
 
 // ---- Public functions -------------------------------------------------------
@@ -102,48 +101,31 @@ extern "C" GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalForma
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    bool beyondGlu = false;
-    if (size >= 12) {
-        const std::uint16_t width = Field(data, 6), height = Field(data, 8);
-        const std::uint16_t channels = Field(data, 10);
-        const std::uint64_t pixelBuffer =
-            (4 * std::uint64_t{width} + 4) * (std::uint64_t{height} + 1);
-        if (pixelBuffer > MaxPixelBuffer || width > MaxWidth || height > MaxHeight) {
-            beyondGlu = (channels == 3 || channels == 4) && !WithinGlu(width, height, channels);
-            if (!beyondGlu) {
-                return -1; // not added to the corpus
-            }
-        }
-    }
     const std::string& path = ScratchPath();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     Require(file && std::fwrite(data, 1, size, file) == size);
     std::fclose(file);
 
-    GLint width = -1, height = -1;
-    if (!beyondGlu) {
-        if (const auto image = RawImageReadAll(path.c_str())) {
-            Require(size >= 12 && image->width == Field(data, 6) &&
-                    image->height == Field(data, 8) && image->componentCount == Field(data, 10));
-            // The channels that an image of fewer than three lacks are 0.
-            const std::size_t pixels = std::size_t(image->width) * std::size_t(image->height);
-            for (std::size_t i = 0; image->componentCount < 3 && i < pixels; ++i) {
-                for (int z = image->componentCount; z < 3; ++z) {
-                    Require(image->pixels[3 * i + std::size_t(z)] == 0);
-                }
+    if (const auto image = RawImageReadAll(path.c_str(), WithinLimits)) {
+        Require(size >= 12 && image->width == Field(data, 6) && image->height == Field(data, 8) &&
+                image->componentCount == Field(data, 10) && image->componentCount > 0);
+        // The channels that an image of fewer than three lacks are 0.
+        const std::size_t pixels = std::size_t(image->width) * std::size_t(image->height);
+        for (std::size_t i = 0; image->componentCount < 3 && i < pixels; ++i) {
+            for (int z = image->componentCount; z < 3; ++z) {
+                Require(image->pixels[3 * i + std::size_t(z)] == 0);
             }
         }
-        GLenum format = 0;
-        if (LoadRGBImage(path.c_str(), width, height, format)) {
-            Require(format == (Field(data, 10) == 4 ? GL_RGBA : GL_RGB));
-        }
-        LoadYUVImage(path.c_str(), width, height);
-        width = height = -1;
     }
+    GLint width = -1, height = -1;
+    GLenum format = 0;
+    if (LoadRGBImage(path.c_str(), width, height, format)) {
+        Require(format == (Field(data, 10) == 4 ? GL_RGBA : GL_RGB));
+    }
+    LoadYUVImage(path.c_str(), width, height);
+    width = height = -1;
     if (LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height)) {
         Require(width == Field(data, 6) && height == Field(data, 8));
-    } else if (beyondGlu) {
-        Require(width == -1 && height == -1);
     }
     return 0;
 }

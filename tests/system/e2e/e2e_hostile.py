@@ -9,9 +9,10 @@ than the configured texture path expects (a staged or moved tree) and run
 from a folder without the texture, it must find the texture of its own
 installation, silently, also past a FIFO in the working directory; without
 that texture it reports the configured path as ever. A crafted texture in the
-working directory, well under 1 MB but describing an image beyond what GLU's
-mipmap builder can size, must end start-up with the texture error and
-status 1, not a crash.
+working directory, well under 1 MB but describing an image of 16384 x 16384
+pixels or more (beyond the loader's pixel limit, or of one channel), must end
+start-up with the texture error and status 1, not a crash, and the program's
+peak resident memory must stay under 256 MB.
 
 Usage: e2e_hostile.py PROGRAM REFLECT_RGB CASE [BINDIR DATADIR]
 Cases: stdin-closed, stdout-closed, stderr-closed, stdout-full, crafted-texture,
@@ -151,17 +152,58 @@ def shared_row_rle(side, channels):
         struct.pack(f">{entries}I", *([len(row)] * entries)) + bytes(row)
 
 
+PEAK_LIMIT_KIB = 256 * 1024
+CRAFTED = [  # (side, channels, what standard error must hold)
+    (26755, 3, "26755x26755 image exceeds the limit of 67108864 pixels"),
+    (16384, 4, "16384x16384 image exceeds the limit of 67108864 pixels"),
+    (16384, 1, "Error in LoadRGBMipmaps 1-component images not implemented"),
+]
+
+
+def run_to_end(argv, cwd, env, out_path, err_path, timeout):
+    """Runs argv to its end; returns its exit status (None when it was still
+    running after timeout seconds, then killed) and its peak resident KiB."""
+    with open(out_path, "w") as out, open(err_path, "w") as err:
+        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdout=out, stderr=err,
+                                stdin=subprocess.DEVNULL)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            proc.returncode = os.waitstatus_to_exitcode(status)  # Popen must not reap it again
+            return proc.returncode, usage.ru_maxrss
+        time.sleep(0.05)
+    with open(f"/proc/{proc.pid}/status") as f:
+        peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+    proc.kill()
+    proc.wait()
+    return None, peak
+
+
 def run_crafted(session, program, folder):
     problems = []
-    with open(os.path.join(folder, "reflect.rgb"), "wb") as f:
-        f.write(shared_row_rle(26755, 3))
-    res = subprocess.run([program], cwd=folder, env=session.env, capture_output=True, text=True,
-                         timeout=60)
-    want = f"Error: couldn't load texture image file {CONFIGURED_TEXTURE}\n"
-    if res.returncode != 1 or res.stdout != want:
-        problems.append(f"status {res.returncode}, output {res.stdout!r}")
-    if "26755x26755 3-component image too large for gluBuild2DMipmaps" not in res.stderr:
-        problems.append(f"standard error {res.stderr!r}")
+    out_path, err_path = os.path.join(folder, "out.txt"), os.path.join(folder, "err.txt")
+    for side, channels, message in CRAFTED:
+        what = f"{side}x{side}x{channels}"
+        with open(os.path.join(folder, "reflect.rgb"), "wb") as f:
+            f.write(shared_row_rle(side, channels))
+        status, peak = run_to_end([program], folder, session.env, out_path, err_path, 60)
+        with open(out_path) as f:
+            out = f.read()
+        with open(err_path) as f:
+            err = f.read()
+        if status is None:
+            problems.append(f"{what}: still running after 60 s, peak resident memory "
+                            f"{peak // 1024} MiB")
+            continue
+        want = f"Error: couldn't load texture image file {CONFIGURED_TEXTURE}\n"
+        if status != 1 or out != want:
+            problems.append(f"{what}: status {status}, output {out!r}")
+        if message not in err:
+            problems.append(f"{what}: standard error {err!r}")
+        if peak >= PEAK_LIMIT_KIB:
+            problems.append(f"{what}: peak resident memory {peak // 1024} MiB, not under 256")
+        print(f"{what}: status {status}, peak resident memory {peak / 1024:.1f} MiB")
     return problems
 
 

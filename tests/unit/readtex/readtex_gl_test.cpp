@@ -18,6 +18,8 @@
 #include <string>  // std::string, std::to_string
 #include <vector>  // std::vector
 
+using namespace glintwork; // the loaders' names
+
 namespace {
 
 constexpr int SkipStatus = 77;
@@ -82,7 +84,9 @@ TEST_F(MipmapTest, NoRowsFailsInGluWithTheSizesStored) {
 
 // A file of well under 1 MB whose rows all share one packed row can describe an image whose
 // size gluBuild2DMipmaps computes past int's range: it used to read out of bounds there.
+// The default pixel limit refuses these first; a program that lifts it meets GLU's check.
 TEST_F(MipmapTest, RefusesImagesTooLargeForGluWithoutCallingIt) {
+    const ImageLimits saved = SetImageLimits({0});
     struct Case {
         std::uint16_t side, channels;
     };
@@ -104,6 +108,7 @@ TEST_F(MipmapTest, RefusesImagesTooLargeForGluWithoutCallingIt) {
         EXPECT_EQ(width, -1);
         EXPECT_EQ(height, -1);
     }
+    SetImageLimits(saved);
 }
 
 TEST_F(MipmapTest, TheBuildsReflectionImageLoads) {

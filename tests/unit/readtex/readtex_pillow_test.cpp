@@ -19,6 +19,8 @@
 #include <string>   // std::string
 #include <vector>   // std::vector
 
+using namespace glintwork; // the decoder's names
+
 namespace {
 
 constexpr int SkipStatus = 77;

@@ -5,16 +5,21 @@
 // context in readtex_gl_test.cpp).
 #include "util/readtex.h"
 
+#include "peak_memory.h"           // ResetPeakResident, PeakResidentMiB
 #include "support/image_fixture.h" // TempDirTest, StderrCapture, ExpectedPixels, LimitAddressSpace
-#include "sgi_write.h"             // SgiImage, EncodeSgi, SgiHeader
+#include "sgi_write.h"             // SgiImage, EncodeSgi, SgiHeader, EncodeSgiSharedRow
 
 #include <gtest/gtest.h> // TEST_F, EXPECT_*
 
-#include <cstdint>    // std::uint8_t, std::uint16_t
+#include <algorithm>  // std::min
+#include <cstdint>    // std::uint8_t, std::uint16_t, std::uint64_t
+#include <cstdio>     // std::fprintf
 #include <cstdlib>    // std::exit
 #include <filesystem> // std::filesystem::resize_file
 #include <string>     // std::string, std::to_string
 #include <vector>     // std::vector
+
+using namespace glintwork; // the loaders' names
 
 namespace {
 
@@ -31,6 +36,59 @@ SgiImage SolidImage(std::uint16_t width, std::uint16_t height, const Bytes& colo
         }
     }
     return image;
+}
+
+// Puts limits in force for a test's scope.
+class LimitsInForce {
+  public:
+    explicit LimitsInForce(const ImageLimits& limits) : saved_(SetImageLimits(limits)) {}
+    ~LimitsInForce() { SetImageLimits(saved_); }
+    LimitsInForce(const LimitsInForce&) = delete;
+    LimitsInForce& operator=(const LimitsInForce&) = delete;
+
+  private:
+    ImageLimits saved_;
+};
+
+// The three loaders on path, each with its outputs preset to markers: true
+// when each refused with the message expected (where "%s" stands for the
+// loader's name) and left its outputs alone.
+::testing::AssertionResult EveryLoaderRefuses(const std::string& path, const std::string& messages,
+                                              const std::string& errPath) {
+    auto expected = [&messages](const char* loader) {
+        std::string text = messages;
+        const std::size_t at = text.find("%s");
+        return at == std::string::npos ? text : text.replace(at, 2, loader);
+    };
+    GLint width = -7, height = -7;
+    GLenum format = 0xBEEF;
+    std::string got[3];
+    bool refused = true;
+    {
+        StderrCapture err(errPath);
+        refused &= !LoadRGBImage(path.c_str(), width, height, format);
+        got[0] = err.Text();
+    }
+    {
+        StderrCapture err(errPath);
+        refused &= !LoadYUVImage(path.c_str(), width, height);
+        got[1] = err.Text();
+    }
+    {
+        StderrCapture err(errPath);
+        refused &= !LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height);
+        got[2] = err.Text();
+    }
+    const char* names[3] = {"LoadRGBImage", "LoadYUVImage", "LoadRGBMipmaps"};
+    for (int i = 0; i < 3; ++i) {
+        if (got[i] != expected(names[i])) {
+            return ::testing::AssertionFailure() << names[i] << " wrote '" << got[i] << "'";
+        }
+    }
+    if (!refused || width != -7 || height != -7 || format != 0xBEEFu) {
+        return ::testing::AssertionFailure() << "a loader took the file or changed its outputs";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // ---- Loaders -------------------------------------------------------------------
@@ -70,8 +128,8 @@ TEST_F(TempDirTest, LoadersWithNoRowsStoreTheSizes) {
 }
 
 // Every loader rejects images of 0, 1, 2 and 5 channels with its own message
-// (the reader gives them, RLE and verbatim alike) and leaves its outputs
-// alone; a missing file leaves them alone too, after the reader's messages.
+// (RLE and verbatim alike) and leaves its outputs alone; a missing file leaves them alone too,
+// after the reader's messages.
 TEST_F(TempDirTest, LoadersRejectOtherChannelCountsLeavingOutputsAlone) {
     struct Case {
         std::string path;
@@ -90,33 +148,82 @@ TEST_F(TempDirTest, LoadersRejectOtherChannelCountsLeavingOutputsAlone) {
     }
     const std::string missing = PathOf("missing.rgb");
     cases.push_back({missing, missing + ": No such file or directory\nFile not found\n"});
-    auto expected = [](const Case& c, const std::string& loader) {
-        std::string text = c.messages;
-        const std::size_t at = text.find("%s");
-        return at == std::string::npos ? text : text.replace(at, 2, loader);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(EveryLoaderRefuses(c.path, c.messages, PathOf("err"))) << c.path;
+    }
+}
+
+// The loaders judge the header before any pixel buffer exists: the channel
+// count first (whatever the count), then the pixel limit. These files of
+// under 1 MB decode to 16384 x 16384 images (every table entry points at one
+// short packed row); reading them once took the demo to 859 MB (one channel)
+// and 3.9 GB (four). The address-space limit only keeps a regression from
+// taking the machine's memory.
+TEST_F(TempDirTest, LoadersRefuseFromTheHeaderInBoundedMemory) {
+    Bytes row;
+    for (std::size_t left = 16384; left > 0;) {
+        const std::size_t count = std::min<std::size_t>(127, left);
+        row.push_back(static_cast<std::uint8_t>(count));
+        row.push_back(static_cast<std::uint8_t>(left / 1000));
+        left -= count;
+    }
+    row.push_back(0);
+    for (const std::uint16_t channels : {1, 2, 4, 5}) {
+        const std::string path = WriteFixture(std::to_string(channels) + "-bomb.rgb",
+                                              EncodeSgiSharedRow(16384, 16384, channels, row));
+        const std::string messages =
+            channels == 4
+                ? "Error in %s " + path +
+                      ": 16384x16384 image exceeds the limit of 67108864 pixels\n"
+                : "Error in %s " + std::to_string(channels) + "-component images not implemented\n";
+        EXPECT_EXIT(
+            {
+#ifndef GLINTWORK_TEST_ASAN
+                LimitAddressSpace(rlim_t{2} << 30);
+#endif
+                ResetPeakResident();
+                const testing::AssertionResult refused =
+                    EveryLoaderRefuses(path, messages, PathOf("err"));
+                const std::uint64_t peak = PeakResidentMiB();
+                std::fprintf(stderr, "%s; peak %llu MiB", refused ? "refused" : refused.message(),
+                             static_cast<unsigned long long>(peak));
+                std::exit(refused && peak < 64 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << channels << " channels";
+    }
+}
+
+// The pixel limit at its edges, by default and as a program sets it: a size
+// within it goes on to read the rows (which a header-only file lacks, so the
+// loaders fail silently); one beyond it is refused with the file's name.
+TEST_F(TempDirTest, LoadersApplyThePixelLimitInForce) {
+    struct Case {
+        std::uint64_t maxPixels;
+        std::uint16_t width, height, channels;
+        bool within;
+    };
+    const Case cases[] = {
+        {DefaultMaxImagePixels, 8192, 8192, 4, true},
+        {DefaultMaxImagePixels, 8193, 8192, 4, false},
+        {DefaultMaxImagePixels, 65535, 1024, 3, true},
+        {DefaultMaxImagePixels, 65535, 1025, 3, false},
+        {100, 10, 10, 3, true},
+        {100, 11, 10, 3, false},
+        {100, 100, 1, 4, true},
+        {100, 101, 1, 4, false},
     };
     for (const Case& c : cases) {
-        GLint width = -7, height = -7;
-        GLenum format = 0xBEEF;
-        {
-            StderrCapture err(PathOf("err"));
-            EXPECT_FALSE(LoadRGBImage(c.path.c_str(), width, height, format));
-            EXPECT_EQ(err.Text(), expected(c, "LoadRGBImage"));
-        }
-        {
-            StderrCapture err(PathOf("err"));
-            EXPECT_FALSE(LoadYUVImage(c.path.c_str(), width, height));
-            EXPECT_EQ(err.Text(), expected(c, "LoadYUVImage"));
-        }
-        {
-            StderrCapture err(PathOf("err"));
-            EXPECT_EQ(LoadRGBMipmaps(c.path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height),
-                      GL_FALSE);
-            EXPECT_EQ(err.Text(), expected(c, "LoadRGBMipmaps"));
-        }
-        EXPECT_EQ(width, -7) << c.path;
-        EXPECT_EQ(height, -7) << c.path;
-        EXPECT_EQ(format, 0xBEEFu) << c.path;
+        const LimitsInForce limits({c.maxPixels});
+        const std::string path = WriteFixture(
+            "header.rgb", SgiHeader(c.width, c.height, c.channels, SgiLayout::Verbatim));
+        const std::string messages =
+            c.within ? ""
+                     : "Error in %s " + path + ": " + std::to_string(c.width) + "x" +
+                           std::to_string(c.height) + " image exceeds the limit of " +
+                           std::to_string(c.maxPixels) + " pixels\n";
+        EXPECT_TRUE(EveryLoaderRefuses(path, messages, PathOf("err")))
+            << c.width << "x" << c.height << " against " << c.maxPixels;
     }
 }
 
@@ -125,8 +232,10 @@ TEST_F(TempDirTest, LoadersRejectOtherChannelCountsLeavingOutputsAlone) {
 // power-of-two image it may scale to (each side to the nearer power, 1.5
 // rounding up) both stay within 2^30, half of int's range. Refused sizes give
 // a message of their own and leave the outputs alone; taken ones go on to
-// read the rows, which a header-only file lacks.
+// read the rows, which a header-only file lacks. The default pixel limit
+// refuses all of these sizes first; a program that lifts it meets GLU's check.
 TEST_F(TempDirTest, MipmapLoaderRefusesSizesBeyondGlusRange) {
+    const LimitsInForce lifted({0});
     struct Case {
         std::uint16_t width, height, channels;
         bool taken;
@@ -214,19 +323,32 @@ TEST_F(TempDirTest, MipmapLoaderRefusesBeforeThePixelBuffer) {
     GTEST_SKIP() << "an address-space limit breaks AddressSanitizer's shadow memory";
 #else
     // A 16 GiB pixel buffer that 1 GiB of room cannot hold: reading the file
-    // would say "Out of memory!", the header check says why instead.
+    // would say "Out of memory!", the header checks say why instead: the
+    // pixel limit, and with it lifted GLU's range.
     const std::string path =
         WriteFixture("huge.rgb", SgiHeader(65535, 65535, 3, SgiLayout::Verbatim));
-    EXPECT_EXIT(
-        {
-            LimitAddressSpace(rlim_t{1} << 30);
-            GLint width = 0;
-            GLint height = 0;
-            std::exit(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height) ? 1 : 0);
-        },
-        testing::ExitedWithCode(0),
-        "^Error in LoadRGBMipmaps 65535x65535 3-component image too large for "
-        "gluBuild2DMipmaps\n$");
+    struct Case {
+        std::uint64_t maxPixels;
+        std::string message;
+    };
+    const Case cases[] = {
+        {DefaultMaxImagePixels, "Error in LoadRGBMipmaps " + path +
+                                    ": 65535x65535 image exceeds the limit of 67108864 pixels\n"},
+        {0, "Error in LoadRGBMipmaps 65535x65535 3-component image too large for "
+            "gluBuild2DMipmaps\n"},
+    };
+    for (const Case& c : cases) {
+        const LimitsInForce limits({c.maxPixels});
+        EXPECT_EXIT(
+            {
+                LimitAddressSpace(rlim_t{1} << 30);
+                GLint width = 0;
+                GLint height = 0;
+                std::exit(LoadRGBMipmaps(path.c_str(), GL_TEXTURE_2D, GL_RGB, width, height) ? 1
+                                                                                             : 0);
+            },
+            testing::ExitedWithCode(0), "^" + c.message + "$");
+    }
 #endif
 }
 

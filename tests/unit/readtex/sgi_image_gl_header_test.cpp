@@ -15,6 +15,8 @@
 #include <string> // std::string
 #include <vector> // std::vector
 
+using namespace glintwork; // the decoder's names
+
 namespace {
 
 TEST_F(TempDirTest, DecoderAfterTheSystemGlHeaders) {

@@ -5,6 +5,7 @@
 // alone is linked: nothing here needs GL.
 #include "util/sgi_image.h"
 
+#include "peak_memory.h"           // ResetPeakResident, PeakResidentMiB
 #include "support/image_fixture.h" // TempDirTest, StderrCapture, ExpectedPixels, LimitAddressSpace
 #include "sgi_write.h"             // SgiImage, EncodeSgi, EncodeSgiPackedRows
 
@@ -17,9 +18,12 @@
 #include <cstdio>     // std::fprintf
 #include <cstdlib>    // std::exit
 #include <filesystem> // std::filesystem::current_path, std::filesystem::resize_file
+#include <limits>     // std::numeric_limits
 #include <ostream>    // std::ostream
 #include <string>     // std::string
 #include <vector>     // std::vector
+
+using namespace glintwork; // the decoder's names
 
 namespace {
 
@@ -214,7 +218,7 @@ TEST_F(TempDirTest, BrokenPackedRowsFailWithoutAMessage) {
 // The file's channels and zeros for those it lacks, with no read beyond its
 // rows or table entries: the files here end with their last row.
 TEST_F(TempDirTest, FewerThanThreeChannelsGiveZerosForTheOthers) {
-    for (std::uint16_t channels : {0, 1, 2}) {
+    for (std::uint16_t channels : {1, 2}) {
         for (SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
             const SgiImage image = MakePatternImage(3, 2, channels, 1);
             const std::string path = WriteFixture("few.rgb", EncodeSgi(image, layout));
@@ -225,6 +229,47 @@ TEST_F(TempDirTest, FewerThanThreeChannelsGiveZerosForTheOthers) {
             EXPECT_EQ(decoded->componentCount, channels);
             EXPECT_EQ(PixelsOf(*decoded), ExpectedPixels(image)) << channels << " channels";
         }
+    }
+}
+
+// A file of no channels has no row that could fail to read: it gives no image,
+// silently as a failed row does, before the pixel buffer exists. The 12-byte
+// headers here once had up to 16 GiB allocated and 12 GiB written. The
+// address-space limit only keeps a regression from taking the machine's memory.
+TEST_F(TempDirTest, NoChannelsGiveNoImageInBoundedMemory) {
+    struct Case {
+        std::uint16_t width, height;
+        SgiLayout layout;
+        std::size_t keep; // bytes of the file kept; 0: all of it
+    };
+    const Case cases[] = {
+        {65535, 65535, SgiLayout::Verbatim, 12}, {65535, 65535, SgiLayout::Rle, 12},
+        {16384, 16384, SgiLayout::Verbatim, 12}, {16384, 16384, SgiLayout::Rle, 512},
+        {3, 2, SgiLayout::Verbatim, 0},          {3, 2, SgiLayout::Rle, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes file = c.keep == 0 ? EncodeSgi(MakePatternImage(c.width, c.height, 0, 1), c.layout)
+                                 : SgiHeader(c.width, c.height, 0, c.layout);
+        if (c.keep != 0) {
+            file.resize(c.keep);
+        }
+        const std::string path = WriteFixture("none.rgb", file);
+        EXPECT_EXIT(
+            {
+#ifndef GLINTWORK_TEST_ASAN
+                LimitAddressSpace(rlim_t{2} << 30);
+#endif
+                ResetPeakResident();
+                StderrCapture err(PathOf("err"));
+                const bool image = RawImageReadAll(path.c_str()) != nullptr;
+                const std::string text = err.Text();
+                const std::uint64_t peak = PeakResidentMiB();
+                std::fprintf(stderr, "image %d, peak %llu MiB, messages '%s'", int{image},
+                             static_cast<unsigned long long>(peak), text.c_str());
+                std::exit(!image && text.empty() && peak < 64 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << c.width << "x" << c.height << (c.layout == SgiLayout::Rle ? " RLE" : " verbatim");
     }
 }
 
@@ -317,6 +362,50 @@ TEST_F(TempDirTest, OnlyRegularFilesOpenAndOthersFallBack) {
                 << kind.name << (baseThere ? ", base name in the working directory" : "")
                 << "; expected messages: " << messages;
         }
+    }
+}
+
+// ---- Limits -------------------------------------------------------------------
+
+TEST(ImageLimitsTest, DefaultIs8192Squared) {
+    EXPECT_EQ(GetImageLimits().maxPixels, std::uint64_t{67108864});
+}
+
+TEST(ImageLimitsTest, SetGivesThePreviousAndTheNewOnesHold) {
+    const ImageLimits saved = SetImageLimits({100});
+    EXPECT_EQ(saved.maxPixels, DefaultMaxImagePixels);
+    EXPECT_EQ(GetImageLimits().maxPixels, 100u);
+    EXPECT_EQ(SetImageLimits(saved).maxPixels, 100u);
+    EXPECT_EQ(GetImageLimits().maxPixels, DefaultMaxImagePixels);
+}
+
+TEST(ImageLimitsTest, PixelCountsAtAndAroundTheLimit) {
+    constexpr std::uint64_t Big = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        std::uint64_t width, height, maxPixels;
+        bool within;
+    };
+    const Case cases[] = {
+        {8192, 8192, DefaultMaxImagePixels, true},
+        {8193, 8192, DefaultMaxImagePixels, false},
+        {8192, 8193, DefaultMaxImagePixels, false},
+        {65535, 1024, DefaultMaxImagePixels, true},
+        {65535, 1025, DefaultMaxImagePixels, false},
+        {16384, 16384, DefaultMaxImagePixels, false},
+        {0, 65535, DefaultMaxImagePixels, true},
+        {65535, 0, DefaultMaxImagePixels, true},
+        {10, 10, 100, true},
+        {11, 10, 100, false},
+        {1, 100, 100, true},
+        {1, 101, 100, false},
+        {65535, 65535, 0, true}, // 0 lifts the limit
+        {Big, Big, 0, true},
+        {Big, 2, Big, false}, // products that would wrap
+        {2, Big / 2, Big, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithinImageLimits(c.width, c.height, {c.maxPixels}), c.within)
+            << c.width << "x" << c.height << " against " << c.maxPixels;
     }
 }
 

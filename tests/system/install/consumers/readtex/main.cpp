@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+using namespace glintwork; // the library's names
+
 int main(int argc, char** argv) {
     GLint width = 0, height = 0;
     GLenum format = 0;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+using namespace glintwork; // the library's names
+
 int main(int argc, char** argv) {
     const std::unique_ptr<DecodedImage> image = RawImageReadAll(argc > 1 ? argv[1] : "");
     if (!image) {
