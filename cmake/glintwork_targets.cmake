@@ -16,10 +16,20 @@
 #       with their path from src/ (see install.cmake); INCLUDES are further public include
 #       folders of the build tree. C_INTERFACE: the headers are C, so the C++ standard the
 #       sources need is not imposed on the library's users.
-#   glintwork_add_library(NAME SOURCES ... [PUBLIC ...] [PRIVATE ...] [TEST_ONLY])
+#   glintwork_add_library(NAME SOURCES ... [PUBLIC ...] [PRIVATE ...] [INCLUDES ...] [TEST_ONLY]
+#                         [ASSERTS])
 #       A static library of the project's own programs, never installed, reachable as
-#       glintwork::NAME. TEST_ONLY marks support code of the tests: it sees the tests/ folder, so
-#       its headers are included as "support/NAME.h".
+#       glintwork::NAME. INCLUDES are its public include folders. TEST_ONLY marks
+#       support code of the tests: it sees the tests/ folder, so its headers are included as
+#       "support/NAME.h". ASSERTS: its assertions stay on in every build type.
+#   glintwork_add_program(NAME SOURCES ... [LIBRARIES ...] [DEFINITIONS ...] [TEST] [ASSERTS]
+#                         [INSTALL])
+#       An executable: the demo, a tool, a benchmark or, with TEST, a test program, which sees the
+#       tests/ folder. INSTALL installs it into bin/. ASSERTS as above.
+#   glintwork_add_shared_test_library(NAME SOURCES ... [PRIVATE ...] [PRELOAD])
+#       A shared library the tests load, target NAME, never installed: a stand-in for a system
+#       library or, with PRELOAD, a library preloaded into the demo, built into lib/ of the build
+#       folder and never instrumented (a preloaded library loads before the sanitizer run-time).
 #   glintwork_add_gtest(NAME SOURCES ... [LIBRARIES ...] [PREFIX p] [LABELS ...]
 #                       [DEFINITIONS ...] [WORKING_DIRECTORY dir] [NO_MAIN])
 #       A GoogleTest program whose tests CTest lists one by one as PREFIX.Suite.Test.
@@ -32,6 +42,11 @@
 #                             [FIXTURES_SETUP name] [FIXTURES_REQUIRED name ...])
 #       A CTest test run by a script; exit status 77 means skipped. FIXTURES_SETUP makes it the
 #       test that prepares what the tests naming it in FIXTURES_REQUIRED use.
+#
+# Every target these make is compiled with the same flags (glintwork_target_flags below), and
+# nothing is set for the whole folder tree, so a project that adds ours keeps its own flags. The
+# fuzz targets keep their assertions, which are what they check. glintwork_check_targets(), at the
+# end of the top-level list file, stops the configure at a target made without a helper.
 
 include_guard(GLOBAL)
 
@@ -40,6 +55,39 @@ include_guard(GLOBAL)
 # its layout is part of the ABI: a regeneration that adds, removes or reorders an entry changes
 # the major version, and with it this number.
 set(GLINTWORK_SOVERSION ${PROJECT_VERSION_MAJOR})
+
+# The sanitizers of the build (GLINTWORK_SANITIZE), for the compiler's -fsanitize=.
+set(GLINTWORK_SANITIZERS)
+if(GLINTWORK_SANITIZE STREQUAL "thread")
+  set(GLINTWORK_SANITIZERS thread)
+elseif(GLINTWORK_SANITIZE)
+  set(GLINTWORK_SANITIZERS address,undefined)
+endif()
+
+# glintwork_target_flags(TARGET [ASSERTS] [NOT_INSTRUMENTED]): what every target of ours is
+# compiled with.
+function(glintwork_target_flags target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ASSERTS;NOT_INSTRUMENTED" "" "")
+  set_property(TARGET ${target} PROPERTY GLINTWORK_FLAGS ON)
+  target_compile_options(${target} PRIVATE -Wall -Wextra
+    # The arithmetic is defined step by step in single and double precision; fused multiply-adds
+    # would change its results.
+    -ffp-contract=off
+    # Assertion reports and __FILE__ name sources by their path from the repository root.
+    -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  if(arg_ASSERTS)
+    # The optimised build types define NDEBUG; this comes after it on the command line and wins.
+    target_compile_options(${target} PRIVATE -UNDEBUG)
+  endif()
+  if(GLINTWORK_SANITIZERS AND NOT arg_NOT_INSTRUMENTED)
+    set(sanitize -fsanitize=${GLINTWORK_SANITIZERS})
+    if(NOT GLINTWORK_SANITIZERS STREQUAL "thread")
+      list(APPEND sanitize -fno-sanitize-recover=all)
+    endif()
+    target_compile_options(${target} PRIVATE ${sanitize} -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE ${sanitize})
+  endif()
+endfunction()
 
 function(glintwork_add_public_library)
   cmake_parse_arguments(PARSE_ARGV 0 arg "C_INTERFACE" "NAME;SHARED_BUILD_DEFINITION"
@@ -74,6 +122,7 @@ function(glintwork_add_public_library)
     endif()
     set_target_properties(${target} PROPERTIES OUTPUT_NAME glintwork-${arg_NAME}
       C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    glintwork_target_flags(${target})
     target_compile_features(${target} ${standard_scope} cxx_std_17)
     target_include_directories(${target} PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
@@ -102,29 +151,67 @@ function(glintwork_add_public_library)
 endfunction()
 
 function(glintwork_add_library)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "TEST_ONLY" "NAME" "SOURCES;PUBLIC;PRIVATE")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "TEST_ONLY;ASSERTS" "NAME"
+                        "SOURCES;PUBLIC;PRIVATE;INCLUDES")
   set(target glintwork_${arg_NAME})
   add_library(${target} STATIC ${arg_SOURCES})
   add_library(glintwork::${arg_NAME} ALIAS ${target})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME glintwork-${arg_NAME})
+  if(arg_ASSERTS)
+    glintwork_target_flags(${target} ASSERTS)
+  else()
+    glintwork_target_flags(${target})
+  endif()
   target_compile_features(${target} PUBLIC cxx_std_17)
   if(arg_TEST_ONLY)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   endif()
+  target_include_directories(${target} PUBLIC ${arg_INCLUDES})
   target_link_libraries(${target} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+endfunction()
+
+function(glintwork_add_program)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "TEST;ASSERTS;INSTALL" "NAME"
+                        "SOURCES;LIBRARIES;DEFINITIONS")
+  add_executable(${arg_NAME} ${arg_SOURCES})
+  if(arg_ASSERTS)
+    glintwork_target_flags(${arg_NAME} ASSERTS)
+  else()
+    glintwork_target_flags(${arg_NAME})
+  endif()
+  if(arg_TEST)
+    target_include_directories(${arg_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  endif()
+  target_compile_definitions(${arg_NAME} PRIVATE ${arg_DEFINITIONS})
+  target_link_libraries(${arg_NAME} PRIVATE ${arg_LIBRARIES})
+  if(arg_INSTALL)
+    install(TARGETS ${arg_NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endfunction()
+
+function(glintwork_add_shared_test_library)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "PRELOAD" "NAME" "SOURCES;PRIVATE")
+  add_library(${arg_NAME} SHARED ${arg_SOURCES})
+  if(arg_PRELOAD)
+    glintwork_target_flags(${arg_NAME} NOT_INSTRUMENTED)
+    set_target_properties(${arg_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+  else()
+    glintwork_target_flags(${arg_NAME})
+  endif()
+  target_include_directories(${arg_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${arg_NAME} PRIVATE ${arg_PRIVATE})
 endfunction()
 
 function(glintwork_add_gtest)
   cmake_parse_arguments(PARSE_ARGV 0 arg "NO_MAIN" "NAME;PREFIX;WORKING_DIRECTORY"
                         "SOURCES;LIBRARIES;LABELS;DEFINITIONS")
-  add_executable(${arg_NAME} ${arg_SOURCES})
   set(main GTest::gtest_main)
   if(arg_NO_MAIN)
     set(main GTest::gtest)
   endif()
-  target_link_libraries(${arg_NAME} PRIVATE ${arg_LIBRARIES} ${main})
-  target_include_directories(${arg_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${arg_NAME} PRIVATE ${arg_DEFINITIONS})
+  glintwork_add_program(NAME ${arg_NAME} TEST SOURCES ${arg_SOURCES}
+    LIBRARIES ${arg_LIBRARIES} ${main}
+    DEFINITIONS ${arg_DEFINITIONS})
   set(options TEST_PREFIX ${arg_PREFIX}. DISCOVERY_TIMEOUT 30)
   if(arg_WORKING_DIRECTORY)
     list(APPEND options WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
@@ -156,6 +243,7 @@ function(glintwork_add_fuzz_target)
     add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
     set(replay_options)
   endif()
+  glintwork_target_flags(${target} ASSERTS)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
   foreach(set corpus regressions)
@@ -186,5 +274,25 @@ function(glintwork_add_script_test)
     if(arg_FIXTURES_${fixture})
       set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_${fixture} "${arg_FIXTURES_${fixture}}")
     endif()
+  endforeach()
+endfunction()
+
+# Stops the configure at a compiled target of the folder DIR or below that no helper made: it
+# would be built without the project's flags.
+function(glintwork_check_targets dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(flags ${target} GLINTWORK_FLAGS)
+    if(type MATCHES "EXECUTABLE|LIBRARY" AND NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT flags)
+      message(FATAL_ERROR "${target} (${type} in ${dir}) is not made by a helper of "
+                          "cmake/glintwork_targets.cmake (glintwork_add_program, "
+                          "glintwork_add_library, ...), so it lacks the project's compile "
+                          "flags.")
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder ${folders})
+    glintwork_check_targets(${folder})
   endforeach()
 endfunction()

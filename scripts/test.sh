@@ -10,6 +10,9 @@
 #      and the libFuzzer targets, runs the unit tests there, then fuzzes every
 #      target for GLW_FUZZ_SECONDS (default 60) each.
 # --quick runs step 1 only.
+# Between the sanitizer tests and the fuzzing, the ThreadSanitizer stage builds
+# only the thread tests (label threads) in build/tsan with clang and
+# -DGLINTWORK_SANITIZE=thread, and runs them.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -45,6 +48,23 @@ LD_PRELOAD=$GLW_ROOT/build/sanitize/lib/libkeep-loaded.so \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$GLW_ROOT/build/sanitize" --output-on-failure --parallel "$(nproc)" \
     --label-exclude slow "$@"
+
+# ---- ThreadSanitizer ----------------------------------------------------------------------------
+# The binding's thread tests (CTest label threads), and only the programs they run, built with
+# clang's ThreadSanitizer: any data race ends its test.
+tsan_build=$GLW_ROOT/build/tsan
+glw_stage "configuring $tsan_build"
+cmake -S "$GLW_ROOT" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGLINTWORK_SANITIZE=thread \
+    -DGLINTWORK_BUILD_DEMO=OFF -DGLINTWORK_BUILD_TOOLS=OFF -DGLINTWORK_BUILD_BENCH=OFF \
+    -DGLINTWORK_INSTALL=OFF >/dev/null
+glw_stage "building the thread tests in $tsan_build"
+cmake --build "$tsan_build" --parallel "$(nproc)" \
+    --target glbind_threads_test glbind_egl_threads glbind_query_threads
+glw_stage "running the thread tests under ThreadSanitizer"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan_build" --output-on-failure \
+    --parallel "$(nproc)" --label-regex '^threads$'
+# ---- end of the ThreadSanitizer stage -----------------------------------------------------------
 
 glw_stage "fuzzing every target for ${GLW_FUZZ_SECONDS:-60} seconds"
 GLW_FUZZ_BUILD=$GLW_ROOT/build/sanitize bash "$GLW_ROOT/scripts/fuzz.sh" "${GLW_FUZZ_SECONDS:-60}"

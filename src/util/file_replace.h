@@ -16,8 +16,6 @@
 #ifndef GLINTWORK_UTIL_FILE_REPLACE_H
 #define GLINTWORK_UTIL_FILE_REPLACE_H
 
-#include "util/export.h" // GLINTWORK_SGIIMAGE_API
-
 #include <cstdio>      // std::FILE
 #include <string>      // std::string
 #include <type_traits> // std::remove_reference_t
@@ -34,10 +32,10 @@ struct FileReplaceResult {
 
 // The form with a plain callback and its context; the template below takes any callable. What
 // write throws passes through, after the temporary file is removed, except std::bad_alloc: that,
-// like running out of memory for the temporary file's name, is the result ENOMEM.
-GLINTWORK_SGIIMAGE_API FileReplaceResult ReplaceFile(const std::string& path,
-                                                     bool (*write)(std::FILE*, void*),
-                                                     void* context);
+// like running out of memory for the temporary file's name, is the result ENOMEM. Not exported
+// by the shared library: the tools link the static archive.
+FileReplaceResult ReplaceFile(const std::string& path, bool (*write)(std::FILE*, void*),
+                              void* context);
 
 template <class Write> FileReplaceResult ReplaceFile(const std::string& path, Write&& write) {
     using Callable = std::remove_reference_t<Write>;

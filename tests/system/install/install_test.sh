@@ -244,24 +244,25 @@ consumers() {
     [ "${#versions[@]}" -eq 11 ] || fail "expected 8 pkg-config files: ${versions[*]}"
     echo "version ${versions[0]} in the header, the CMake package and the pkg-config files: ok"
 
-    # pkg-config alone, with a plain compiler command.
+    # pkg-config alone, with a plain compiler command; the programs find a shared build's
+    # libraries, which pkg-config gives no run path, through LD_LIBRARY_PATH.
     local pc=$staged/lib/pkgconfig
     # shellcheck disable=SC2046
     c++ -std=c++17 -o "$work/pc-spin" "$here/consumers/trackball/main.cpp" \
         $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs glintwork-trackball) ||
         fail "pkg-config trackball build"
-    [ "$("$work/pc-spin")" = "$spin_expected" ] || fail "pkg-config trackball consumer"
+    [ "$(LD_LIBRARY_PATH=$staged/lib "$work/pc-spin")" = "$spin_expected" ] || fail "pkg-config trackball consumer"
     # shellcheck disable=SC2046
     c++ -std=c++17 -o "$work/pc-rgbsize" "$here/consumers/readtex/main.cpp" \
         $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs glintwork-readtex) ||
         fail "pkg-config readtex build"
-    "$work/pc-rgbsize" "$texture" | grep -q '^256 x 256 RGB' || fail "pkg-config readtex consumer"
+    LD_LIBRARY_PATH=$staged/lib "$work/pc-rgbsize" "$texture" | grep -q '^256 x 256 RGB' || fail "pkg-config readtex consumer"
     no_gl_needed "$work/pc-rgbsize"
     # shellcheck disable=SC2046
     c++ -std=c++17 -o "$work/pc-rgbpeek" "$here/consumers/sgiimage/main.cpp" \
         $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs glintwork-sgiimage) ||
         fail "pkg-config sgiimage build"
-    "$work/pc-rgbpeek" "$texture" | grep -q "^$peek_expected" || fail "pkg-config sgiimage consumer"
+    LD_LIBRARY_PATH=$staged/lib "$work/pc-rgbpeek" "$texture" | grep -q "^$peek_expected" || fail "pkg-config sgiimage consumer"
     no_gl_glu_glut_needed "$work/pc-rgbpeek"
     echo "pkg-config: ok"
 

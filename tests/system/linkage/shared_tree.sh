@@ -12,8 +12,7 @@
 #   shared_tree.sh TREE SOURCE_DIR plugin     a plugin links the static archive and keeps its
 #                                             own table beside a host linked to the shared one
 #   shared_tree.sh TREE SOURCE_DIR kinds      what each way of asking for a library links
-# Exit status 0 pass, 1 fail, 77 skipped: a library's headers do not mark its exports yet, or the
-# binding's archive still needs the C++ run-time library (the checks that remain still ran).
+# Exit status 0 pass, 1 fail.
 set -euo pipefail
 tree=$1
 source=$2
@@ -31,9 +30,6 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-
-# What is not there yet to check, reported at the end as a skip.
-pending=()
 
 # Runs "$@", keeping its output for a failure report.
 quietly() {
@@ -68,33 +64,45 @@ exported() {
     nm -D --defined-only -C "$lib/libglintwork-$1.so.1" | sed 's/^[0-9a-f]* [A-Za-z] //'
 }
 
-# Each library's defined dynamic symbols must all carry its prefix (demangled), and the public
-# names listed after it must be among them. A library that exports none of them has no export
-# marks in its public header yet.
+# check_exports NAME PATTERN HEADERS NAMES...: every defined dynamic symbol of the shared library
+# NAME (demangled) carries its prefix PATTERN and is declared in an installed header, HEADERS (a
+# glob under include/glintwork: the binding's folder, or the C++ libraries' util/): a function or
+# datum by its name, a member by its class's. So no internal name is exported, whatever its
+# prefix: internal headers are not installed. The public NAMES that follow must be among the
+# symbols.
 check_exports() {
-    local name=$1 pattern=$2 symbols stray wanted missing=()
-    shift 2
+    local name=$1 pattern=$2 glob=$3 headers symbols stray symbol word wanted missing=() undeclared=()
+    # shellcheck disable=SC2206 # the glob names the library's installed headers
+    headers=($staged/include/glintwork/$glob)
+    shift 3
+    [ -f "${headers[0]}" ] || fail "no installed header ${headers[0]}"
     symbols=$(exported "$name")
+    [ -n "$symbols" ] || fail "libglintwork-$name.so.1 exports nothing"
     stray=$(grep -Ev "$pattern" <<<"$symbols" || true)
     [ -z "$stray" ] || fail "libglintwork-$name.so.1 exports names outside $pattern: $(head -n 20 <<<"$stray")"
+    while IFS= read -r symbol; do
+        word=${symbol%%(*}
+        word=${word#glintwork::}
+        word=${word%%::*}
+        word=${word%%<*}
+        grep -qw -- "$word" "${headers[@]}" || undeclared+=("$symbol")
+    done <<<"$symbols"
+    [ ${#undeclared[@]} -eq 0 ] ||
+        fail "libglintwork-$name.so.1 exports names its installed headers do not declare: ${undeclared[*]}"
     for wanted in "$@"; do
         grep -Fqx "$wanted" <<<"$symbols" || missing+=("$wanted")
     done
-    if [ ${#missing[@]} -eq $# ]; then
-        pending+=("libglintwork-$name.so.1 exports none of its public names: no export marks yet")
-        return
-    fi
     [ ${#missing[@]} -eq 0 ] || fail "libglintwork-$name.so.1 does not export ${missing[*]}"
-    echo "libglintwork-$name.so.1: $(wc -l <<<"$symbols") names, every one $pattern"
+    echo "libglintwork-$name.so.1: $(wc -l <<<"$symbols") names, each $pattern and declared in $glob"
 }
 
 exports() {
-    check_exports glbind '^(GlBind|GLBIND_)' GlBindLoad GlBindLoadWith GlBindEntryPoints \
-        GlBindVersion
-    check_exports trackball '^glintwork::' 'glintwork::ComposeCount' \
+    check_exports glbind '^(GlBind|GLBIND_)' 'glbind/*.h' GlBindLoad GlBindLoadWith \
+        GlBindEntryPoints GlBindVersion
+    check_exports trackball '^glintwork::' 'util/*.h' 'glintwork::ComposeCount' \
         'glintwork::TrackballSpin(glintwork::Quaternion&, float, float, float, float)'
-    check_exports sgiimage '^glintwork::' 'glintwork::RawImageReadAll(char const*)'
-    check_exports readtex '^glintwork::' 'glintwork::LoadRGBMipmaps2D(char const*, int)'
+    check_exports sgiimage '^glintwork::' 'util/*.h' 'glintwork::RawImageReadAll(char const*)'
+    check_exports readtex '^glintwork::' 'util/*.h' 'glintwork::LoadRGBMipmaps2D(char const*, int)'
 }
 
 # Runs program $1 and checks it says the line that follows.
@@ -119,31 +127,13 @@ needed() {
     needs "$1" | grep -qx "$2" || fail "$1 does not need $2: $(needs "$1" | tr '\n' ' ')"
 }
 
-# The binding's exports and a static C link need its headers' marks and a C run time only.
-binding_ready() {
-    [ -n "$(exported glbind)" ] || {
-        pending+=("libglintwork-glbind.so.1 exports nothing: no GLBIND_API marks in its headers yet")
-        return 1
-    }
-}
-archive_needs_cxx() {
-    local undefined
-    undefined=$(nm -u "$lib/libglintwork-glbind.a")
-    grep -Eq ' (_Z|__gxx_|__cxa_)' <<<"$undefined"
-}
-
 c_programs() {
     local called="called through the table"
-    binding_ready || return 0
     # shellcheck disable=SC2046
     quietly gcc -pie -fPIE -o "$work/calls-dynamic" "$here/c/calls.c" -I"$here/c" \
         $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs glintwork-glbind)
     needed "$work/calls-dynamic" libglintwork-glbind.so.1
     runs "$work/calls-dynamic" "$called"
-    if archive_needs_cxx; then
-        pending+=("libglintwork-glbind.a needs the C++ run-time library: no static C link yet")
-        return 0
-    fi
     # shellcheck disable=SC2046
     quietly gcc -o "$work/calls-static" "$here/c/calls.c" -I"$here/c" \
         $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs glintwork-glbind-static)
@@ -162,7 +152,6 @@ c_programs() {
 }
 
 plugin() {
-    binding_ready || return 0
     # shellcheck disable=SC2046
     quietly gcc -shared -fPIC -o "$work/plugin.so" "$here/c/plugin.c" -I"$here/c" \
         $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs glintwork-glbind-static)
@@ -225,7 +214,3 @@ plugin) plugin ;;
 kinds) kinds ;;
 *) fail "unknown mode $mode" ;;
 esac
-if [ ${#pending[@]} -gt 0 ]; then
-    printf 'skipped: %s\n' "${pending[@]}"
-    exit 77
-fi
