@@ -11,6 +11,7 @@
 # with the path of the input that caused it. GLW_FUZZ_FORK=N runs N worker processes per
 # target (libFuzzer's -fork), which also reach what one process's slow inputs hide.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
 seconds=${1:-60}

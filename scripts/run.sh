@@ -23,6 +23,7 @@
 #                        build/release/screenshot.png); the program's output
 #                        is kept beside it in run-output.txt
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
 build=$GLW_ROOT/build/release
@@ -67,7 +68,7 @@ fi
 # an offset from an edge. GLUT takes the size only when both width and height
 # are given; an offset ("-X" counts from the right edge) adds its distance.
 screen_for() {
-    local geometry= width=800 height=500 dx=0 dy=0
+    local geometry='' width=800 height=500 dx=0 dy=0
     while [ $# -gt 0 ]; do
         if [ "$1" = -geometry ] && [ $# -gt 1 ]; then
             geometry=$2
@@ -103,6 +104,7 @@ window_geometry() {
 
 screen=$(screen_for "$@")
 glw_stage "no display: starting a virtual X server ($screen)"
+trap glw_stop_xvfb EXIT
 glw_start_xvfb_sized "$screen"
 seconds=${GLW_RUN_SECONDS:-8}
 glw_stage "running the demo on $DISPLAY for $seconds seconds"
@@ -141,7 +143,9 @@ fi
 window_geometry "$window"
 screen_w=${screen%x*}
 screen_h=${screen#*x}
+# shellcheck disable=SC2153 # X, Y, WIDTH and HEIGHT come from window_geometry's eval
 x=$((X < 0 ? 0 : (X + WIDTH > screen_w ? screen_w - WIDTH : X)))
+# shellcheck disable=SC2153 # as above
 y=$((Y < 0 ? 0 : (Y + HEIGHT > screen_h ? screen_h - HEIGHT : Y)))
 if [ "$x" -ne "$X" ] || [ "$y" -ne "$Y" ]; then
     xdotool windowmove "$window" "$x" "$y"

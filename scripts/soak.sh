@@ -4,6 +4,7 @@
 # Builds build/test if needed and drives the program on a private virtual X
 # server with a seeded random stream of keys, drags, menu choices and resizes.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 . "$(dirname "$0")/lib.sh"
 glw_ensure_packages "${GLW_BUILD_PACKAGES[@]}" xvfb xauth xdotool x11-apps imagemagick python3
 glw_build "$GLW_ROOT/build/test" -DCMAKE_BUILD_TYPE=Release

@@ -7,13 +7,15 @@
 #   1. builds build/test and runs every CTest test there (unit, GL, end-to-end,
 #      install, memcheck and a one-minute soak);
 #   2. builds build/sanitize with clang, AddressSanitizer, UndefinedBehaviorSanitizer
-#      and the libFuzzer targets, runs the unit tests there, then fuzzes every
+#      and the libFuzzer targets, runs the tests there but the slow ones and the
+#      checks of the sources (label lint, run in step 1), then fuzzes every
 #      target for GLW_FUZZ_SECONDS (default 60) each.
 # --quick runs step 1 only.
 # Between the sanitizer tests and the fuzzing, the ThreadSanitizer stage builds
 # only the thread tests (label threads) in build/tsan with clang and
 # -DGLINTWORK_SANITIZE=thread, and runs them.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
 quick=0
@@ -27,6 +29,7 @@ glw_build "$GLW_ROOT/build/test" -DCMAKE_BUILD_TYPE=Release
 
 if [ -z "${DISPLAY:-}" ]; then
     glw_stage "starting a virtual X server"
+    trap glw_stop_xvfb EXIT
     glw_start_xvfb
 fi
 glw_stage "running the tests on $DISPLAY"
@@ -47,7 +50,7 @@ LD_PRELOAD=$GLW_ROOT/build/sanitize/lib/libkeep-loaded.so \
     LSAN_OPTIONS=suppressions=$GLW_ROOT/tests/support/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$GLW_ROOT/build/sanitize" --output-on-failure --parallel "$(nproc)" \
-    --label-exclude slow "$@"
+    --label-exclude 'slow|lint' "$@"
 
 # ---- ThreadSanitizer ----------------------------------------------------------------------------
 # The binding's thread tests (CTest label threads), and only the programs they run, built with

@@ -1,26 +1,38 @@
 // SPDX-License-Identifier: MIT
-// Benchmark: RawImageReadAll on a 4096 x 4096 four-channel photo-like image
-// (smooth gradients plus noise, a flat patch), RLE and verbatim, against
-// Pillow's SGI decoder on the same files in the same run, both as repeated
-// decodes in one process and as the first decode of a fresh process (where
-// neither has memory left from an earlier image). Prints the speed ratios
-// (Pillow's time over ours; goal 1.5 or more) and the decode's peak memory
-// against the pixel buffer plus the row buffers and tables.
+// Benchmark of the SGI decoders against Pillow's and against a floor, on a 4096 x 4096
+// four-channel photo-like image (gradients, noise, a flat patch) and on the demo's 256 x 256
+// RGB texture, each RLE and verbatim:
+//   - repeated decodes in one process, the entries interleaved round by round: the older
+//     reader (RawImageReadAll), the strict decoder from a path, from memory and into a buffer
+//     of the caller's (from a path and from memory), Pillow in a Python process kept running,
+//     and the floor's two parts: reading the whole file into a buffer already touched, and the
+//     interleave from memory into a touched buffer (the strict decoder's own);
+//   - first decodes in fresh processes pinned to one CPU with taskset, 15 of each, interleaved;
+//   - the peak memory of one decode against the pixel buffer.
+// Prints medians and the ratios against their goals.
+//
+//   bench-readtex [--rounds N] [--cpu N]
+//   bench-readtex --fresh ENTRY FILE  (one timed decode; used by the fresh-process runs)
+#include "util/sgi_codec.h"
 #include "util/sgi_image.h"
 
 #include "sgi_write.h" // MakePatternImage, EncodeSgi, WriteSgiFile
 
-#include <benchmark/benchmark.h>
-
+#include <fcntl.h>    // open
 #include <sys/wait.h> // waitpid
-#include <unistd.h>   // fork, pipe, read, write, _exit
+#include <unistd.h>   // fork, pipe, read, write, pread, close, _exit, getpid
 
+#include <algorithm>  // std::sort, std::max
 #include <chrono>     // std::chrono::steady_clock
-#include <cstdint>    // std::uint64_t
-#include <cstdio>     // std::printf, std::popen, std::fopen
-#include <cstdlib>    // std::strtod
+#include <cmath>      // std::lround
+#include <cstdint>    // std::uint8_t, std::uint64_t
+#include <cstdio>     // std::printf, popen, pclose
+#include <cstdlib>    // std::strtod, std::atoi
+#include <cstring>    // std::strcmp, std::memset
 #include <filesystem> // std::filesystem
 #include <fstream>    // std::ifstream, std::ofstream
+#include <functional> // std::function
+#include <iterator>   // std::istreambuf_iterator
 #include <map>        // std::map
 #include <string>     // std::string
 #include <vector>     // std::vector
@@ -31,59 +43,166 @@ namespace {
 
 // ---- Types ------------------------------------------------------------------
 
-// The console report, keeping each benchmark's median real time in seconds.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                seconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
+// One image file under test, with its bytes in memory and touched buffers for the entries that
+// need them.
+struct Case {
+    std::string name; // "4096 RGBA RLE", ...
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> pixels;  // a caller's buffer, touched
+    std::vector<std::uint8_t> readBuf; // the floor's file buffer, touched
+    int rounds = 0;
 };
+
+using Entry = std::function<bool(Case&)>;
 
 // ---- State ------------------------------------------------------------------
 
-constexpr std::uint16_t Side = 4096;
-constexpr std::uint16_t Channels = 4;
-constexpr int Repetitions = 5;
-constexpr int PillowDecodesPerRun = 3;
-
 std::filesystem::path WorkDir;
-std::map<std::string, std::string> Files; // "rle", "verbatim" -> path
+int PinnedCpu = -1;
+std::string Self;
 
-// ---- Internal helpers -------------------------------------------------------
-
-// Times n decodes after one untimed one, or with n = 0 the first decode alone.
-const char* PillowTimer = R"(
+const char* PillowServer = R"(
 import sys, time
 from PIL import Image
-path, n = sys.argv[1], int(sys.argv[2])
-if n == 0:
-    n = 1
-else:
-    Image.open(path).load()
-total = 0.0
-for _ in range(n):
+for line in sys.stdin:
     start = time.perf_counter()
-    with Image.open(path) as image:
+    with Image.open(line.strip()) as image:
         image.load()
-    total += time.perf_counter() - start
-print(total / n)
+    print(time.perf_counter() - start, flush=True)
 )";
 
-// Pillow's mean decode time of path in seconds, or a negative value.
-double PillowDecodeSeconds(const std::string& path, bool fresh) {
-    const std::filesystem::path script = WorkDir / "pillow_timer.py";
-    if (!std::filesystem::exists(script)) {
-        std::ofstream(script) << PillowTimer;
+const char* PillowOnce = R"(
+import sys, time
+from PIL import Image
+Image.init()  # the format plugins load before the timing, as in a program that has run a while
+start = time.perf_counter()
+with Image.open(sys.argv[1]) as image:
+    image.load()
+print(time.perf_counter() - start)
+)";
+
+// ---- Internal helpers: the entries ------------------------------------------
+
+bool OldReader(Case& c) {
+    return RawImageReadAll(c.path.c_str()) != nullptr;
+}
+bool StrictPath(Case& c) {
+    return !SgiDecode(SgiFromPath(c.path.c_str())).error;
+}
+bool StrictMemory(Case& c) {
+    return !SgiDecode(SgiFromMemory(c.bytes.data(), c.bytes.size())).error;
+}
+bool IntoFromPath(Case& c) {
+    return !SgiDecodeInto(SgiFromPath(c.path.c_str()), c.pixels.data(), c.pixels.size()).error;
+}
+bool IntoFromMemory(Case& c) {
+    return !SgiDecodeInto(SgiFromMemory(c.bytes.data(), c.bytes.size()), c.pixels.data(),
+                          c.pixels.size())
+                .error;
+}
+bool FloorRead(Case& c) {
+    const int fd = open(c.path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t done = 0;
+    while (fd >= 0 && done < c.readBuf.size()) {
+        const ssize_t got = pread(fd, c.readBuf.data() + done, c.readBuf.size() - done, done);
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
     }
-    const std::string command = "/usr/bin/python3 " + script.string() + " " + path + " " +
-                                std::to_string(fresh ? 0 : PillowDecodesPerRun);
+    if (fd >= 0) {
+        close(fd);
+    }
+    return done == c.readBuf.size();
+}
+
+const std::map<std::string, Entry>& Entries() {
+    static const std::map<std::string, Entry> entries = {
+        {"old", OldReader},
+        {"strict-path", StrictPath},
+        {"strict-memory", StrictMemory},
+        {"into-path", IntoFromPath},
+        {"into-memory", IntoFromMemory},
+        {"floor-read", FloorRead},
+    };
+    return entries;
+}
+
+// ---- Internal helpers: timing -----------------------------------------------
+
+double Seconds(const std::function<bool()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = run();
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    return ok ? taken.count() : -1.0;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return -1.0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto at =
+        static_cast<std::size_t>(std::lround(p * static_cast<double>(values.size() - 1)));
+    return values[at];
+}
+
+// A Python process that decodes with Pillow the paths it is sent and answers with the time.
+class Pillow {
+  public:
+    Pillow() {
+        const std::filesystem::path script = WorkDir / "pillow_server.py";
+        std::ofstream(script) << PillowServer;
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execl("/usr/bin/python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = fdopen(in[1], "w");
+        from_ = fdopen(out[0], "r");
+    }
+    ~Pillow() {
+        if (to_) {
+            std::fclose(to_);
+        }
+        if (from_) {
+            std::fclose(from_);
+        }
+        if (pid_ > 0) {
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Pillow(const Pillow&) = delete;
+    Pillow& operator=(const Pillow&) = delete;
+
+    double Decode(const std::string& path) {
+        char line[64] = {};
+        if (!to_ || std::fprintf(to_, "%s\n", path.c_str()) < 0 || std::fflush(to_) != 0 ||
+            !std::fgets(line, sizeof line, from_)) {
+            return -1.0;
+        }
+        return std::strtod(line, nullptr);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::FILE* to_ = nullptr;
+    std::FILE* from_ = nullptr;
+};
+
+// Runs command (a shell line) and gives the number it prints, or -1.
+double RunForNumber(const std::string& command) {
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         return -1.0;
@@ -93,72 +212,20 @@ double PillowDecodeSeconds(const std::string& path, bool fresh) {
     return pclose(pipe) == 0 && got ? std::strtod(line, nullptr) : -1.0;
 }
 
-void BM_ReadAll(benchmark::State& state, const std::string& layout) {
-    const std::string& path = Files.at(layout);
-    for (auto _ : state) {
-        auto image = RawImageReadAll(path.c_str());
-        if (!image) {
-            state.SkipWithError("RawImageReadAll failed");
-            break;
-        }
-        benchmark::DoNotOptimize(image->pixels.get());
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t{Side} * Side * Channels);
+std::string Pin() {
+    return PinnedCpu >= 0 ? "taskset -c " + std::to_string(PinnedCpu) + " " : "";
 }
 
-void BM_Pillow(benchmark::State& state, const std::string& layout, bool fresh) {
-    for (auto _ : state) {
-        const double seconds = PillowDecodeSeconds(Files.at(layout), fresh);
-        if (seconds < 0) {
-            state.SkipWithError("Pillow (python3-pil for /usr/bin/python3) did not decode");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t{Side} * Side * Channels);
+double FreshOurs(const std::string& entry, const Case& c) {
+    return RunForNumber(Pin() + Self + " --fresh " + entry + " " + c.path);
 }
 
-// Runs measure in a child process and gives the double it sends back, or -1.
-template <class Measure> double InChild(Measure measure) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return -1.0;
+double FreshPillow(const Case& c) {
+    const std::filesystem::path script = WorkDir / "pillow_once.py";
+    if (!std::filesystem::exists(script)) {
+        std::ofstream(script) << PillowOnce;
     }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const double value = measure();
-        _exit(write(fds[1], &value, sizeof value) == sizeof value ? 0 : 1);
-    }
-    close(fds[1]);
-    double value = -1.0;
-    if (child < 0 || read(fds[0], &value, sizeof value) != sizeof value) {
-        value = -1.0;
-    }
-    close(fds[0]);
-    if (child > 0) {
-        waitpid(child, nullptr, 0);
-    }
-    return value;
-}
-
-// One decode in a forked child, so that no earlier decode left memory behind.
-void BM_ReadAllFresh(benchmark::State& state, const std::string& layout) {
-    const std::string& path = Files.at(layout);
-    for (auto _ : state) {
-        const double seconds = InChild([&path] {
-            const auto start = std::chrono::steady_clock::now();
-            const auto image = RawImageReadAll(path.c_str());
-            const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-            return image ? taken.count() : -1.0;
-        });
-        if (seconds < 0) {
-            state.SkipWithError("RawImageReadAll failed");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t{Side} * Side * Channels);
+    return RunForNumber(Pin() + "/usr/bin/python3 " + script.string() + " " + c.path);
 }
 
 std::uint64_t StatusKiB(const char* field) {
@@ -174,58 +241,163 @@ std::uint64_t StatusKiB(const char* field) {
     return 0;
 }
 
-// The peak resident growth of one decode, in bytes, measured in a child
-// process whose high-water mark starts at its current size; 0 on failure.
-double DecodePeakBytes(const std::string& path) {
-    const double grown = InChild([&path] {
+// The peak resident growth of one decode, in bytes, in a forked child whose high-water mark
+// starts at its current size; -1 on failure.
+double PeakBytes(const Entry& entry, Case& c) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return -1.0;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
         std::ofstream("/proc/self/clear_refs") << "5"; // resets VmHWM to VmRSS
         const std::uint64_t before = StatusKiB("VmRSS:");
-        const auto image = RawImageReadAll(path.c_str());
-        return image ? 1024.0 * static_cast<double>(StatusKiB("VmHWM:") - before) : -1.0;
-    });
-    return grown < 0 ? 0.0 : grown;
+        const double grown =
+            entry(c) ? 1024.0 * static_cast<double>(StatusKiB("VmHWM:") - before) : -1.0;
+        _exit(write(fds[1], &grown, sizeof grown) == sizeof grown ? 0 : 1);
+    }
+    close(fds[1]);
+    double value = -1.0;
+    if (child < 0 || read(fds[0], &value, sizeof value) != sizeof value) {
+        value = -1.0;
+    }
+    close(fds[0]);
+    if (child > 0) {
+        waitpid(child, nullptr, 0);
+    }
+    return value;
 }
 
-bool WriteFiles() {
-    WorkDir =
-        std::filesystem::temp_directory_path() / ("bench-readtex-" + std::to_string(getpid()));
-    std::filesystem::create_directories(WorkDir);
-    const SgiImage image = MakePatternImage(Side, Side, Channels, 2026);
-    for (const auto& [name, layout] :
-         {std::pair{"rle", SgiLayout::Rle}, std::pair{"verbatim", SgiLayout::Verbatim}}) {
-        Files[name] = (WorkDir / (std::string(name) + ".rgb")).string();
-        if (!WriteSgiFile(Files[name], EncodeSgi(image, layout))) {
-            return false;
-        }
+// ---- Internal helpers: the cases --------------------------------------------
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool AddCase(std::vector<Case>& cases, const std::string& name, const std::string& path,
+             int rounds) {
+    Case c;
+    c.name = name;
+    c.path = path;
+    c.bytes = ReadFile(path);
+    c.rounds = rounds;
+    const glintwork::SgiDecoded info = glintwork::SgiReadInfo(SgiFromPath(path.c_str()));
+    if (info.error || c.bytes.empty()) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), info.error.text);
+        return false;
     }
+    c.pixels.assign(info.info.ByteSize(), 1);
+    c.readBuf.assign(c.bytes.size(), 1);
+    cases.push_back(std::move(c));
     return true;
 }
 
-void PrintRatio(const RatioReporter& reporter, const std::string& ours, const std::string& pillow,
-                const char* label) {
-    const auto a = reporter.seconds.find(ours);
-    const auto b = reporter.seconds.find(pillow);
-    if (a != reporter.seconds.end() && b != reporter.seconds.end()) {
-        std::printf("%-28s ours %7.2f ms  Pillow %7.2f ms  speed ratio %.2f (goal >= 1.5)\n", label,
-                    a->second * 1e3, b->second * 1e3, b->second / a->second);
+bool MakeCases(std::vector<Case>& cases, int rounds) {
+    WorkDir =
+        std::filesystem::temp_directory_path() / ("bench-readtex-" + std::to_string(getpid()));
+    std::filesystem::create_directories(WorkDir);
+    const SgiImage big = MakePatternImage(4096, 4096, 4, 2026);
+    for (const auto& [name, layout] :
+         {std::pair{"rle", SgiLayout::Rle}, std::pair{"verbatim", SgiLayout::Verbatim}}) {
+        const std::string path = (WorkDir / (std::string("big-") + name + ".rgb")).string();
+        if (!WriteSgiFile(path, EncodeSgi(big, layout)) ||
+            !AddCase(cases, std::string("4096x4096 RGBA ") + name, path, rounds)) {
+            return false;
+        }
+    }
+    // The demo's texture is RLE; its verbatim form is the same pixels.
+    const std::string texture = READTEX_REFLECT_IMAGE;
+    const auto image = RawImageReadAll(texture.c_str());
+    if (!image || image->componentCount != 3) {
+        std::fprintf(stderr, "%s: cannot read the demo's texture\n", texture.c_str());
+        return false;
+    }
+    SgiImage small = MakeSgiImage(static_cast<std::uint16_t>(image->width),
+                                  static_cast<std::uint16_t>(image->height), 3);
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            for (int z = 0; z < 3; ++z) {
+                SgiSample(small, x, y, z) = image->pixels[3 * (y * image->width + x) + z];
+            }
+        }
+    }
+    const std::string verbatim = (WorkDir / "texture-verbatim.rgb").string();
+    return AddCase(cases, "256x256 RGB texture RLE", texture, rounds * 20) &&
+           WriteSgiFile(verbatim, EncodeSgi(small, SgiLayout::Verbatim)) &&
+           AddCase(cases, "256x256 RGB texture verbatim", verbatim, rounds * 20);
+}
+
+// ---- Internal helpers: the runs ---------------------------------------------
+
+void RepeatedDecodes(Case& c, Pillow& pillow) {
+    std::map<std::string, std::vector<double>> times;
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : Entries()) {
+        names.push_back(name);
+        entry(c); // warm the page cache and the allocator
+    }
+    names.emplace_back("pillow");
+    pillow.Decode(c.path);
+    for (int round = 0; round < c.rounds; ++round) {
+        // A different entry leads each round, so that none always follows the same one.
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const std::string& name = names[(k + static_cast<std::size_t>(round)) % names.size()];
+            const double s = name == "pillow" ? pillow.Decode(c.path)
+                                              : Seconds([&] { return Entries().at(name)(c); });
+            times[name].push_back(s);
+        }
+    }
+    std::map<std::string, double> median;
+    for (const auto& [name, values] : times) {
+        median[name] = Percentile(values, 0.5);
+    }
+    const double floor = median["floor-read"] + median["into-memory"];
+    std::printf("\n%s, %d interleaved rounds (medians, ms):\n", c.name.c_str(), c.rounds);
+    for (const std::string& name : names) {
+        std::printf("  %-14s %8.3f   Pillow / it %5.2f   it / floor %5.2f\n", name.c_str(),
+                    1e3 * median[name], median["pillow"] / median[name], median[name] / floor);
+    }
+    std::printf("  floor = read %.3f + interleave from memory %.3f = %.3f ms\n",
+                1e3 * median["floor-read"], 1e3 * median["into-memory"], 1e3 * floor);
+    std::printf("  goals: strict-path Pillow / it %.2f (>= 2); strict-path / floor %.2f "
+                "(<= 1.3 for large verbatim)\n",
+                median["pillow"] / median["strict-path"], median["strict-path"] / floor);
+}
+
+void FreshDecodes(const Case& c, int runs) {
+    std::map<std::string, std::vector<double>> times;
+    const std::vector<std::string> names = {"strict-path", "into-path", "old", "pillow"};
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const std::string& name = names[(k + static_cast<std::size_t>(run)) % names.size()];
+            times[name].push_back(name == "pillow" ? FreshPillow(c) : FreshOurs(name, c));
+        }
+    }
+    std::printf("%s, %d fresh processes each%s (ms):\n", c.name.c_str(), runs,
+                PinnedCpu >= 0 ? (", pinned to CPU " + std::to_string(PinnedCpu)).c_str() : "");
+    const double pillow = Percentile(times["pillow"], 0.5);
+    for (const std::string& name : names) {
+        const double median = Percentile(times[name], 0.5), p90 = Percentile(times[name], 0.9);
+        std::printf("  %-12s median %8.3f  p90 %8.3f  p90/median %4.2f (goal <= 1.5)  Pillow / it "
+                    "%5.2f\n",
+                    name.c_str(), 1e3 * median, 1e3 * p90, p90 / median, pillow / median);
     }
 }
 
-void PrintSummary(const RatioReporter& reporter) {
-    const double pixelBuffer = (4.0 * Side + 4) * (Side + 1);
-    const double budget = pixelBuffer + 5.0 * 256 * Side + 2.0 * 4 * Side * Channels;
-    std::printf("\n");
-    for (const std::string layout : {"rle", "verbatim"}) {
-        PrintRatio(reporter, "BM_ReadAll/" + layout, "BM_Pillow/" + layout,
-                   (layout + ", repeated decodes").c_str());
-        PrintRatio(reporter, "BM_ReadAllFresh/" + layout, "BM_PillowFresh/" + layout,
-                   (layout + ", fresh process").c_str());
-        const double peak = DecodePeakBytes(Files[layout]);
-        std::printf("%-28s peak memory %.1f MiB, budget %.1f MiB (pixel buffer %.1f MiB): "
-                    "%.3f of budget (goal <= 1.10)\n",
-                    layout.c_str(), peak / 1048576, budget / 1048576, pixelBuffer / 1048576,
-                    peak / budget);
+int FreshMain(const char* entry, const char* path) {
+    Case c;
+    c.path = path;
+    const glintwork::SgiDecoded info = glintwork::SgiReadInfo(SgiFromPath(path));
+    c.pixels.assign(info.info.ByteSize(), 1); // the caller's buffer exists before the timing
+    const auto found = Entries().find(entry);
+    if (found == Entries().end()) {
+        return 2;
     }
+    const double s = Seconds([&] { return found->second(c); });
+    std::printf("%.9f\n", s);
+    return s < 0 ? 1 : 0;
 }
 
 } // namespace
@@ -233,39 +405,38 @@ void PrintSummary(const RatioReporter& reporter) {
 // ---- Public functions -------------------------------------------------------
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!WriteFiles()) {
-        std::fprintf(stderr, "could not write the benchmark images under %s\n", WorkDir.c_str());
+    if (argc == 4 && std::strcmp(argv[1], "--fresh") == 0) {
+        return FreshMain(argv[2], argv[3]);
+    }
+    int rounds = 15;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0) {
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--cpu") == 0) {
+            PinnedCpu = std::atoi(argv[i + 1]);
+        }
+    }
+    Self = std::filesystem::canonical("/proc/self/exe").string();
+    std::vector<Case> cases;
+    if (!MakeCases(cases, rounds)) {
         return 1;
     }
-    for (const std::string layout : {"rle", "verbatim"}) {
-        benchmark::RegisterBenchmark(("BM_ReadAll/" + layout).c_str(), BM_ReadAll, layout)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(Repetitions)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("BM_Pillow/" + layout).c_str(), BM_Pillow, layout, false)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(Repetitions)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("BM_ReadAllFresh/" + layout).c_str(), BM_ReadAllFresh, layout)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(Repetitions)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("BM_PillowFresh/" + layout).c_str(), BM_Pillow, layout, true)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(Repetitions)
-            ->ReportAggregatesOnly(true);
+    {
+        Pillow pillow;
+        for (Case& c : cases) {
+            RepeatedDecodes(c, pillow);
+        }
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintSummary(reporter);
+    std::printf("\n");
+    for (const Case& c : cases) {
+        FreshDecodes(c, 15);
+    }
+    std::printf("\nPeak memory of one decode (MiB; pixel buffer in brackets):\n");
+    for (Case& c : cases) {
+        std::printf("  %-30s old %7.1f  strict-path %7.1f  [%7.1f]\n", c.name.c_str(),
+                    PeakBytes(OldReader, c) / 1048576, PeakBytes(StrictPath, c) / 1048576,
+                    static_cast<double>(c.pixels.size()) / 1048576);
+    }
     std::filesystem::remove_all(WorkDir);
-    benchmark::Shutdown();
     return 0;
 }

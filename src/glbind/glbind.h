@@ -40,6 +40,8 @@
 
 // ---- 1. Include-order check and the claimed guards -------------------------------------------
 
+// The guards are the other headers' own names, which the language reserves.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 #if defined(__gl_h_) || defined(__GL_H__) || defined(__gl_glext_h_) || defined(__glext_h_) ||      \
     defined(__gl_glcorearb_h_) || defined(__gl_glcompatibility_h_)
 #error "glbind/glbind.h must be included before any other OpenGL header"
@@ -64,6 +66,7 @@
 #define __gles2_gl3_h_ 1
 #define __gles2_gl31_h_ 1
 #define __gles2_gl32_h_ 1
+// NOLINTEND(bugprone-reserved-identifier)
 
 // ---- 2. Platform -----------------------------------------------------------------------------
 
@@ -192,9 +195,12 @@ extern GLBIND_API const char* const GlBindEntryProviders[];
 // The entry at a place in the table, as an lvalue of its own type: a call through it is one
 // indirect call, and &glClear is &GlBindEntryPoints.glbind_glClear.
 #ifdef __cplusplus
+// A template argument such as reinterpret_cast's type cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define GLBIND_ENTRY(type, index)                                                                  \
     (*reinterpret_cast<type*>(reinterpret_cast<char*>(&GlBindEntryPoints) +                        \
                               (index) * sizeof(GlBindProc)))
+// NOLINTEND(bugprone-macro-parentheses)
 #else
 #define GLBIND_ENTRY(type, index)                                                                  \
     (*(type*)((char*)&GlBindEntryPoints + (index) * sizeof(GlBindProc)))

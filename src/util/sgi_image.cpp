@@ -8,9 +8,9 @@
 #include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE, MADV_HUGEPAGE
 #include <sys/stat.h>  // fstat, S_ISREG, S_ISDIR
 #include <sys/types.h> // off_t
-#include <unistd.h>    // sysconf, close
+#include <unistd.h>    // sysconf, close, pread
 
-#include <cerrno> // errno, EISDIR, EINVAL
+#include <cerrno> // errno, EISDIR, EINVAL, EINTR
 
 #include <algorithm> // std::min
 #include <cstddef>   // std::size_t
@@ -74,6 +74,34 @@ bool SeekTo(std::FILE* stream, std::uint64_t position) {
     return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
+// Reads n bytes at position into buffer, the one positioned read of a row: from the stream's
+// buffer when the stream already stands there (rows in file order cost no system call), else
+// with a pread of exactly those bytes, which leaves the stream where it was (a seek would make
+// stdio read ahead a buffer's worth it may not need).
+bool ReadAt(std::FILE* stream, std::uint64_t position, void* buffer, std::size_t n) {
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return false;
+    }
+    const off_t at = ftello(stream);
+    if (at >= 0 && static_cast<std::uint64_t>(at) == position) {
+        return std::fread(buffer, 1, n, stream) == n;
+    }
+    const int fd = fileno(stream);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, static_cast<std::uint8_t*>(buffer) + done, n - done,
+                                  static_cast<off_t>(position + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 // The size of a seekable file; UINT64_MAX when the stream cannot tell.
 std::uint64_t FileSizeOf(std::FILE* stream) {
     if (fseeko(stream, 0, SEEK_END) != 0) {
@@ -97,7 +125,7 @@ std::FILE* OpenRegularFile(const char* name) {
     }
     struct stat status;
     int error = 0;
-    if (fstat(fd, &status) != 0) {
+    if (fstat(fd, &status) != 0) { // NOLINT(bugprone-branch-clone): each failed call keeps errno
         error = errno;
     } else if (!S_ISREG(status.st_mode)) {
         error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
@@ -401,18 +429,15 @@ bool RawImageGetRow(RawImageReader& raw, std::uint8_t* buffer, int y, int z) {
     std::FILE* stream = raw.stream.get();
     const std::uint64_t index = static_cast<std::uint64_t>(y) + std::uint64_t{raw.sizeY} * z;
     if (raw.storage != RleStorage) {
-        if (!SeekTo(stream, HeaderSize + index * raw.sizeX)) {
-            return false;
-        }
-        return std::fread(buffer, 1, raw.sizeX, stream) == raw.sizeX;
+        return ReadAt(stream, HeaderSize + index * raw.sizeX, buffer, raw.sizeX);
     }
     if (!raw.rowOffset || !raw.rowSize || !raw.packedRow) {
         return false; // a reader that RawImageOpen did not prepare
     }
     const std::size_t capacity = static_cast<std::size_t>(RowBufferScale * raw.sizeX);
     const std::size_t packedLength = raw.rowSize[index];
-    if (packedLength > capacity || !SeekTo(stream, raw.rowOffset[index]) ||
-        std::fread(raw.packedRow.get(), 1, packedLength, stream) != packedLength) {
+    if (packedLength > capacity ||
+        !ReadAt(stream, raw.rowOffset[index], raw.packedRow.get(), packedLength)) {
         return false;
     }
     return DecodePackets(raw.packedRow.get(), packedLength, buffer, capacity);

@@ -22,10 +22,12 @@ struct Quaternion {
     float x, y, z, w;
 };
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants --------------------------------------------------------------
 
 // Radius of the ball in normalised window coordinates.
 inline constexpr float TrackballRadius = 0.8f;
+
+// ---- State ------------------------------------------------------------------
 
 // QuatCompose calls since the last renormalisation; one counter for the whole
 // program, shared by every chain of compositions.

@@ -49,7 +49,7 @@ struct Emulation {
     int ReplayDepth = 0;
 };
 
-// ---- State ------------------------------------------------------------------
+// ---- State and constants ----------------------------------------------------
 
 Emulation E;
 std::vector<std::unique_ptr<GLUquadric>> Quadrics;

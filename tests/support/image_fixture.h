@@ -82,7 +82,7 @@ class TempDirTest : public testing::Test {
 
     // Writes bytes as dir/name and gives the path.
     std::string WriteFixture(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const std::string path = PathOf(name);
+        std::string path = PathOf(name);
         EXPECT_TRUE(WriteSgiFile(path, bytes)) << path;
         return path;
     }

@@ -37,7 +37,7 @@ struct RequiredCommand {
 
 } // namespace
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants --------------------------------------------------------------
 
 const StartUpServices SystemServices = {GlBindLoad, LoadRGBMipmaps2D, IsReadableFile,
                                         ExecutablePath};
@@ -78,8 +78,8 @@ void CheckBinding() {
 }
 
 // Where the reflection texture is read from. The configured path, and its
-// base name in the working directory (the reader's own fallback), come first
-// and are handed to the reader as the configured path, as ever; then the
+// base name in the working directory, come first: for either the reader gets
+// the configured path, since it falls back to the base name itself. Then the
 // copy installed with this program, found from its own file, so that an
 // installation runs from any folder, also when relocated or staged. With none
 // of them holding a readable file the configured path goes to the reader,
@@ -90,7 +90,7 @@ std::string ChooseTexturePath(const StartUpServices& services) {
     if (services.IsReadableFile(ReflectTexturePath) || services.IsReadableFile(baseName)) {
         return ReflectTexturePath;
     }
-    const std::string installed = InstalledTexturePath(services.ExecutablePath());
+    std::string installed = InstalledTexturePath(services.ExecutablePath());
     if (!installed.empty() && services.IsReadableFile(installed.c_str())) {
         return installed;
     }

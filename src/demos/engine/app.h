@@ -18,10 +18,15 @@ struct StartUpServices {
     std::string (*ExecutablePath)();              // ExecutablePath (files.h)
 };
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants --------------------------------------------------------------
 
 // GlBindLoad, LoadRGBMipmaps2D, IsReadableFile and ExecutablePath.
 extern const StartUpServices SystemServices;
+
+// Path of the reflection texture; the image reader falls back to its base
+// name in the working directory, and start-up then tries the copy installed
+// with the program (InstalledTexturePath, files.h).
+inline constexpr const char* ReflectTexturePath = "/usr/local/share/glintwork/reflect.rgb";
 
 // ---- Public functions -------------------------------------------------------
 
@@ -35,8 +40,3 @@ void StartUp(int* argc, char** argv, const StartUpServices& services);
 
 // StartUp with SystemServices.
 void StartUp(int* argc, char** argv);
-
-// Path of the reflection texture; the image reader falls back to its base
-// name in the working directory, and start-up then tries the copy installed
-// with the program (InstalledTexturePath, files.h).
-inline constexpr const char* ReflectTexturePath = "/usr/local/share/glintwork/reflect.rgb";

@@ -10,7 +10,7 @@
 #include <cassert> // the piston-index invariant
 #include <cmath>   // std::cos, std::sin, std::sqrt, std::atan
 
-// ---- State ------------------------------------------------------------------
+// ---- The engine table -------------------------------------------------------
 
 namespace {
 

@@ -38,7 +38,7 @@ struct PinOffset {
     float B;
 };
 
-// ---- State ------------------------------------------------------------------
+// ---- The engine table -------------------------------------------------------
 
 inline constexpr std::size_t EngineCount = 3;
 

@@ -27,7 +27,7 @@ struct OutlinePoint {
     float Nx, Ny; // outward direction of the arc it lies on
 };
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants --------------------------------------------------------------
 
 constexpr double Pi = 3.141592653589793;
 

@@ -11,6 +11,7 @@
 #include "demos/engine/engine_table.h" // EngineTable, the overlay's title
 #include "demos/engine/state.h"        // App
 
+#include <cmath>  // std::lround
 #include <cstdio> // std::snprintf, std::printf, std::fflush
 
 // ---- Types ------------------------------------------------------------------
@@ -29,7 +30,7 @@ struct GridBatch {
 
 } // namespace
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants --------------------------------------------------------------
 
 namespace {
 
@@ -130,7 +131,7 @@ void UpdateInfoRate() {
         App.InfoT0 = t;
         App.InfoFrames = 0;
     } else if (t - App.InfoT0 >= 1.0) {
-        App.InfoFps = static_cast<int>(App.InfoFrames / (t - App.InfoT0) + 0.5);
+        App.InfoFps = static_cast<int>(std::lround(App.InfoFrames / (t - App.InfoT0)));
         App.InfoT0 = t;
         App.InfoFrames = 0;
     }

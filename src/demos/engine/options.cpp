@@ -15,7 +15,7 @@
 
 #include <cstdlib> // std::exit
 
-// ---- State ------------------------------------------------------------------
+// ---- The option table -------------------------------------------------------
 
 extern constexpr OptionEntry OptionTable[OptionTerminator + 1] = {
     {"Animation", 'a', ToggleAnimation},

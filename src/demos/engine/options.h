@@ -27,7 +27,7 @@ enum OptionRow : int {
     OptionTerminator,
 };
 
-// ---- State ------------------------------------------------------------------
+// ---- Constants and the option table -----------------------------------------
 
 // Menu entries: the labelled rows 0 to MenuEntryCount - 1.
 inline constexpr int MenuEntryCount = OptionStepCrank;

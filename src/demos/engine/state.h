@@ -57,6 +57,8 @@ struct AppState {
 // The one instance.
 extern AppState App;
 
+// ---- Start values -----------------------------------------------------------
+
 // Start values that start-up assigns (the view and the options).
 inline constexpr Quaternion StartViewQuat = {-0.194143f, 0.507848f, 0.115245f, 0.831335f};
 inline constexpr float StartViewDistance = 12.0f;

@@ -95,7 +95,7 @@ void DeleteLists(EngineModel* row) {
 
 } // namespace
 
-// ---- State ------------------------------------------------------------------
+// ---- The style table --------------------------------------------------------
 
 extern constexpr RenderStyleEntry RenderStyleTable[] = {
     {"solid", SetSolidState},     // lit solid surfaces

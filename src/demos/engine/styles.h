@@ -13,7 +13,7 @@ struct RenderStyleEntry {
     void (*SetState)();
 };
 
-// ---- State ------------------------------------------------------------------
+// ---- The style table --------------------------------------------------------
 
 // Every style, in the order CycleRenderStyle steps through them. App.RenderStyle
 // is a row index; row 0 is the style start-up leaves.

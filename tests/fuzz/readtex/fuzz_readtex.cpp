@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target of the SGI image reader: the input is written as a file and
+// Fuzz target of the SGI image reader: the input is put in a memory file and
 // read through RawImageReadAll, LoadRGBImage, LoadYUVImage and LoadRGBMipmaps.
 // Every header reaches them: the loaders' default ImageLimits, as a program
 // gets them, keep memory bounded, and the reader is given the same limit
@@ -12,13 +12,13 @@
 
 #include <GL/glu.h> // gluBuild2DMipmaps, GLU_INVALID_VALUE
 
-#include <unistd.h> // close, mkstemp
+#include <sys/mman.h> // memfd_create, MFD_CLOEXEC
+#include <unistd.h>   // ftruncate, pwrite
 
 #include <climits> // INT_MAX
 #include <cstddef> // std::size_t
 #include <cstdint> // std::uint8_t, std::uint64_t
-#include <cstdio>  // std::fopen, std::fwrite, std::fclose
-#include <cstdlib> // std::abort, std::getenv
+#include <cstdlib> // std::abort
 #include <string>  // std::string
 
 using namespace glintwork; // the reader's and the loaders' names
@@ -27,32 +27,47 @@ using namespace glintwork; // the reader's and the loaders' names
 
 namespace {
 
-// One scratch file per fuzzing process, on a memory file system when there is one.
-const std::string& ScratchPath() {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                          : tmp && *tmp                 ? tmp
-                                                                        : "/tmp") +
-                              "/fuzz-readtex-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) {
-            std::abort();
-        }
-        close(fd);
-        return pattern;
-    }();
-    return path;
-}
-
-std::uint16_t Field(const std::uint8_t* data, std::size_t at) {
-    return static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
-}
-
 void Require(bool condition) {
     if (!condition) {
         std::abort();
     }
+}
+
+// One memory file per fuzzing process (memfd_create: no file system, no file left behind),
+// opened by the reader through its /proc/self/fd path: the reader takes regular files only,
+// and a memory file is one.
+struct ScratchFile {
+    int fd = -1;
+    std::string path;
+};
+
+const ScratchFile& Scratch() {
+    static const ScratchFile scratch = [] {
+        ScratchFile file;
+        file.fd = memfd_create("fuzz-readtex", MFD_CLOEXEC);
+        if (file.fd < 0) {
+            std::abort();
+        }
+        file.path = "/proc/self/fd/" + std::to_string(file.fd);
+        return file;
+    }();
+    return scratch;
+}
+
+// Makes the memory file hold exactly size bytes of data.
+void Fill(const std::uint8_t* data, std::size_t size) {
+    const ScratchFile& file = Scratch();
+    Require(ftruncate(file.fd, 0) == 0);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t wrote = pwrite(file.fd, data + done, size - done, static_cast<off_t>(done));
+        Require(wrote > 0);
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+std::uint16_t Field(const std::uint8_t* data, std::size_t at) {
+    return static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
 }
 
 // The power of two GLU scales a side to: the nearer one, 1.5 times a power rounding up.
@@ -101,10 +116,8 @@ extern "C" GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalForma
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& path = ScratchPath();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    Require(file && std::fwrite(data, 1, size, file) == size);
-    std::fclose(file);
+    Fill(data, size);
+    const std::string& path = Scratch().path;
 
     if (const auto image = RawImageReadAll(path.c_str(), WithinLimits)) {
         Require(size >= 12 && image->width == Field(data, 6) && image->height == Field(data, 8) &&

@@ -8,7 +8,7 @@ stay responsive to Escape and exit with status 0. Installed somewhere else
 than the configured texture path expects (a staged or moved tree) and run
 from a folder without the texture, it must find the texture of its own
 installation, silently, also past a FIFO in the working directory; without
-that texture it reports the configured path as ever. A crafted texture in the
+that texture it reports the configured path. A crafted texture in the
 working directory, well under 1 MB but describing an image of 16384 x 16384
 pixels or more (beyond the loader's pixel limit, or of one channel), must end
 start-up with the texture error and status 1, not a crash, and the program's

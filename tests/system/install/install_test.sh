@@ -71,8 +71,10 @@ check_layout() {
     # shellcheck disable=SC2016 # the exported file's own ${_IMPORT_PREFIX}, unexpanded
     [ "$dirs" = '  INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include/glintwork"' ] ||
         fail "exported include directories: $dirs"
-    local outside
-    outside=$(cd "$root" && { find . -type f | grep -v "^.$prefix/" || true; })
+    # A tree that cannot be listed fails the check rather than passing it unseen.
+    local installed outside
+    installed=$(cd "$root" && find . -type f) || fail "cannot list the staged tree $root"
+    outside=$(grep -v "^\.$prefix/" <<<"$installed" || true)
     [ -z "$outside" ] || fail "installed outside $prefix: $outside"
     echo "layout ok"
 }
@@ -97,7 +99,7 @@ private_display() {
 
 # The id of the program's window once it is mapped, or nothing after 20 s.
 demo_window() {
-    local id
+    local _ id
     for _ in $(seq 1 200); do
         id=$(xdotool search --onlyvisible --name '^OpenGL Engine Demo$' 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then

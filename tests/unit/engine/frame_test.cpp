@@ -65,6 +65,7 @@ class FrameTest : public ::testing::Test {
 
 std::vector<double> CallArgs(const std::vector<Call>& calls) {
     std::vector<double> args;
+    args.reserve(calls.size());
     for (const Call& c : calls) {
         args.push_back(c.Args.at(0));
     }

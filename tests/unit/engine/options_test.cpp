@@ -263,6 +263,8 @@ TEST_F(Options, ListsAreRecordedAndDeletedInRowAndPartOrder) {
         EXPECT_EQ(double(ids[i]), news[i].Args.at(0)) << "list " << i;
         EXPECT_EQ(double(GL_COMPILE), news[i].Args.at(1));
     }
+    // A copy: the Reset() calls below clear the log.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::vector<glrec::Call> recorded = glrec::Log();
 
     // Each list holds what its drawing function issues.
@@ -288,7 +290,7 @@ TEST_F(Options, ListsAreRecordedAndDeletedInRowAndPartOrder) {
             }
             glrec::Reset();
             draws[part]();
-            const std::vector<glrec::Call> direct = glrec::Log();
+            const std::vector<glrec::Call>& direct = glrec::Log();
             EXPECT_FALSE(direct.empty());
             EXPECT_EQ(Describe(direct), Describe(inList));
         }

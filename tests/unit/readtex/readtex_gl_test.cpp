@@ -83,7 +83,7 @@ TEST_F(MipmapTest, NoRowsFailsInGluWithTheSizesStored) {
 }
 
 // A file of well under 1 MB whose rows all share one packed row can describe an image whose
-// size gluBuild2DMipmaps computes past int's range: it used to read out of bounds there.
+// size gluBuild2DMipmaps computes past int's range, where it would read out of bounds.
 // The default pixel limit refuses these first; a program that lifts it meets GLU's check.
 TEST_F(MipmapTest, RefusesImagesTooLargeForGluWithoutCallingIt) {
     const ImageLimits saved = SetImageLimits({0});

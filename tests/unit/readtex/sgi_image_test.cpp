@@ -313,8 +313,8 @@ TEST_F(TempDirTest, MissingDirectoriesFallBackToTheBaseNameSilently) {
 }
 
 // Something other than a regular file at the name counts as a failed open of
-// that name, at once (a FIFO used to block the open; a directory or a device
-// used to fail the header read with no fallback): the base name in the working
+// that name, at once (a FIFO would block the open, and a directory or a device
+// would fail the header read with no fallback): the base name in the working
 // directory is tried next, and when that fails too the perror line for the
 // full name follows, with the full name's own reason.
 TEST_F(TempDirTest, OnlyRegularFilesOpenAndOthersFallBack) {

@@ -1,0 +1,203 @@
+# SPDX-License-Identifier: MIT
+"""Cross-check of the strict SGI decoder and the encoder, through sgiconv, against Pillow and
+ImageMagick, each case judged by a reference that can judge it:
+
+  - 8-bit files of 1, 3 and 4 channels that we write, verbatim and RLE: Pillow and ImageMagick
+    read the pixels we started from;
+  - files that Pillow writes (verbatim, 8-bit) and that ImageMagick writes (RLE and verbatim at
+    8 bits, verbatim at 16): we read the pixels they started from;
+  - 16-bit files that we write, verbatim and RLE: ImageMagick reads the full 16-bit samples;
+    Pillow reads their high bytes, which our 8-bit result must equal;
+  - one-channel files of dimension 3, which Pillow refuses: ImageMagick reads them as we do;
+  - 2-channel files (grey and alpha): Pillow refuses them and ImageMagick reads only their grey
+    channel, which is checked; the alpha channel is covered by our own round trip alone.
+
+  crosscheck.py SGICONV WORKDIR
+
+Prints one line per case and "N passed, N failed"; exits 1 on a failure, 77 when Pillow (for
+this interpreter) or ImageMagick's convert is missing.
+"""
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+
+try:
+    from PIL import Image
+except ImportError:
+    print("Pillow (python3-pil) is not installed for", sys.executable, file=sys.stderr)
+    sys.exit(77)
+
+CONVERT = "/usr/bin/convert"
+MODES = {1: "L", 3: "RGB", 4: "RGBA"}
+RAW = {1: "gray", 2: "gray", 3: "rgb", 4: "rgba"}
+TUPLTYPES = {1: "GRAYSCALE", 2: "GRAYSCALE_ALPHA", 3: "RGB", 4: "RGB_ALPHA"}
+
+
+def pixels(width, height, channels, sample_size, seed):
+    """Seeded samples with flat stretches and noise, so that RLE rows hold runs and literals."""
+    rng = random.Random(seed)
+    out = bytearray()
+    for y in range(height):
+        for x in range(width):
+            flat = x < width // 3
+            for z in range(channels):
+                for _ in range(sample_size):
+                    out.append(40 * z + y % 7 if flat else rng.getrandbits(8))
+    return bytes(out)
+
+
+def pam(width, height, channels, maxval, raster):
+    header = "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n" % (
+        width, height, channels, maxval, TUPLTYPES[channels])
+    return header.encode() + raster
+
+
+def parse_pam(data):
+    """(width, height, depth, maxval, raster) of a PAM file as sgiconv writes it."""
+    end = data.index(b"ENDHDR\n") + len(b"ENDHDR\n")
+    fields = {}
+    for line in data[:end].decode().splitlines()[1:-1]:
+        key, value = line.split(" ", 1)
+        fields[key] = value
+    return (int(fields["WIDTH"]), int(fields["HEIGHT"]), int(fields["DEPTH"]),
+            int(fields["MAXVAL"]), data[end:])
+
+
+def high_bytes(raster16):
+    return raster16[0::2]
+
+
+class Check:
+    def __init__(self, sgiconv, workdir):
+        self.sgiconv = sgiconv
+        self.workdir = workdir
+        self.passed = 0
+        self.failed = 0
+
+    def path(self, name):
+        return os.path.join(self.workdir, name)
+
+    def expect(self, name, got, want):
+        if got == want:
+            self.passed += 1
+            print("ok  ", name)
+        else:
+            self.failed += 1
+            detail = ("%d bytes, want %d" % (len(got), len(want))
+                      if isinstance(got, bytes) else "%r, want %r" % (got, want))
+            print("FAIL", name, detail)
+
+    def ours(self, *args):
+        subprocess.run([self.sgiconv, *args], check=True)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as out:
+            out.write(data)
+        return self.path(name)
+
+    def our_raster(self, sgi, *options):
+        """Our decode of an SGI file as (depth, maxval, raster)."""
+        out = self.path("ours.pam")
+        self.ours(*options, sgi, out)
+        with open(out, "rb") as f:
+            _, _, depth, maxval, raster = parse_pam(f.read())
+        return depth, maxval, raster
+
+    @staticmethod
+    def pillow_raster(sgi):
+        with Image.open(sgi) as image:
+            image.load()
+            return image.tobytes()
+
+    @staticmethod
+    def magick_raster(sgi, channels, depth):
+        return subprocess.run([CONVERT, sgi, "-depth", str(depth), "-endian", "MSB",
+                               RAW[channels] + ":-"], check=True, capture_output=True).stdout
+
+
+def run(check):
+    w, h = 131, 37  # rows wider than one packet of 127
+    for channels in (1, 3, 4):
+        data = pixels(w, h, channels, 1, channels)
+        source = check.write("in8.pam", pam(w, h, channels, 255, data))
+        for rle in (False, True):
+            label = "%d channels, 8-bit, %s" % (channels, "RLE" if rle else "verbatim")
+            sgi = check.path("ours.sgi")
+            check.ours(*(["--rle"] if rle else []), source, sgi)
+            check.expect("Pillow reads ours: " + label, check.pillow_raster(sgi), data)
+            check.expect("ImageMagick reads ours: " + label, check.magick_raster(sgi, channels, 8),
+                         data)
+
+        pillow_sgi = check.path("pillow.sgi")
+        Image.frombytes(MODES[channels], (w, h), data).save(pillow_sgi, format="SGI")
+        check.expect("we read Pillow's: %d channels, 8-bit" % channels,
+                     check.our_raster(pillow_sgi), (channels, 255, data))
+        for compress in ("None", "RLE"):
+            magick_sgi = check.path("magick.sgi")
+            subprocess.run([CONVERT, source, "-compress", compress, magick_sgi], check=True)
+            check.expect("we read ImageMagick's: %d channels, 8-bit, %s" % (channels, compress),
+                         check.our_raster(magick_sgi), (channels, 255, data))
+
+        data16 = pixels(w, h, channels, 2, 100 + channels)
+        source16 = check.write("in16.pam", pam(w, h, channels, 65535, data16))
+        magick_sgi = check.path("magick16.sgi")
+        subprocess.run([CONVERT, source16, "-depth", "16", magick_sgi], check=True)
+        check.expect("we read ImageMagick's: %d channels, 16-bit" % channels,
+                     check.our_raster(magick_sgi), (channels, 65535, data16))
+        for rle in (False, True):
+            label = "%d channels, 16-bit, %s" % (channels, "RLE" if rle else "verbatim")
+            sgi = check.path("ours16.sgi")
+            check.ours(*(["--rle"] if rle else []), source16, sgi)
+            check.expect("ImageMagick reads ours: " + label,
+                         check.magick_raster(sgi, channels, 16), data16)
+            _, _, ours8 = check.our_raster(sgi, "--bpc", "1")
+            check.expect("our 8-bit result is the high byte: " + label, ours8, high_bytes(data16))
+            if channels > 1:  # Pillow gives one-channel 16-bit files as 16-bit samples
+                check.expect("Pillow reads ours as its high bytes: " + label,
+                             check.pillow_raster(sgi), ours8)
+
+    data = pixels(w, h, 1, 1, 5)
+    check.ours(check.write("grey.pam", pam(w, h, 1, 255, data)), check.path("grey.sgi"))
+    with open(check.path("grey.sgi"), "rb") as f:
+        grey = bytearray(f.read())
+    grey[4:6] = b"\x00\x03"  # dimension 3, ZSIZE 1: the same image
+    dim3 = check.write("grey3.sgi", bytes(grey))
+    check.expect("ImageMagick reads a one-channel file of dimension 3 as we do",
+                 check.magick_raster(dim3, 1, 8), check.our_raster(dim3)[2])
+    check.expect("we read a one-channel file of dimension 3", check.our_raster(dim3), (1, 255, data))
+
+    data = pixels(w, h, 2, 1, 2)
+    source = check.write("in2.pam", pam(w, h, 2, 255, data))
+    for rle in (False, True):
+        label = "2 channels, 8-bit, %s" % ("RLE" if rle else "verbatim")
+        sgi = check.path("ours2.sgi")
+        check.ours(*(["--rle"] if rle else []), source, sgi)
+        check.expect("ImageMagick reads the grey of ours: " + label,
+                     check.magick_raster(sgi, 1, 8), data[0::2])
+        check.expect("our round trip keeps grey and alpha: " + label, check.our_raster(sgi),
+                     (2, 255, data))
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    if not os.access(CONVERT, os.X_OK):
+        print("ImageMagick (Debian's imagemagick) is not installed:", CONVERT, file=sys.stderr)
+        return 77
+    sgiconv, workdir = argv
+    shutil.rmtree(workdir, ignore_errors=True)
+    os.makedirs(workdir)
+    check = Check(sgiconv, workdir)
+    run(check)
+    print("%d passed, %d failed" % (check.passed, check.failed))
+    if check.failed == 0:
+        shutil.rmtree(workdir)
+    return 1 if check.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
