@@ -158,3 +158,7 @@ GLW_RUN_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick)
 GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api libgles-dev python3
     python3-pil xvfb xauth xdotool x11-apps imagemagick binutils clang clang-format clang-tidy
     libclang-rt-14-dev shellcheck valgrind man-db groff-base desktop-file-utils)
+# Packages that building and checking the Debian packages needs, beyond the lists above, which
+# hold debian/control's Build-Depends.
+# shellcheck disable=SC2034
+GLW_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian)

@@ -9,7 +9,10 @@
 #   2. builds build/sanitize with clang, AddressSanitizer, UndefinedBehaviorSanitizer
 #      and the libFuzzer targets, runs the tests there but the slow ones and the
 #      checks of the sources (label lint, run in step 1), then fuzzes every
-#      target for GLW_FUZZ_SECONDS (default 60) each.
+#      target for GLW_FUZZ_SECONDS (default 60) each;
+#   3. meanwhile, in the background, tests/system/package: builds the Debian
+#      packages, runs lintian on them and, in CI (or with GLW_PACKAGE_INSTALL=1),
+#      installs them, runs the installed programs, builds consumers and purges them.
 # --quick runs step 1 only.
 # Between the sanitizer tests and the fuzzing, the ThreadSanitizer stage builds
 # only the thread tests (label threads) in build/tsan with clang and
@@ -39,6 +42,27 @@ if [ $quick -eq 1 ]; then
     exit 0
 fi
 
+# ---- Debian packages ---------------------------------------------------------------------------
+# tests/system/package builds the packages (a full build of their own), lints them, installs and
+# uses them, and purges them again: in the background, while the sanitizer stage runs, with its
+# output shown once that stage is done.
+glw_ensure_packages "${GLW_PACKAGE_PACKAGES[@]}"
+glw_stage "building, checking and installing the Debian packages in the background"
+package_log=$(mktemp)
+# At most 15 minutes (it takes about two); stopped, it still purges what it installed.
+timeout --kill-after=60 900 bash "$GLW_ROOT/tests/system/package/package_test.sh" "$GLW_ROOT" \
+    >"$package_log" 2>&1 &
+package_pid=$!
+# Even when a later stage fails, the packages' test ends (and purges what it installed) first.
+glw_wait_package() {
+    if [ -n "${package_pid:-}" ]; then
+        wait "$package_pid" 2>/dev/null || true
+    fi
+    rm -f "$package_log"
+}
+trap 'glw_wait_package; glw_stop_xvfb' EXIT
+# ---- end of the Debian packages' start --------------------------------------------------------
+
 glw_build "$GLW_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DGLINTWORK_SANITIZE=ON -DGLINTWORK_FUZZ=ON -DGLINTWORK_BUILD_BENCH=OFF
@@ -63,7 +87,7 @@ cmake -S "$GLW_ROOT" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DGLINTWORK_INSTALL=OFF >/dev/null
 glw_stage "building the thread tests in $tsan_build"
 cmake --build "$tsan_build" --parallel "$(nproc)" \
-    --target glbind_threads_test glbind_egl_threads glbind_query_threads
+    --target glbind_threads_test glbind_egl_threads glbind_query_threads glbind_context_threads
 glw_stage "running the thread tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan_build" --output-on-failure \
     --parallel "$(nproc)" --label-regex '^threads$'
@@ -71,3 +95,19 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan_build" --output-on-failure 
 
 glw_stage "fuzzing every target for ${GLW_FUZZ_SECONDS:-60} seconds"
 GLW_FUZZ_BUILD=$GLW_ROOT/build/sanitize bash "$GLW_ROOT/scripts/fuzz.sh" "${GLW_FUZZ_SECONDS:-60}"
+
+# ---- Debian packages: the outcome -------------------------------------------------------------
+glw_stage "the Debian packages (tests/system/package)"
+package_status=0
+wait "$package_pid" || package_status=$?
+package_pid=
+cat "$package_log"
+rm -f "$package_log"
+case $package_status in
+0) ;;
+77) echo "the Debian packages' test skipped its installation (see above)" ;;
+*)
+    echo "error: the Debian packages' test failed with status $package_status" >&2
+    exit 1
+    ;;
+esac

@@ -12,6 +12,8 @@ C compiler, each of these ways:
   debug   "glbind/glbind.h" with -DGLBIND_DEBUG (the diagnostic mode)
   table   "glbind/glbind_table.h", the table's members, which code that reads
           entries by name includes
+  context "glbind/glbind_context.h", the context records; its calls go through a
+          record (GLBIND_CTX) instead of the process-wide names
   base    (with --base REV) glbind.h as revision REV had it
   egl-system, egl
           <EGL/egl.h> and <EGL/eglext.h>, the baseline of "glbind/glbind_egl.h"
@@ -25,7 +27,8 @@ Each time is the CPU time of the whole compiler run, driver, compiler proper
 and assembler (user plus system, from the child's resource usage, which counts
 its waited-for children); the wall time is printed beside it. Prints the median,
 minimum and maximum of the runs, each median's ratio to the system headers'
-median, whether plain keeps within 1.25 times and debug within 3 times of it,
+median, whether plain keeps within 1.25 times, context within 1.5 times and debug
+within 3 times of it,
 and the size of the preprocessed unit (bytes and lines, which no load on the
 machine changes).
 
@@ -53,7 +56,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 BASE_HEADERS = ("glbind.h", "glbind_registry.h")
 DEFAULT_FLAGS = ["-O2"]
 # The most each variant may cost, as a multiple of the system headers' median.
-BOUNDS = {"plain": 1.25, "debug": 3.0, "egl": 1.25, "glx": 1.25}
+BOUNDS = {"plain": 1.25, "context": 1.5, "debug": 3.0, "egl": 1.25, "glx": 1.25}
 # The variant each one is held against; the baselines are their own.
 BASELINES = {"egl": "egl-system", "glx": "glx-system"}
 
@@ -63,6 +66,7 @@ INCLUDES = {
     "plain": '#include "glbind/glbind.h"\n',
     "debug": '#include "glbind/glbind.h"\n',
     "table": '#include "glbind/glbind_table.h"\n',
+    "context": '#include "glbind/glbind_context.h"\n',
     "base": '#include "glbind/glbind.h"\n',
     "egl-system": "#include <EGL/egl.h>\n#include <EGL/eglext.h>\n",
     "egl": '#include "glbind/glbind_egl.h"\n',
@@ -121,15 +125,35 @@ int Start(Display* display, int screen) {
     return glXIsDirect(display, context);
 }
 """
+# The same twelve calls through a context record.
+CONTEXT_CALLS = """
+void Draw(const GlBindContext* gl, GLuint texture) {
+    GLBIND_CTX(gl, glClearColor)(0.0f, 0.0f, 0.0f, 1.0f);
+    GLBIND_CTX(gl, glClear)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GLBIND_CTX(gl, glBindTexture)(GL_TEXTURE_2D, texture);
+    GLBIND_CTX(gl, glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    GLBIND_CTX(gl, glBegin)(GL_TRIANGLES);
+    GLBIND_CTX(gl, glVertex3f)(0.0f, 0.0f, 0.0f);
+    GLBIND_CTX(gl, glVertex3f)(1.0f, 0.0f, 0.0f);
+    GLBIND_CTX(gl, glVertex3f)(0.0f, 1.0f, 0.0f);
+    GLBIND_CTX(gl, glEnd)();
+    if (GLBIND_CTX(gl, glGetError)() != GL_NO_ERROR) {
+        GLBIND_CTX(gl, glFinish)();
+    }
+}
+"""
 UNITS = {"include only": "", "include and calls": CALLS}
-FAMILY_CALLS = {"egl": EGL_CALLS, "glx": GLX_CALLS}
+# The calls of the variants that do not call GL through the process-wide names.
+VARIANT_CALLS = {"context": CONTEXT_CALLS, "egl-system": EGL_CALLS, "egl": EGL_CALLS,
+                 "glx-system": GLX_CALLS, "glx": GLX_CALLS}
 
 
-def body(unit, variant):
-    """The unit's text after the includes: each API's own calls."""
-    if not UNITS[unit]:
-        return ""
-    return FAMILY_CALLS.get(variant.split("-")[0], CALLS)
+def unit_body(unit, variant):
+    """The unit's text after the includes: the calls go through a record for "context", and are
+    EGL's or GLX's own for those variants."""
+    if UNITS[unit]:
+        return VARIANT_CALLS.get(variant, CALLS)
+    return ""
 
 
 def compile_once(argv):
@@ -198,7 +222,7 @@ def main():
     try:
         src = ["-I", os.path.join(ROOT, "src")]
         variants = {"system": [], "plain": src, "debug": src + ["-DGLBIND_DEBUG"], "table": src,
-                    "egl-system": [], "egl": src, "glx-system": [], "glx": src}
+                    "context": src, "egl-system": [], "egl": src, "glx-system": [], "glx": src}
         if args.base:
             variants["base"] = copy_base(args.base, work)
         if args.only:
@@ -210,10 +234,11 @@ def main():
         for language, compiler in compilers.items():
             for unit in UNITS:
                 for variant, extra in variants.items():
+                    body = unit_body(unit, variant)
                     source = os.path.join(work, f"{unit.replace(' ', '_')}_{variant}."
                                           + ("cpp" if language == "c++" else "c"))
                     with open(source, "w") as f:
-                        f.write(INCLUDES[variant] + body(unit, variant))
+                        f.write(INCLUDES[variant] + body)
                     argv = [*compiler, *flags, *extra]
                     # The preprocessed size: what the compiler reads, whatever the machine's load.
                     text = subprocess.run(argv + ["-E", "-P", source], check=True,

@@ -25,6 +25,7 @@ GlBindLibraryResolverFn GlBindResolver;
 const GLubyte* GlBindExtensionString;
 int GlBindExtensionCount;
 char** GlBindExtensionList;
+unsigned GlBindLastApiMask;
 
 // ---- Internal helpers -------------------------------------------------------------------------
 
@@ -214,6 +215,7 @@ static int FindExtensions(GlBindApi api) {
 
 // Steps shared by every entry once it has its lookup: version, features, extensions.
 static int LoadApi(GlBindApi api, GlBindResolveFn resolve) {
+    GlBindLastApiMask = 1u << api;
     GlBindVersion.Major = 0;
     GlBindVersion.Minor = 0;
     // A null resolver finds nothing, like one that answers null for glGetString.
@@ -268,11 +270,13 @@ static int LoadLocked(GlBindApi api, GlBindResolveFn resolve) {
 
 // ---- Public functions -------------------------------------------------------------------------
 
-int GlBindOpenLibrary(void) {
+void* GlBindOpenLibraryHandle(void) {
     void* handle = dlopen("libGL.so.1", DlopenFlags);
-    if (handle == NULL) {
-        handle = dlopen("libGL.so", DlopenFlags);
-    }
+    return handle != NULL ? handle : dlopen("libGL.so", DlopenFlags);
+}
+
+int GlBindOpenLibrary(void) {
+    void* handle = GlBindOpenLibraryHandle();
     if (handle == NULL) {
         return 0;
     }
@@ -376,4 +380,31 @@ int GlBindLoadES1With(GlBindResolveFn resolve) {
 }
 int GlBindLoadES2With(GlBindResolveFn resolve) {
     return LoadLocked(GlBindApiES2, resolve);
+}
+
+int GlBindFillAliases(void) {
+    // The table is written as a load writes it.
+    pthread_mutex_lock(&LoadLock);
+    const GlBindFlagSource flags = {NULL, GlBindFlagAddresses, GlBindLastApiMask};
+    const size_t filled = GlBindFillAliasesIn(&GlBindEntryPoints, &flags);
+    pthread_mutex_unlock(&LoadLock);
+    return (int)filled;
+}
+
+// ---- The steps' pure parts, for context records ----------------------------------------------
+
+void GlBindScanVersionText(const char* text, int* major, int* minor) {
+    ScanVersion(SkipVersionPrefix(text), major, minor);
+}
+
+int GlBindReaches(int major, int minor, int featureMajor, int featureMinor) {
+    return Reaches(major, minor, featureMajor, featureMinor);
+}
+
+int GlBindStringHasWord(const char* extensions, const char* name) {
+    return name[0] != '\0' && StringHasExtension(extensions, name);
+}
+
+int GlBindCompareNames(const void* left, const void* right) {
+    return CompareNames(left, right);
 }

@@ -126,6 +126,16 @@ GLBIND_API int GlBindLoadWith(GlBindResolveFn resolve);
 GLBIND_API int GlBindLoadES1With(GlBindResolveFn resolve);
 GLBIND_API int GlBindLoadES2With(GlBindResolveFn resolve);
 
+// Aliases, on request: after a load, fills null entries from loaded commands that the registry
+// names as the same command (glSpecializeShader from glSpecializeShaderARB, and a null suffixed
+// entry from its loaded canonical command). Where several forms are loaded, the core command
+// comes first, then ARB, then EXT, then the others in registry order. A command counts as
+// loaded when its entry holds an address and a flag of the last load's API that provides it is
+// set; an entry filled by the same call is no source, and no entry that holds an address is
+// written. Returns the number of entries filled. Without this call no entry is ever written
+// except by its own lookup.
+GLBIND_API int GlBindFillAliases(void);
+
 // The table every command name calls through: member glbind_X holds command X's address, null
 // until a load finds it (its members are in glbind/glbind_table.h). Beside it, section 4 declares
 // a flag per feature (GLBIND_GL_VERSION_3_0, ...), 1 when the context's version reaches it, and
@@ -147,17 +157,19 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 // leaves its results, and a thread that calls commands while another loads reads entries being
 // rewritten. A program with several contexts either keeps to one API and version for all of
 // them (then every load writes the same answers), or loads again after each switch of context
-// and calls nothing from other threads meanwhile. The flags and GlBindVersion are plain
-// variables: a program reads them after its own load has returned, never while another thread
-// loads.
+// and calls nothing from other threads meanwhile, or keeps a context record per context
+// ("glbind/glbind_context.h"), a whole binding of its own that no other load touches. The flags
+// and GlBindVersion are plain variables: a program reads them after its own load has returned,
+// never while another thread loads.
 
 // The diagnostic mode. Defined before this header is included, GLBIND_DEBUG maps every command
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on
 // standard error when the entry is null ("glbind: glSpecializeShader is not loaded; it comes with
-// GL 4.6, GL_ARB_gl_spirv") and calls the pre-call and post-call callbacks around the entry,
-// except for glGetError, which the callbacks may use. The default post-call callback is
-// GlBindReportErrors. Without GLBIND_DEBUG none of this reaches the caller: names are direct
-// calls through the table.
+// GL 4.6, GL_ARB_gl_spirv": what provides it that the last load's API lacks, and any loaded
+// alias that GlBindFillAliases would copy into it) and calls the pre-call and post-call
+// callbacks around the entry, except for glGetError, which the callbacks may use. The default
+// post-call callback is GlBindReportErrors. Without GLBIND_DEBUG none of this reaches the
+// caller: names are direct calls through the table.
 //
 // In C++ a command name is then an object that, as a value, is null exactly when its entry is
 // (`if (glWindowPos2iARB != nullptr)` and `return glWindowPos2iARB;` keep working); in C it is

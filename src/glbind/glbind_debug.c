@@ -4,6 +4,8 @@
 // the provider lists of glbind_debug_generated.cpp.
 #include "glbind/glbind_internal.h"
 
+#include "glbind/glbind_context.h" // GlBindContextRequire
+
 #include <stdatomic.h> // _Atomic, atomic_load_explicit, atomic_store
 #include <stdio.h>     // fprintf, fflush
 #include <stdlib.h>    // abort, bsearch
@@ -94,19 +96,70 @@ void GlBindReportErrors(const char* name, GlBindProc entry) {
             MaxErrorsPerCall);
 }
 
+static int HasFlag(const GlBindFlagSource* flags, size_t flag) {
+    if ((GlBindFlagApis[flag] & flags->ApiMask) == 0) {
+        return 0;
+    }
+    return flags->Values != NULL ? flags->Values[flag] : *flags->Addresses[flag];
+}
+
+// "glbind: X is not loaded", what of X's providers the context lacks (judged by the flags of the
+// API whose load came last: the other APIs' flags keep what earlier loads left), and each alias
+// or canonical form of X that is loaded, which GlBindFillAliases would copy into X's entry.
+static void ReportNotLoaded(const char* name, size_t index, const void* entries,
+                            const GlBindFlagSource* flags) {
+    fprintf(stderr, "glbind: %s is not loaded", name);
+    int lacking = 0;
+    for (size_t k = GlBindReportStart[index]; k < GlBindReportStart[index + 1]; ++k) {
+        if (!HasFlag(flags, GlBindReportFlags[k])) {
+            fprintf(stderr, "%s%s", lacking++ ? ", " : "; it comes with ",
+                    GlBindFlagLabels[GlBindReportFlags[k]]);
+        }
+    }
+    int aliasLoaded = 0;
+    for (size_t i = 0; i < GlBindAliasCount; ++i) {
+        const GlBindAlias* alias = &GlBindAliases[i];
+        const size_t other = alias->Canonical == index ? alias->Alias
+                             : alias->Alias == index   ? alias->Canonical
+                                                       : GlBindEntryInfoCount;
+        if (other < GlBindEntryInfoCount && GlBindEntryAvailable(entries, flags, other)) {
+            fprintf(stderr,
+                    "; %s, the same command, is loaded: GlBindFillAliases fills this "
+                    "entry from it",
+                    GlBindEntryInfos[other].Name);
+            aliasLoaded = 1;
+        }
+    }
+    if (!lacking && !aliasLoaded) {
+        fprintf(stderr, "; the context has what provides it, but its lookup found nothing");
+    }
+    fprintf(stderr, "\n");
+    fflush(stderr);
+}
+
 void GlBindDebugRequire(const char* name, GlBindProc entry) {
     if (entry != NULL) {
         return;
     }
     const size_t index = EntryIndex(name);
     if (index < GlBindEntryInfoCount) {
-        fprintf(stderr, "glbind: %s is not loaded; it comes with %s\n", name,
-                GlBindEntryProviders[index]);
+        const GlBindFlagSource flags = {NULL, GlBindFlagAddresses, GlBindLastApiMask};
+        ReportNotLoaded(name, index, &GlBindEntryPoints, &flags);
     } else {
         fprintf(stderr, "glbind: %s is not loaded\n", name);
+        fflush(stderr);
     }
-    fflush(stderr);
     abort();
+}
+
+GlBindProc GlBindContextRequire(const GlBindContext* context, size_t index) {
+    const GlBindProc entry = context->Entries[index];
+    if (entry == NULL) {
+        const GlBindFlagSource flags = {context->Flags, NULL, context->Api};
+        ReportNotLoaded(GlBindEntryInfos[index].Name, index, context->Entries, &flags);
+        abort();
+    }
+    return entry;
 }
 
 void GlBindDebugBefore(const char* name, GlBindProc entry) {

@@ -27,7 +27,9 @@ typedef struct GlBindEntryInfo {
     size_t Offset;
 } GlBindEntryInfo;
 
-// One feature (core version) of an API: its flag and the loader of its commands.
+// One feature (core version) of an API: its flag and the loader of its commands, which looks up
+// Commands (Lookups entry indices, in registry order) into the process-wide table. FlagIndex is
+// the flag's place in GlBindFlagAddresses and in a context record's flags.
 typedef struct GlBindFeatureInfo {
     const char* Name;
     int Major;
@@ -35,14 +37,19 @@ typedef struct GlBindFeatureInfo {
     int* Flag;
     void (*Load)(GlBindResolveFn resolve);
     int Lookups;
+    const unsigned short* Commands;
+    unsigned short FlagIndex;
 } GlBindFeatureInfo;
 
-// One extension of an API: its flag and, when it has commands, their loader (else null).
+// One extension of an API: its flag and, when it has commands, their loader and list (else
+// null), as for a feature.
 typedef struct GlBindExtensionInfo {
     const char* Name;
     int* Flag;
     void (*Load)(GlBindResolveFn resolve);
     int Lookups;
+    const unsigned short* Commands;
+    unsigned short FlagIndex;
 } GlBindExtensionInfo;
 
 // Everything an entry needs to know about its API. Features ascend by version, extensions by
@@ -93,6 +100,54 @@ extern char** GlBindExtensionList;
 extern const GlBindEnumName GlBindErrorNames[];
 extern const size_t GlBindErrorNameCount;
 
+// ---- Flags, providers and aliases, by index ----------------------------------------------------
+
+// Every flag once, by flag index: the features of gl, gles1 and gles2 in ascending order, then
+// every extension ascending by name. GlBindFlagApis has a bit (1 << GlBindApi) per API the flag
+// belongs to.
+extern int* const GlBindFlagAddresses[];
+extern const unsigned char GlBindFlagApis[];
+extern const size_t GlBindFlagCount;
+// What looks each entry up: the flags of the features that require it and of the extensions
+// that list it, GlBindProviderFlags[GlBindProviderStart[i]] up to [GlBindProviderStart[i + 1]]
+// for entry i.
+extern const unsigned short GlBindProviderStart[];
+extern const unsigned short GlBindProviderFlags[];
+// The registry's aliases as entry indices, grouped by canonical command in table order; a
+// group's aliases in the order they fill a null canonical entry (core, ARB, EXT, the others).
+typedef struct GlBindAlias {
+    unsigned short Canonical;
+    unsigned short Alias;
+} GlBindAlias;
+extern const GlBindAlias GlBindAliases[];
+extern const size_t GlBindAliasCount;
+// The diagnostic mode's names of the flags ("GL 4.6", "GL_ARB_gl_spirv"), and what provides
+// each entry for its report: the entry's own providers, and the extensions of its aliases.
+extern const char* const GlBindFlagLabels[];
+extern const unsigned short GlBindReportStart[];
+extern const unsigned short GlBindReportFlags[];
+
+// The bit (1 << GlBindApi) of the last load's API, whose flags the alias fill and the
+// diagnostic mode go by (the other APIs' flags keep what earlier loads left); 0 before any load.
+extern unsigned GlBindLastApiMask;
+
+// Where the alias fill reads flags: a record's values by flag index, or (Values null) the
+// process-wide flags through their addresses; only flags of the APIs in ApiMask count.
+typedef struct GlBindFlagSource {
+    const int* Values;
+    int* const* Addresses;
+    unsigned ApiMask;
+} GlBindFlagSource;
+
+// Looks up commands[0] to commands[count - 1] into the table at entries (the process-wide one,
+// or a record's), each entry GlBindProc-sized at its index.
+void GlBindLoadCommands(void* entries, const unsigned short* commands, size_t count,
+                        GlBindResolveFn resolve);
+// 1 when entry index holds an address and one of its providers' flags is set.
+int GlBindEntryAvailable(const void* entries, const GlBindFlagSource* flags, size_t index);
+// The alias fill over the table at entries; the number of entries filled.
+size_t GlBindFillAliasesIn(void* entries, const GlBindFlagSource* flags);
+
 // ---- Steps -----------------------------------------------------------------------------------
 
 // The lookup GlBindLoad uses: the library's resolver, then the library's own symbol.
@@ -116,6 +171,15 @@ void GlBindReleaseExtensions(void);
 // Library handling of GlBindLoad.
 int GlBindOpenLibrary(void);
 void GlBindCloseLibrary(void);
+
+// The steps' pure parts, for context records: dlopen of "libGL.so.1", else "libGL.so" (the
+// handle, or null); the version text read as the loads read it (prefix skipped, "%d.%d"); whether
+// a version reaches a feature; the string form's word search; qsort's order of name copies.
+void* GlBindOpenLibraryHandle(void);
+void GlBindScanVersionText(const char* text, int* major, int* minor);
+int GlBindReaches(int major, int minor, int featureMajor, int featureMinor);
+int GlBindStringHasWord(const char* extensions, const char* name);
+int GlBindCompareNames(const void* left, const void* right);
 
 #ifdef __cplusplus
 }

@@ -85,6 +85,7 @@ void ResetBinding() {
     GlBindQueryMajor = 0;
     GlBindExtensionString = nullptr;
     GlBindExtensionCount = 0;
+    GlBindLastApiMask = 0;
 }
 
 int LoadThroughFake(GlBindApi api) {

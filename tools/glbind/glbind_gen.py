@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Writes the registry's part of the run-time OpenGL binding from gl.xml.
 
-Five files come out, all for src/glbind:
+Six files come out, all for src/glbind:
     glbind_registry.h     the registry's types and enumerants, a GLBINDPROC_ type per command,
                           the feature and extension flags and the command-name macros, each of
                           which names its entry by its index in the table; it is included by the
@@ -10,13 +10,18 @@ Five files come out, all for src/glbind:
     glbind_table.h        the entry-point table's definition, one member per command, for code
                           that reads entries as members; glbind.h leaves the table incomplete,
                           since reading its thousands of members costs more than all the rest
-    glbind_generated.c    the table, the flags, the per-feature and per-extension lookups and
-                          the descriptions of each API that the loader walks
+    glbind_context_names.h
+                          the index of every command and flag in a context record, through
+                          which glbind_context.h's macros reach them by name
+    glbind_generated.c    the table, the flags, the per-feature and per-extension command lists
+                          and their loaders, the descriptions of each API that the loader walks,
+                          and the flags, providers and aliases by index for the alias fill
     glbind_debug.h        the diagnostic mode's wrappers, declared; glbind.h includes it only
                           when GLBIND_DEBUG is defined, so other includers never read it
     glbind_debug_generated.c
                           the wrappers' definitions and the diagnostic mode's data: what
-                          provides each command, and the names of the error codes
+                          provides each command (as text and by flag index, with the flags'
+                          names), and the names of the error codes
 
 Beside them, each window-system API (a SystemApi record: EGL from the egl.xml kept in
 tools/glbind/registry, GLX from glx.xml) gives two more:
@@ -272,6 +277,10 @@ def counts(sel: Selection) -> List[Tuple[str, int]]:
         ("extension_entries", len(sel.extension_commands)),
         ("extension_flags", len(sel.all_extensions)),
     ]
+    pairs = alias_pairs(sel)
+    canonicals = [c for c, _ in pairs]
+    rows += [("aliases", len(pairs)),
+             ("alias_groups_of_several", sum(1 for c in set(canonicals) if canonicals.count(c) > 1))]
     for api in API_NAMES:
         feats = sel.features[api]
         exts = sel.extensions[api]
@@ -323,6 +332,73 @@ def _commands(sel: Selection) -> List[Command]:
 
 def _all_features(sel: Selection) -> List[Feature]:
     return [f for api in API_NAMES for f in sel.features[api]]
+
+
+def _wrapped(items: List[str], indent: str = "    ") -> List[str]:
+    """Items, each followed by a comma, as lines of at most 100 columns; no item is split."""
+    lines = [indent]
+    for item in items:
+        if len(lines[-1]) > len(indent) and len(lines[-1]) + len(item) + 2 > 100:
+            lines[-1] = lines[-1].rstrip()
+            lines.append(indent)
+        lines[-1] += item + ", "
+    return [line.rstrip() for line in lines if line.strip()]
+
+
+# ---- Flags, providers and aliases, by index
+#
+# Every flag has an index: the features of gl, gles1 and gles2 in ascending order, then every
+# extension ascending by name. What provides a command is a list of such indices; the registry's
+# aliases are pairs of entry indices.
+
+
+def flag_names(sel: Selection) -> List[str]:
+    return [f.name for f in _all_features(sel)] + [x.name for x in sel.all_extensions]
+
+
+def flag_apis(sel: Selection) -> List[int]:
+    """Per flag, a bit (1 << the API's place in APIS) for each API it belongs to."""
+    bits = [1 << API_NAMES.index(f.api) for f in _all_features(sel)]
+    return bits + [sum(1 << i for i, a in enumerate(API_NAMES) if a in x.apis)
+                   for x in sel.all_extensions]
+
+
+def direct_providers(sel: Selection) -> Dict[str, List[int]]:
+    """Per entry, the flags whose loaders look it up: the features that require it, then the
+    extensions that list it."""
+    index = {name: i for i, name in enumerate(flag_names(sel))}
+    found: Dict[str, List[int]] = {n: [] for n in sel.entries}
+    for f in _all_features(sel):
+        for c in dict.fromkeys(f.commands):
+            found[c].append(index[f.name])
+    for x in sel.all_extensions:
+        for c in x.commands:
+            found[c].append(index[x.name])
+    return found
+
+
+def alias_pairs(sel: Selection) -> List[Tuple[str, str]]:
+    """(canonical, alias) for every alias attribute between two entries, grouped by canonical
+    command in table order; a group's aliases in the order they fill a null canonical entry: core
+    commands first, then ARB, then EXT, then the others, each in registry order."""
+    registry_order = {name: i for i, name in enumerate(sel.registry.commands)}
+    core = set(sel.core_commands)
+    entries = set(sel.entries)
+
+    def rank(name: str) -> Tuple[int, int]:
+        kind = 0 if name in core else 1 if name.endswith("ARB") else 2 if name.endswith(
+            "EXT") else 3
+        return kind, registry_order[name]
+
+    groups: Dict[str, List[str]] = {}
+    for name in sel.entries:
+        canonical = sel.registry.commands[name].alias
+        if canonical is None or canonical not in entries:
+            continue
+        if sel.registry.commands[canonical].alias is not None:
+            raise ValueError("alias chain: %s names %s, which names another" % (name, canonical))
+        groups.setdefault(canonical, []).append(name)
+    return [(c, a) for c in sel.entries if c in groups for a in sorted(groups[c], key=rank)]
 
 
 # A generated file: its name, what the banner says it holds, the text around its sections, and
@@ -417,6 +493,35 @@ TABLE_HEADER = Output(
     "#endif /* GLBIND_GLBIND_TABLE_H */\n")
 
 
+# ---- glbind_context_names.h
+
+
+def _context_names(sel: Selection) -> str:
+    lines = ["#define GLBIND_ENTRY_COUNT %d" % len(sel.entries),
+             "#define GLBIND_FLAG_COUNT %d" % len(flag_names(sel)), ""]
+    lines += ["#define GLBIND_INDEX_%s %d" % (n, i) for i, n in enumerate(sel.entries)] + [""]
+    lines += ["#define GLBIND_INDEX_%s %d" % (n, i) for i, n in enumerate(flag_names(sel))]
+    return _section("Counts, then the index of every command in a record's entries and of every "
+                    "feature and extension in its flags", lines)
+
+
+CONTEXT_NAMES_HEADER = Output(
+    "glbind_context_names.h",
+    "The indices through which glbind/glbind_context.h reaches a context record's entries and "
+    "flags by name: GLBIND_INDEX_glClear is glClear's place among the entries (the same as in "
+    "the process-wide table), GLBIND_INDEX_GL_ARB_gl_spirv the extension's among the flags. "
+    "Only glbind/glbind_context.h includes it.",
+    """\
+#ifndef GLBIND_GLBIND_CONTEXT_H
+#error "glbind/glbind_context_names.h is part of glbind/glbind_context.h: include that instead"
+#elif !defined(GLBIND_GLBIND_CONTEXT_NAMES_H)
+#define GLBIND_GLBIND_CONTEXT_NAMES_H
+
+""",
+    (_context_names,),
+    "#endif /* GLBIND_GLBIND_CONTEXT_NAMES_H */\n")
+
+
 # ---- glbind_generated.c
 
 
@@ -442,41 +547,53 @@ def _name_table(sel: Selection) -> str:
     return _section("Name table", lines)
 
 
-def _lookup_line(name: str) -> str:
-    return "    GlBindEntryPoints.glbind_%s = (GLBINDPROC_%s)resolve(\"%s\");" % (name, name, name)
+def _command_list(sel: Selection, name: str, commands: List[str]) -> List[str]:
+    """A feature's or an extension's lookups as entry indices, in registry order, repeats kept."""
+    index = {n: i for i, n in enumerate(sel.entries)}
+    return (["static const unsigned short GlBindCommands_%s[] = {" % name]
+            + _wrapped(["%d" % index[c] for c in commands]) + ["};"])
 
 
 def _feature_loaders(sel: Selection) -> str:
     lines = []
     for f in _all_features(sel):
-        lines.append("static void GlBindLoadFeature_%s(GlBindResolveFn resolve) {" % f.name)
-        lines += [_lookup_line(c) for c in f.commands] + ["}", ""]
-    return _section("Feature loaders", lines[:-1])
+        lines += _command_list(sel, f.name, f.commands)
+        lines += ["static void GlBindLoadFeature_%s(GlBindResolveFn resolve) {" % f.name,
+                  "    GlBindLoadCommands(&GlBindEntryPoints, GlBindCommands_%s, %d, resolve);"
+                  % (f.name, len(f.commands)), "}", ""]
+    return _section("Feature loaders: each feature's commands, and their lookups into the table",
+                    lines[:-1])
 
 
 def _extension_loaders(sel: Selection) -> str:
     lines = []
     for x in sel.all_extensions:
         if x.commands:
-            lines.append("static void GlBindLoadExtension_%s(GlBindResolveFn resolve) {" % x.name)
-            lines.append("    if (!GLBIND_%s)\n        return;" % x.name)
-            lines += [_lookup_line(c) for c in x.commands] + ["}", ""]
-    return _section("Extension loaders: look up the extension's commands when its flag is 1",
-                    lines[:-1])
+            lines += _command_list(sel, x.name, x.commands)
+            lines += ["static void GlBindLoadExtension_%s(GlBindResolveFn resolve) {" % x.name,
+                      "    if (!GLBIND_%s)\n        return;" % x.name,
+                      "    GlBindLoadCommands(&GlBindEntryPoints, GlBindCommands_%s, %d, resolve);"
+                      % (x.name, len(x.commands)), "}", ""]
+    return _section("Extension loaders: each extension's commands, and their lookups into the "
+                    "table when its flag is 1", lines[:-1])
 
 
-def _extension_row(x: Extension) -> str:
-    load = "&GlBindLoadExtension_" + x.name if x.commands else "NULL"
-    return "    {\"%s\", &GLBIND_%s, %s, %d}," % (x.name, x.name, load, len(x.commands))
+def _extension_row(sel: Selection, x: Extension) -> str:
+    flag = flag_names(sel).index(x.name)
+    if not x.commands:
+        return "    {\"%s\", &GLBIND_%s, NULL, 0, NULL, %d}," % (x.name, x.name, flag)
+    return "    {\"%s\", &GLBIND_%s, &GlBindLoadExtension_%s, %d, GlBindCommands_%s, %d}," % (
+        x.name, x.name, x.name, len(x.commands), x.name, flag)
 
 
 def _api_tables(api: str, sel: Selection) -> List[str]:
     features, extensions = sel.features[api], sel.extensions[api]
     lines = ["static const GlBindFeatureInfo GlBindFeatures_%s[] = {" % api]
-    lines += ["    {\"%s\", %d, %d, &GLBIND_%s, &GlBindLoadFeature_%s, %d},"
-              % (f.name, f.major, f.minor, f.name, f.name, len(f.commands)) for f in features]
+    lines += ["    {\"%s\", %d, %d, &GLBIND_%s, &GlBindLoadFeature_%s, %d, GlBindCommands_%s, %d},"
+              % (f.name, f.major, f.minor, f.name, f.name, len(f.commands), f.name,
+                 flag_names(sel).index(f.name)) for f in features]
     lines += ["};", "static const GlBindExtensionInfo GlBindExtensions_%s[] = {" % api]
-    lines += [_extension_row(x) for x in extensions]
+    lines += [_extension_row(sel, x) for x in extensions]
     lines += ["};",
               "_Static_assert(sizeof GlBindFeatures_%s / sizeof GlBindFeatures_%s[0] == %d &&\n"
               "                   sizeof GlBindExtensions_%s / sizeof GlBindExtensions_%s[0] == %d,"
@@ -497,10 +614,43 @@ def _api_descriptions(sel: Selection) -> str:
     lines += ["};", "_Static_assert(%s,\n               \"GlBindApis is indexed by GlBindApi\");"
               % indexed, ""]
     lines.append("const GlBindExtensionInfo GlBindAllExtensions[] = {")
-    lines += [_extension_row(x) for x in sel.all_extensions]
+    lines += [_extension_row(sel, x) for x in sel.all_extensions]
     lines += ["};", "const size_t GlBindAllExtensionCount = sizeof GlBindAllExtensions / sizeof "
               "GlBindAllExtensions[0];"]
     return _section("API descriptions", lines)
+
+
+def _aliases_and_providers(sel: Selection) -> str:
+    index = {name: i for i, name in enumerate(sel.entries)}
+    names, apis = flag_names(sel), flag_apis(sel)
+    found = direct_providers(sel)
+    starts, flat = [0], []
+    for n in sel.entries:
+        flat += found[n]
+        starts.append(len(flat))
+    pairs = alias_pairs(sel)
+    if len(flat) > 0xFFFF or len(sel.entries) > 0xFFFF:
+        raise ValueError("provider lists or entries no longer fit 16 bits")
+    lines = ["int* const GlBindFlagAddresses[] = {"]
+    lines += _wrapped(["&GLBIND_%s" % n for n in names]) + ["};"]
+    lines += ["const unsigned char GlBindFlagApis[] = {"]
+    lines += _wrapped(["%d" % b for b in apis]) + ["};"]
+    lines += ["const size_t GlBindFlagCount = sizeof GlBindFlagApis / sizeof GlBindFlagApis[0];",
+              "_Static_assert(sizeof GlBindFlagAddresses / sizeof GlBindFlagAddresses[0] == %d &&\n"
+              "                   sizeof GlBindFlagApis / sizeof GlBindFlagApis[0] == %d,\n"
+              "               \"one address and one API set per flag\");" % (len(names), len(names)),
+              ""]
+    lines += ["const unsigned short GlBindProviderStart[] = {"]
+    lines += _wrapped(["%d" % v for v in starts]) + ["};"]
+    lines += ["const unsigned short GlBindProviderFlags[] = {"]
+    lines += _wrapped(["%d" % v for v in flat]) + ["};"]
+    lines += ["_Static_assert(sizeof GlBindProviderStart / sizeof GlBindProviderStart[0] == %d,\n"
+              "               \"one start per table entry, and one past the last\");"
+              % (len(sel.entries) + 1), ""]
+    lines += ["const GlBindAlias GlBindAliases[] = {"]
+    lines += ["    {%d, %d}, /* %s from %s */" % (index[c], index[a], c, a) for c, a in pairs]
+    lines += ["};", "const size_t GlBindAliasCount = sizeof GlBindAliases / sizeof GlBindAliases[0];"]
+    return _section("Flags, providers and aliases, by index", lines)
 
 
 SOURCE = Output(
@@ -513,7 +663,8 @@ SOURCE = Output(
 #include <stddef.h> /* offsetof, NULL */
 
 """,
-    (_state, _name_table, _feature_loaders, _extension_loaders, _api_descriptions))
+    (_state, _name_table, _feature_loaders, _extension_loaders, _api_descriptions,
+     _aliases_and_providers))
 
 
 # ---- glbind_debug.h and glbind_debug_generated.c: wrappers that check the entry and call the
@@ -573,21 +724,35 @@ def _wrapper_definitions(sel: Selection) -> str:
     return _section("Wrappers", [_wrapper(c) for c in _commands(sel)])
 
 
-def providers(sel: Selection) -> Dict[str, List[str]]:
-    """What provides each command: the features that require it, then the extensions, in the
-    order the selection lists them. An extension also provides the commands that its own ones
-    are aliases of (GL_ARB_gl_spirv's glSpecializeShaderARB is glSpecializeShader of GL 4.6)."""
-    found: Dict[str, List[str]] = {n: [] for n in sel.entries}
-    for api in APIS:
-        for f in sel.features[api.name]:
-            for c in dict.fromkeys(f.commands):
-                found[c].append(api.feature_label % (f.major, f.minor))
+def flag_labels(sel: Selection) -> List[str]:
+    """How the diagnostic mode names each flag: "GL 4.6", "GL ES 3.2", "GL_ARB_gl_spirv"."""
+    labels = {a.name: a.feature_label for a in APIS}
+    return ([labels[f.api] % (f.major, f.minor) for f in _all_features(sel)]
+            + [x.name for x in sel.all_extensions])
+
+
+def report_providers(sel: Selection) -> Dict[str, List[int]]:
+    """What provides each command, as flag indices: the features that require it, then the
+    extensions, in the order the selection lists them. An extension also provides the commands
+    that its own ones are aliases of (GL_ARB_gl_spirv's glSpecializeShaderARB is
+    glSpecializeShader of GL 4.6)."""
+    index = {name: i for i, name in enumerate(flag_names(sel))}
+    found: Dict[str, List[int]] = {n: [] for n in sel.entries}
+    for f in _all_features(sel):
+        for c in dict.fromkeys(f.commands):
+            found[c].append(index[f.name])
     for x in sel.all_extensions:
         for c in x.commands:
             for name in (c, sel.registry.commands[c].alias):
-                if name in found and x.name not in found[name]:
-                    found[name].append(x.name)
+                if name in found and index[x.name] not in found[name]:
+                    found[name].append(index[x.name])
     return found
+
+
+def providers(sel: Selection) -> Dict[str, List[str]]:
+    """report_providers by name."""
+    labels = flag_labels(sel)
+    return {n: [labels[i] for i in flags] for n, flags in report_providers(sel).items()}
 
 
 def _provider_lists(sel: Selection) -> str:
@@ -598,6 +763,28 @@ def _provider_lists(sel: Selection) -> str:
               "_Static_assert(sizeof GlBindEntryProviders / sizeof GlBindEntryProviders[0] == %d,\n"
               "               \"one list per table entry\");" % len(sel.entries)]
     return _section("What provides each entry, in table order", lines)
+
+
+def _report_lists(sel: Selection) -> str:
+    found = report_providers(sel)
+    starts, flat = [0], []
+    for n in sel.entries:
+        flat += found[n]
+        starts.append(len(flat))
+    if len(flat) > 0xFFFF:
+        raise ValueError("the report's provider lists no longer fit 16 bits")
+    lines = ["const char* const GlBindFlagLabels[] = {"]
+    lines += _wrapped(["\"%s\"" % label for label in flag_labels(sel)]) + ["};"]
+    lines += ["const unsigned short GlBindReportStart[] = {"]
+    lines += _wrapped(["%d" % v for v in starts]) + ["};"]
+    lines += ["const unsigned short GlBindReportFlags[] = {"]
+    lines += _wrapped(["%d" % v for v in flat]) + ["};"]
+    lines += ["_Static_assert(sizeof GlBindFlagLabels / sizeof GlBindFlagLabels[0] == %d &&\n"
+              "                   sizeof GlBindReportStart / sizeof GlBindReportStart[0] == %d,\n"
+              "               \"one label per flag, one start per table entry and one past the "
+              "last\");" % (len(flag_names(sel)), len(sel.entries) + 1)]
+    return _section("What provides each entry, by flag index, for the report's choice of what "
+                    "the context lacks", lines)
 
 
 def _error_names(sel: Selection) -> str:
@@ -621,7 +808,7 @@ DEBUG_SOURCE = Output(
 #include "glbind/glbind_internal.h"
 
 """,
-    (_wrapper_definitions, _provider_lists, _error_names))
+    (_wrapper_definitions, _provider_lists, _report_lists, _error_names))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -865,7 +1052,8 @@ def system_counts(registries: Dict[str, str]) -> List[Tuple[str, int]]:
 
 
 # Every file --out-dir writes.
-OUTPUTS = (REGISTRY_HEADER, TABLE_HEADER, SOURCE, DEBUG_HEADER, DEBUG_SOURCE)
+OUTPUTS = (REGISTRY_HEADER, TABLE_HEADER, CONTEXT_NAMES_HEADER, SOURCE, DEBUG_HEADER,
+           DEBUG_SOURCE)
 
 
 def _write(path: str, text: str) -> None:

@@ -46,7 +46,8 @@ check_layout() {
     local f
     for f in bin/engine-demo bin/glbind-info share/glintwork/reflect.rgb \
         include/glintwork/glbind/glbind.h include/glintwork/glbind/glbind_registry.h \
-        include/glintwork/glbind/glbind_table.h \
+        include/glintwork/glbind/glbind_table.h include/glintwork/glbind/glbind_context.h \
+        include/glintwork/glbind/glbind_context_names.h \
         include/glintwork/util/sgi_image.h include/glintwork/util/readtex.h \
         include/glintwork/util/trackball.h include/glintwork/util/export.h \
         include/glintwork/glintwork_version.h \

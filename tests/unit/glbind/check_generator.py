@@ -16,14 +16,16 @@ import sys
 import tempfile
 
 REGISTRY = "/usr/share/khronos-api/gl.xml"
-# Every file the generator writes. glbind.h and glbind_internal.h are hand-written; glbind.h
-# includes glbind_registry.h (and glbind_debug.h under GLBIND_DEBUG).
-GENERATED = ("glbind_registry.h", "glbind_table.h", "glbind_generated.c", "glbind_debug.h",
-             "glbind_debug_generated.c", "glbind_egl.h", "glbind_egl_generated.c", "glbind_glx.h",
-             "glbind_glx_generated.c")
+# Every file the generator writes. glbind.h, glbind_internal.h and glbind_context.h are
+# hand-written; glbind.h includes glbind_registry.h (and glbind_debug.h under GLBIND_DEBUG),
+# glbind_context.h includes glbind_context_names.h.
+GENERATED = ("glbind_registry.h", "glbind_table.h", "glbind_context_names.h", "glbind_generated.c",
+             "glbind_debug.h", "glbind_debug_generated.c", "glbind_egl.h", "glbind_egl_generated.c",
+             "glbind_glx.h", "glbind_glx_generated.c")
 
 # The figures of the 2022-02-23 registry that Debian's khronos-api package installs.
 EXPECTED = {
+    "aliases": 618, "alias_groups_of_several": 120,
     "entries": 3287, "core_entries": 1093, "extension_entries": 2194, "extension_flags": 843,
     "gl_feature_flags": 19, "gl_feature_lookups": 1053, "gl_feature_commands": 1048,
     "gl_extension_flags": 616, "gl_extensions_with_commands": 307,

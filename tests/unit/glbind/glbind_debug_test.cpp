@@ -7,6 +7,7 @@
 #include "glbind/glbind_internal.h"
 
 #include "egl_context.h"
+#include "glbind/glbind_context.h"
 #include "support/fake_context.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,7 @@ struct MissingCase {
     const char* version; // null: nothing loaded at all
     std::function<void()> call;
     const char* report;
+    const char* extensions = "GL_ARB_multitexture"; // what the context advertises
 };
 
 TEST_F(Debug, MissingCommandStopsTheProgramWithWhatProvidesIt) {
@@ -93,11 +95,25 @@ TEST_F(Debug, MissingCommandStopsTheProgramWithWhatProvidesIt) {
     const MissingCase cases[] = {
         {GlBindApiGL, "4.5", [] { glSpecializeShader(0, "main", 0, nullptr, nullptr); },
          "glbind: glSpecializeShader is not loaded; it comes with GL 4.6, GL_ARB_gl_spirv"},
+        // Only what the context lacks is named, and a loaded alias is pointed out.
+        {GlBindApiGL, "4.5", [] { glSpecializeShader(0, "main", 0, nullptr, nullptr); },
+         "glbind: glSpecializeShader is not loaded; it comes with GL 4.6; "
+         "glSpecializeShaderARB, the same command, is loaded: GlBindFillAliases fills this entry "
+         "from it",
+         "GL_ARB_gl_spirv"},
+        // On an ES context the desktop versions are among what it lacks.
+        {GlBindApiES2, "OpenGL ES 2.0", [] { glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 2); },
+         "glbind: glDrawArraysInstanced is not loaded; it comes with GL 3.1, GL ES 3.0, "
+         "GL_ANGLE_instanced_arrays, GL_ARB_draw_instanced, GL_EXT_instanced_arrays, "
+         "GL_NV_draw_instanced; glDrawArraysInstancedEXT, the same command, is loaded: "
+         "GlBindFillAliases fills this entry from it",
+         "GL_EXT_draw_instanced"},
         {GlBindApiES2, "OpenGL ES 3.2", [] { glBegin(GL_TRIANGLES); },
          "glbind: glBegin is not loaded; it comes with GL 1.0"},
         // A context without the extension: its commands stay null.
         {GlBindApiGL, "2.1", [] { glWindowPos2iARB(1, 2); },
-         "glbind: glWindowPos2iARB is not loaded; it comes with GL_ARB_window_pos"},
+         "glbind: glWindowPos2iARB is not loaded; it comes with GL_ARB_window_pos; "
+         "glWindowPos2i, the same command, is loaded: GlBindFillAliases fills this entry from it"},
         // The error query has no callbacks but the same check.
         {GlBindApiGL, nullptr, [] { glGetError(); },
          "glbind: glGetError is not loaded; it comes with GL 1.0, GL ES 1.0, GL ES 2.0"},
@@ -106,13 +122,38 @@ TEST_F(Debug, MissingCommandStopsTheProgramWithWhatProvidesIt) {
         SCOPED_TRACE(c.report);
         ResetBinding();
         fake.versions = {c.version != nullptr ? c.version : "0.0"};
-        fake.extensions = "GL_ARB_multitexture";
+        fake.extensions = c.extensions;
+        fake.indexed = {c.extensions};
         if (c.version != nullptr) {
             ASSERT_EQ(LoadThroughFake(c.api), 1);
         }
         EXPECT_EXIT(c.call(), ::testing::KilledBySignal(SIGABRT),
                     std::string("^") + c.report + "\n$");
     }
+}
+
+// A call through a context record is checked against the record's own flags; the process-wide
+// table, all null here, plays no part.
+TEST_F(Debug, RecordCallsAreCheckedByTheRecordsFlags) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static GlBindContext record;
+    fake.versions = {"4.5"};
+    fake.indexed = {"GL_ARB_gl_spirv"};
+    ASSERT_EQ(GlBindContextLoadWith(&record, &FakeResolve), 1);
+    EXPECT_EXIT(GLBIND_CTX(&record, glSpecializeShader)(0, "main", 0, nullptr, nullptr),
+                ::testing::KilledBySignal(SIGABRT),
+                "^glbind: glSpecializeShader is not loaded; it comes with GL 4.6; "
+                "glSpecializeShaderARB, the same command, is loaded: GlBindFillAliases fills this "
+                "entry from it\n$");
+    EXPECT_EQ(GLBIND_CTX(&record, glClear),
+              reinterpret_cast<GLBINDPROC_glClear>(&FakeOtherCommand));
+
+    record = GlBindContext{};
+    record.Options = GLBIND_CONTEXT_FILL_ALIASES;
+    fake.versionReads = 0;
+    ASSERT_EQ(GlBindContextLoadWith(&record, &FakeResolve), 1);
+    EXPECT_EQ(GLBIND_CTX(&record, glSpecializeShader), GLBIND_CTX(&record, glSpecializeShaderARB));
+    EXPECT_EQ(GlBindEntryPoints.glbind_glClear, nullptr);
 }
 
 // ---- Callbacks --------------------------------------------------------------------------------

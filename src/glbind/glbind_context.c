@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// Context records (see glbind_context.h): the load steps of glbind.c, written into a record
+// instead of the process-wide state. The API descriptions, their command lists and the version
+// and extension tests are the process-wide loads' own, so both make the same lookups in the same
+// order. Nothing here writes a variable outside the record, so no lock is needed.
+#include "glbind/glbind_context.h"
+
+#include "glbind/glbind_internal.h"
+
+#include <dlfcn.h>  // dlopen, dlsym, dlclose
+#include <stdlib.h> // malloc, free, qsort
+#include <string.h> // strcmp
+
+_Static_assert(GLBIND_CONTEXT_GL == 1u << GlBindApiGL && GLBIND_CONTEXT_ES1 == 1u << GlBindApiES1 &&
+                   GLBIND_CONTEXT_ES2 == 1u << GlBindApiES2,
+               "a record's API is the bit the flag tables use");
+
+static void SetFeatureFlags(GlBindContext* context, const GlBindApiInfo* info,
+                            const char* version) {
+    int major = 0;
+    int minor = 0;
+    GlBindScanVersionText(version, &major, &minor);
+    for (size_t i = 0; i < info->FeatureCount; ++i) {
+        const GlBindFeatureInfo* feature = &info->Features[i];
+        context->Flags[feature->FlagIndex] =
+            GlBindReaches(major, minor, feature->Major, feature->Minor);
+    }
+    context->Version.Major = major;
+    context->Version.Minor = minor;
+    context->QueryMajor =
+        GlBindReaches(major, minor, info->CapMajor, info->CapMinor) ? info->CapMajor : major;
+}
+
+// The indexed form of discovery: the names GL answers (no copies: they live as long as the
+// context), sorted, walked together with the API's names, which ascend the same way.
+static int SetFlagsFromList(GlBindContext* context, const GlBindApiInfo* info) {
+    const GLBINDPROC_glGetIntegerv getIntegerv =
+        (GLBINDPROC_glGetIntegerv)context->Entries[GLBIND_INDEX_glGetIntegerv];
+    const GLBINDPROC_glGetStringi getStringi =
+        (GLBINDPROC_glGetStringi)context->Entries[GLBIND_INDEX_glGetStringi];
+    if (getIntegerv == NULL || getStringi == NULL) {
+        return 0;
+    }
+    GLint count = 0;
+    getIntegerv(GL_NUM_EXTENSIONS, &count);
+    if (count <= 0) {
+        return 0;
+    }
+    const char** names = malloc((size_t)count * sizeof(char*));
+    if (names == NULL) {
+        return 0;
+    }
+    for (GLint i = 0; i < count; ++i) {
+        names[i] = (const char*)getStringi(GL_EXTENSIONS, (GLuint)i);
+    }
+    qsort(names, (size_t)count, sizeof(char*), &GlBindCompareNames);
+    const char** next = names;
+    const char** const end = names + count;
+    while (next != end && *next == NULL) {
+        ++next;
+    }
+    for (size_t i = 0; i < info->ExtensionCount; ++i) {
+        const char* name = info->Extensions[i].Name;
+        while (next != end && strcmp(*next, name) < 0) {
+            ++next;
+        }
+        context->Flags[info->Extensions[i].FlagIndex] = next != end && strcmp(*next, name) == 0;
+    }
+    free(names);
+    return 1;
+}
+
+static int FindExtensions(GlBindContext* context, const GlBindApiInfo* info) {
+    if (context->QueryMajor >= 3) {
+        return SetFlagsFromList(context, info);
+    }
+    const GLBINDPROC_glGetString getString =
+        (GLBINDPROC_glGetString)context->Entries[GLBIND_INDEX_glGetString];
+    const GLubyte* extensions = getString(GL_EXTENSIONS);
+    for (size_t i = 0; i < info->ExtensionCount; ++i) {
+        context->Flags[info->Extensions[i].FlagIndex] =
+            extensions != NULL &&
+            GlBindStringHasWord((const char*)extensions, info->Extensions[i].Name);
+    }
+    return 1;
+}
+
+static int Fill(GlBindContext* context, GlBindApi api, GlBindResolveFn resolve) {
+    context->Version.Major = 0;
+    context->Version.Minor = 0;
+    context->Api = 1u << api;
+    if (resolve == NULL) {
+        return 0;
+    }
+    const GLBINDPROC_glGetString getString = (GLBINDPROC_glGetString)resolve("glGetString");
+    context->Entries[GLBIND_INDEX_glGetString] = (GlBindProc)getString;
+    if (getString == NULL || getString(GL_VERSION) == NULL) {
+        return 0;
+    }
+    const GlBindApiInfo* info = &GlBindApis[api];
+    const GLubyte* version = getString(GL_VERSION);
+    if (version != NULL) {
+        SetFeatureFlags(context, info, (const char*)version);
+    }
+    for (size_t i = 0; i < info->FeatureCount; ++i) {
+        const GlBindFeatureInfo* feature = &info->Features[i];
+        if (context->Flags[feature->FlagIndex]) {
+            GlBindLoadCommands(context->Entries, feature->Commands, (size_t)feature->Lookups,
+                               resolve);
+        }
+    }
+    if (!FindExtensions(context, info)) {
+        return 0;
+    }
+    for (size_t i = 0; i < info->ExtensionCount; ++i) {
+        const GlBindExtensionInfo* extension = &info->Extensions[i];
+        if (extension->Commands != NULL && context->Flags[extension->FlagIndex]) {
+            GlBindLoadCommands(context->Entries, extension->Commands, (size_t)extension->Lookups,
+                               resolve);
+        }
+    }
+    if (context->Options & GLBIND_CONTEXT_FILL_ALIASES) {
+        GlBindContextFillAliases(context);
+    }
+    return context->Version.Major != 0 || context->Version.Minor != 0;
+}
+
+// GlBindContextLoad's lookup: the library's resolver, then its own symbol, as
+// GlBindDefaultLookup does. Per thread, since GlBindResolveFn carries no state of its own.
+static _Thread_local void* Library;
+static _Thread_local GlBindLibraryResolverFn LibraryResolver;
+
+static void* LibraryLookup(const char* name) {
+    const GlBindProc proc = LibraryResolver((const GLubyte*)name);
+    return proc != NULL ? (void*)proc : dlsym(Library, name);
+}
+
+int GlBindContextLoad(GlBindContext* context) {
+    Library = GlBindOpenLibraryHandle();
+    if (Library == NULL) {
+        return 0;
+    }
+    LibraryResolver = (GlBindLibraryResolverFn)dlsym(Library, "glXGetProcAddressARB");
+    int result = 0;
+    if (LibraryResolver != NULL) {
+        result = Fill(context, GlBindApiGL, &LibraryLookup);
+    }
+    dlclose(Library);
+    Library = NULL;
+    return result;
+}
+
+int GlBindContextLoadWith(GlBindContext* context, GlBindResolveFn resolve) {
+    return Fill(context, GlBindApiGL, resolve);
+}
+
+int GlBindContextLoadES1With(GlBindContext* context, GlBindResolveFn resolve) {
+    return Fill(context, GlBindApiES1, resolve);
+}
+
+int GlBindContextLoadES2With(GlBindContext* context, GlBindResolveFn resolve) {
+    return Fill(context, GlBindApiES2, resolve);
+}
+
+int GlBindContextFillAliases(GlBindContext* context) {
+    const GlBindFlagSource flags = {context->Flags, NULL, context->Api};
+    return (int)GlBindFillAliasesIn(context->Entries, &flags);
+}
