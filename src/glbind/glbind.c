@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Run-time OpenGL binding: opens the system OpenGL library, reads the context's version, decides
 // which features and extensions it offers and fills the entry-point table (the tables themselves
-// are generated into glbind_generated.cpp). Nothing here prints; every entry answers 1 or 0.
+// are generated into glbind_generated.c). Nothing here prints; every entry answers 1 or 0 and
+// keeps the reason in a thread-local variable that GlBindLastReason reads.
 // One process-wide lock serialises the loads and the extension query: the table, the flags and
 // the extension list are shared by every thread, and two discoveries at once would free each
 // other's list. The context queries go through the table by their entries, never by the command
@@ -26,6 +27,10 @@ const GLubyte* GlBindExtensionString;
 int GlBindExtensionCount;
 char** GlBindExtensionList;
 unsigned GlBindLastApiMask;
+
+// Why the calling thread's last load ended as it did; each thread its own, so that no lock is
+// needed and a load on one thread does not hide another's failure.
+static _Thread_local GlBindReason LastReason;
 
 // ---- Internal helpers -------------------------------------------------------------------------
 
@@ -213,21 +218,48 @@ static int FindExtensions(GlBindApi api) {
     return 1;
 }
 
-// Steps shared by every entry once it has its lookup: version, features, extensions.
-static int LoadApi(GlBindApi api, GlBindResolveFn resolve) {
-    GlBindLastApiMask = 1u << api;
+// GlBindParseVersion; 0 when the second read of the version answered null.
+static int ParseVersion(GlBindApi api) {
+    // The caller has checked the first read; the entry is tested again so that a direct call
+    // never goes through null.
+    const GLBINDPROC_glGetString getString = GlBindEntryPoints.glbind_glGetString;
+    const GLubyte* version = getString != NULL ? getString(GL_VERSION) : NULL;
+    if (version == NULL) {
+        return 0;
+    }
+    int major = 0;
+    int minor = 0;
+    ScanVersion(SkipVersionPrefix((const char*)version), &major, &minor);
+
+    const GlBindApiInfo* info = &GlBindApis[api];
+    for (size_t i = 0; i < info->FeatureCount; ++i) {
+        const GlBindFeatureInfo* feature = &info->Features[i];
+        *feature->Flag = Reaches(major, minor, feature->Major, feature->Minor) ? 1 : 0;
+    }
+    GlBindVersion.Major = major;
+    GlBindVersion.Minor = minor;
+    GlBindQueryMajor =
+        Reaches(major, minor, info->CapMajor, info->CapMinor) ? info->CapMajor : major;
+    return 1;
+}
+
+// The start of every entry: GlBindVersion cleared and the glGetString entry looked up.
+static GlBindReason BeginLoad(GlBindResolveFn resolve) {
     GlBindVersion.Major = 0;
     GlBindVersion.Minor = 0;
     // A null resolver finds nothing, like one that answers null for glGetString.
     if (resolve == NULL) {
-        return 0;
+        return GlBindReasonNullResolver;
     }
-    const GLBINDPROC_glGetString getString = (GLBINDPROC_glGetString)resolve("glGetString");
-    GlBindEntryPoints.glbind_glGetString = getString;
-    if (getString == NULL || getString(GL_VERSION) == NULL) {
-        return 0;
-    }
-    GlBindParseVersion(api);
+    GlBindEntryPoints.glbind_glGetString = (GLBINDPROC_glGetString)resolve("glGetString");
+    return GlBindEntryPoints.glbind_glGetString != NULL ? GlBindReasonLoaded
+                                                        : GlBindReasonNoGetString;
+}
+
+// Steps shared by every entry once it has read the version once: the version, features and
+// extensions.
+static GlBindReason LoadRest(GlBindApi api, GlBindResolveFn resolve) {
+    const int versionRead = ParseVersion(api);
 
     const GlBindApiInfo* info = &GlBindApis[api];
     for (size_t i = 0; i < info->FeatureCount; ++i) {
@@ -236,36 +268,78 @@ static int LoadApi(GlBindApi api, GlBindResolveFn resolve) {
         }
     }
     if (!FindExtensions(api)) {
-        return 0;
+        return GlBindReasonNoExtensionList;
     }
     for (size_t i = 0; i < info->ExtensionCount; ++i) {
         if (info->Extensions[i].Load != NULL) {
             info->Extensions[i].Load(resolve);
         }
     }
-    return GlBindVersion.Major != 0 || GlBindVersion.Minor != 0;
+    if (GlBindVersion.Major != 0 || GlBindVersion.Minor != 0) {
+        return GlBindReasonLoaded;
+    }
+    return versionRead ? GlBindReasonVersionZero : GlBindReasonVersionLost;
 }
 
-// GlBindLoad's steps, under the lock.
-static int LoadSystemLibrary(void) {
+// The load of a given API.
+static GlBindReason LoadApi(GlBindApi api, GlBindResolveFn resolve) {
+    GlBindLastApiMask = 1u << api;
+    const GlBindReason begun = BeginLoad(resolve);
+    if (begun != GlBindReasonLoaded) {
+        return begun;
+    }
+    if (GlBindEntryPoints.glbind_glGetString(GL_VERSION) == NULL) {
+        return GlBindReasonNoVersion;
+    }
+    return LoadRest(api, resolve);
+}
+
+// The detecting entries' steps: the first read of the version names the API, and the rest is
+// that API's load, so that lookups, reads and results are those of its explicit entry.
+static GlBindReason LoadDetected(GlBindResolveFn resolve, GlBindApi* found) {
+    const GlBindReason begun = BeginLoad(resolve);
+    if (begun != GlBindReasonLoaded) {
+        return begun;
+    }
+    GlBindApi api = GlBindApiGL;
+    const GlBindReason detected = GlBindDetectApi(GlBindEntryPoints.glbind_glGetString, &api);
+    if (detected != GlBindReasonLoaded) {
+        return detected;
+    }
+    if (found != NULL) {
+        *found = api;
+    }
+    GlBindLastApiMask = 1u << api;
+    return LoadRest(api, resolve);
+}
+
+// GlBindLoad's steps, under the lock; with detect, the detecting entry's.
+static GlBindReason LoadSystemLibrary(int detect, GlBindApi* found) {
     if (!GlBindOpenLibrary()) {
-        return 0;
+        return GlBindReasonNoLibrary;
     }
     // POSIX's dlsym answers data pointers; a function's address converts back unchanged.
     GlBindResolver = (GlBindLibraryResolverFn)dlsym(GlBindLibrary, "glXGetProcAddressARB");
     if (GlBindResolver == NULL) {
-        return 0;
+        return GlBindReasonNoLibraryResolver;
     }
-    const int result = LoadApi(GlBindApiGL, &GlBindDefaultLookup);
+    const GlBindReason reason = detect ? LoadDetected(&GlBindDefaultLookup, found)
+                                       : LoadApi(GlBindApiGL, &GlBindDefaultLookup);
     GlBindCloseLibrary();
-    return result;
+    return reason;
+}
+
+// Records the calling thread's reason; the entries' 1 or 0.
+static int Finish(GlBindReason reason) {
+    LastReason = reason;
+    return reason == GlBindReasonLoaded;
 }
 
 static int LoadLocked(GlBindApi api, GlBindResolveFn resolve) {
     pthread_mutex_lock(&LoadLock);
-    const int result = LoadApi(api, resolve);
+    const GlBindReason reason = LoadApi(api, resolve);
     pthread_mutex_unlock(&LoadLock);
-    return result;
+    return Finish(reason);
 }
 
 // ---- Public functions -------------------------------------------------------------------------
@@ -305,26 +379,33 @@ void* GlBindDefaultLookup(const char* name) {
 }
 
 void GlBindParseVersion(GlBindApi api) {
-    // The caller has checked the first read; the entry is tested again so that a direct call
-    // never goes through null.
-    const GLBINDPROC_glGetString getString = GlBindEntryPoints.glbind_glGetString;
-    const GLubyte* version = getString != NULL ? getString(GL_VERSION) : NULL;
-    if (version == NULL) {
-        return;
+    ParseVersion(api);
+}
+
+GlBindApi GlBindApiOfVersion(const char* text) {
+    if (strncmp(text, "OpenGL ES-CM ", 13) == 0 || strncmp(text, "OpenGL ES-CL ", 13) == 0) {
+        return GlBindApiES1;
     }
+    if (strncmp(text, "OpenGL ES ", 10) != 0) {
+        return GlBindApiGL;
+    }
+    // OpenGL ES 1 names its profile; a plain "OpenGL ES 1.1" is taken as ES 1 all the same.
     int major = 0;
     int minor = 0;
-    ScanVersion(SkipVersionPrefix((const char*)version), &major, &minor);
+    ScanVersion(text + 10, &major, &minor);
+    return major == 1 ? GlBindApiES1 : GlBindApiES2;
+}
 
-    const GlBindApiInfo* info = &GlBindApis[api];
-    for (size_t i = 0; i < info->FeatureCount; ++i) {
-        const GlBindFeatureInfo* feature = &info->Features[i];
-        *feature->Flag = Reaches(major, minor, feature->Major, feature->Minor) ? 1 : 0;
+GlBindReason GlBindDetectApi(GLBINDPROC_glGetString getString, GlBindApi* api) {
+    if (getString == NULL) {
+        return GlBindReasonNoGetString;
     }
-    GlBindVersion.Major = major;
-    GlBindVersion.Minor = minor;
-    GlBindQueryMajor =
-        Reaches(major, minor, info->CapMajor, info->CapMinor) ? info->CapMajor : major;
+    const GLubyte* version = getString(GL_VERSION);
+    if (version == NULL) {
+        return GlBindReasonNoVersion;
+    }
+    *api = GlBindApiOfVersion((const char*)version);
+    return GlBindReasonLoaded;
 }
 
 int GlBindGetExtensions(void) {
@@ -367,9 +448,9 @@ int GlBindFindExtensionsES2(void) {
 
 int GlBindLoad(void) {
     pthread_mutex_lock(&LoadLock);
-    const int result = LoadSystemLibrary();
+    const GlBindReason reason = LoadSystemLibrary(0, NULL);
     pthread_mutex_unlock(&LoadLock);
-    return result;
+    return Finish(reason);
 }
 
 int GlBindLoadWith(GlBindResolveFn resolve) {
@@ -380,6 +461,50 @@ int GlBindLoadES1With(GlBindResolveFn resolve) {
 }
 int GlBindLoadES2With(GlBindResolveFn resolve) {
     return LoadLocked(GlBindApiES2, resolve);
+}
+
+int GlBindLoadDetected(GlBindApi* api) {
+    pthread_mutex_lock(&LoadLock);
+    const GlBindReason reason = LoadSystemLibrary(1, api);
+    pthread_mutex_unlock(&LoadLock);
+    return Finish(reason);
+}
+
+int GlBindLoadDetectedWith(GlBindResolveFn resolve, GlBindApi* api) {
+    pthread_mutex_lock(&LoadLock);
+    const GlBindReason reason = LoadDetected(resolve, api);
+    pthread_mutex_unlock(&LoadLock);
+    return Finish(reason);
+}
+
+GlBindReason GlBindLastReason(void) {
+    return LastReason;
+}
+
+const char* GlBindReasonText(GlBindReason reason) {
+    switch (reason) {
+    case GlBindReasonNone:
+        return "no load has run on this thread";
+    case GlBindReasonLoaded:
+        return "loaded";
+    case GlBindReasonNoLibrary:
+        return "neither libGL.so.1 nor libGL.so could be opened";
+    case GlBindReasonNoLibraryResolver:
+        return "the OpenGL library has no glXGetProcAddressARB";
+    case GlBindReasonNullResolver:
+        return "the resolver passed in is null";
+    case GlBindReasonNoGetString:
+        return "glGetString was not found";
+    case GlBindReasonNoVersion:
+        return "glGetString(GL_VERSION) answered null: is a context current on this thread?";
+    case GlBindReasonVersionLost:
+        return "the second read of the version answered null";
+    case GlBindReasonVersionZero:
+        return "the version text gives no version (0.0)";
+    case GlBindReasonNoExtensionList:
+        return "the extension list could not be built (no extension count, or no memory)";
+    }
+    return "unknown reason";
 }
 
 int GlBindFillAliases(void) {

@@ -126,6 +126,33 @@ GLBIND_API int GlBindLoadWith(GlBindResolveFn resolve);
 GLBIND_API int GlBindLoadES1With(GlBindResolveFn resolve);
 GLBIND_API int GlBindLoadES2With(GlBindResolveFn resolve);
 
+// The APIs a context can be of: desktop OpenGL, OpenGL ES 1 and OpenGL ES 2 and later.
+typedef enum GlBindApi { GlBindApiGL = 0, GlBindApiES1 = 1, GlBindApiES2 = 2 } GlBindApi;
+// Detection: reads the current context's version text, names its API ("OpenGL ES-CM " or
+// "OpenGL ES-CL " gles1, "OpenGL ES " gles2, anything else gl) and runs that API's load, as
+// GlBindLoad does through the system library, or as the matching ...With entry through resolve.
+// *api (unless null) is the API found, written once the version text was read, even when the
+// load fails later; 1 or 0 as the explicit entries answer.
+GLBIND_API int GlBindLoadDetected(GlBindApi* api);
+GLBIND_API int GlBindLoadDetectedWith(GlBindResolveFn resolve, GlBindApi* api);
+
+// Why the calling thread's last load ended as it did, and a short text for it. Every load entry
+// sets it, on its own thread only; the entries themselves never print.
+typedef enum GlBindReason {
+    GlBindReasonNone = 0,              // no load has run on this thread
+    GlBindReasonLoaded = 1,            // the load returned 1
+    GlBindReasonNoLibrary = 2,         // neither libGL.so.1 nor libGL.so opens
+    GlBindReasonNoLibraryResolver = 3, // the library has no glXGetProcAddressARB
+    GlBindReasonNullResolver = 4,      // the resolver passed in is null
+    GlBindReasonNoGetString = 5,       // glGetString is not found
+    GlBindReasonNoVersion = 6,         // glGetString(GL_VERSION) answers null: no current context
+    GlBindReasonVersionLost = 7,       // the second read of the version answers null
+    GlBindReasonVersionZero = 8,       // the version text reads as 0.0 (or has no number)
+    GlBindReasonNoExtensionList = 9    // the extension source cannot be built
+} GlBindReason;
+GLBIND_API GlBindReason GlBindLastReason(void);
+GLBIND_API const char* GlBindReasonText(GlBindReason reason);
+
 // Aliases, on request: after a load, fills null entries from loaded commands that the registry
 // names as the same command (glSpecializeShader from glSpecializeShaderARB, and a null suffixed
 // entry from its loaded canonical command). Where several forms are loaded, the core command
@@ -151,16 +178,16 @@ typedef struct GlBindVersionInfo {
 // The version the last load read.
 extern GLBIND_API GlBindVersionInfo GlBindVersion;
 
-// Threads and contexts: any number of threads may call the four load entries at once; one
-// process-wide lock makes each load run whole, one after another. The table, the flags and
-// GlBindVersion are process-wide too, not per thread or per context: the last load to finish
-// leaves its results, and a thread that calls commands while another loads reads entries being
-// rewritten. A program with several contexts either keeps to one API and version for all of
-// them (then every load writes the same answers), or loads again after each switch of context
-// and calls nothing from other threads meanwhile, or keeps a context record per context
-// ("glbind/glbind_context.h"), a whole binding of its own that no other load touches. The flags
-// and GlBindVersion are plain variables: a program reads them after its own load has returned,
-// never while another thread loads.
+// Threads and contexts: any number of threads may call the load entries at once; one process-wide
+// lock makes each load run whole, one after another (GlBindLastReason is each thread's own). The
+// table, the flags and GlBindVersion are process-wide too, not per thread or per context: the last
+// load to finish leaves its results, and a thread that calls commands while another loads reads
+// entries being rewritten. A program with several contexts either keeps to one API and version for
+// all of them (then every load writes the same answers), or loads again after each switch of
+// context and calls nothing from other threads meanwhile, or keeps a context record per context
+// ("glbind/glbind_context.h"), a whole binding of its own that no other load touches. The flags and
+// GlBindVersion are plain variables: a program reads them after its own load has returned, never
+// while another thread loads.
 
 // The diagnostic mode. Defined before this header is included, GLBIND_DEBUG maps every command
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on

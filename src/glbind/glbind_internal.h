@@ -18,9 +18,6 @@ extern "C" {
 // The shape of the OpenGL library's own resolver, glXGetProcAddressARB.
 typedef GlBindProc (*GlBindLibraryResolverFn)(const GLubyte* name);
 
-// The APIs the binding knows, as indices of GlBindApis.
-typedef enum GlBindApi { GlBindApiGL = 0, GlBindApiES1 = 1, GlBindApiES2 = 2 } GlBindApi;
-
 // One table entry: the command's name and where its address lives in GlBindEntryPoints.
 typedef struct GlBindEntryInfo {
     const char* Name;
@@ -76,7 +73,7 @@ typedef struct GlBindEnumName {
 // command name uses.
 extern const GlBindEntryInfo GlBindEntryInfos[];
 extern const size_t GlBindEntryInfoCount;
-// The APIs' descriptions, indexed by GlBindApi.
+// The APIs' descriptions, indexed by GlBindApi (glbind.h).
 extern const GlBindApiInfo GlBindApis[3];
 // Every extension flag once, ascending by name (an extension of several APIs has one flag).
 extern const GlBindExtensionInfo GlBindAllExtensions[];
@@ -155,6 +152,11 @@ void* GlBindDefaultLookup(const char* name);
 // Reads the version text a second time and sets the API's feature flags, GlBindVersion and
 // GlBindQueryMajor from it.
 void GlBindParseVersion(GlBindApi api);
+// Detection, for every detecting entry (the process-wide table's and a context record's): the
+// API a version text names, and the API of the context that getString answers for, read once;
+// GlBindReasonLoaded when it was read, else why not (a null getString, a null text).
+GlBindApi GlBindApiOfVersion(const char* text);
+GlBindReason GlBindDetectApi(GLBINDPROC_glGetString getString, GlBindApi* api);
 // Discovery per API: sets the API's extension flags; 0 when the source could not be built.
 int GlBindFindExtensionsGL(void);
 int GlBindFindExtensionsES1(void);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // glbind-info: makes a context, binds OpenGL through the binding and reports the context (vendor,
 // renderer, version, shading-language version, profile, context flags) and what the binding
-// found: the flags set per feature and per extension, the advertised extensions that the
-// registry lacks and how many table entries are filled. Contexts come from a GLUT window (the
-// library's own resolver, GlBindLoad) or, with --egl, from EGL with no X server (GlBindLoadWith
-// and the ES entries, with eglGetProcAddress). Then, through the binding's own EGL or GLX entries,
-// the EGL display's version, vendor, client APIs and extensions, or the GLX extensions.
+// found: the API it detected, why a load failed, the flags set per feature and per extension,
+// the advertised extensions that the registry lacks, how many table entries are filled and, with
+// --commands, each command of every set flag. Contexts come from a GLUT window (the system
+// library's resolver, GlBindLoadDetected) or, with --egl, from EGL with no X server
+// (GlBindLoadDetectedWith and eglGetProcAddress). Then, through the binding's own EGL or GLX
+// entries, the EGL display's version, vendor, client APIs and extensions, or the GLX extensions.
 #include "glbind/glbind_internal.h"
 
 #include <GL/freeglut.h> // the window and its context
@@ -13,12 +14,13 @@
 #include "egl_context.h"
 #include "system_report.h"
 
-#include <cstdio>  // std::printf, std::fprintf
-#include <cstring> // std::strcmp, std::memcpy
-#include <set>     // std::set
-#include <sstream> // std::istringstream
-#include <string>  // std::string
-#include <vector>  // std::vector
+#include <algorithm> // std::lower_bound
+#include <cstdio>    // std::printf, std::fprintf
+#include <cstring>   // std::strcmp, std::memcpy
+#include <set>       // std::set
+#include <sstream>   // std::istringstream
+#include <string>    // std::string
+#include <vector>    // std::vector
 
 namespace {
 
@@ -29,19 +31,23 @@ enum class Kind { Compatibility, Core, ES1, ES2 };
 struct Options {
     bool egl = false;
     Kind kind = Kind::Compatibility;
+    bool commands = false;
     bool help = false;
     std::vector<char*> glutArgs; // the program name and whatever is not ours, for glutInit
     std::string error;           // set when the command line is not usable
 };
 
 constexpr const char* Usage =
-    "usage: glbind-info [--egl] [--core | --es1 | --es2] [GLUT options]\n"
-    "  --egl   make the context through EGL, with no X server (GLUT options are then refused)\n"
-    "  --core  a core-profile desktop context (3.3 or later)\n"
-    "  --es1   an OpenGL ES 1 context (needs --egl)\n"
-    "  --es2   an OpenGL ES 2 or later context (needs --egl)\n"
-    "  --help  this text\n"
-    "Without --core, --es1 or --es2: a desktop context of the compatibility profile.\n";
+    "usage: glbind-info [--egl] [--core | --es1 | --es2] [--commands] [GLUT options]\n"
+    "  --egl       make the context through EGL, with no X server (GLUT options are then "
+    "refused)\n"
+    "  --core      a core-profile desktop context (3.3 or later)\n"
+    "  --es1       an OpenGL ES 1 context (needs --egl)\n"
+    "  --es2       an OpenGL ES 2 or later context (needs --egl)\n"
+    "  --commands  also list, per set flag, each of its commands as loaded or missing\n"
+    "  --help      this text\n"
+    "Without --core, --es1 or --es2: a desktop context of the compatibility profile.\n"
+    "The binding detects the context's API from its version text.\n";
 
 // ---- Internal helpers -------------------------------------------------------------------------
 
@@ -56,6 +62,8 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "--core" || arg == "--es1" || arg == "--es2") {
             options.kind = arg == "--core" ? Kind::Core : arg == "--es1" ? Kind::ES1 : Kind::ES2;
             ++kinds;
+        } else if (arg == "--commands") {
+            options.commands = true;
         } else if (arg == "--help") {
             options.help = true;
         } else if (arg.compare(0, 2, "--") == 0) {
@@ -90,10 +98,6 @@ const char* KindName(Kind kind) {
         return "es2";
     }
     return "?";
-}
-
-GlBindApi ApiOf(Kind kind) {
-    return kind == Kind::ES1 ? GlBindApiES1 : kind == Kind::ES2 ? GlBindApiES2 : GlBindApiGL;
 }
 
 // A GLUT window whose context is current; false when GLUT leaves unknown arguments behind.
@@ -211,8 +215,7 @@ void PrintNames(const char* heading, const std::vector<std::string>& names, std:
     }
 }
 
-void ReportContext(const Options& options) {
-    const GlBindApi api = ApiOf(options.kind);
+void ReportContext(const Options& options, GlBindApi api) {
     std::printf("context: %s %s\n", options.egl ? "egl" : "glut", KindName(options.kind));
     std::printf("vendor: %s\n", Text(GL_VENDOR));
     std::printf("renderer: %s\n", Text(GL_RENDERER));
@@ -224,7 +227,7 @@ void ReportContext(const Options& options) {
     std::printf("context flags: %s\n", ContextFlags(api).c_str());
 }
 
-void ReportBinding(GlBindApi api, const char* entry, int result) {
+void ReportBinding(GlBindApi api, const char* entry, int result, GlBindReason reason) {
     const GlBindApiInfo& info = GlBindApis[api];
     std::vector<std::string> features;
     for (std::size_t i = 0; i < info.FeatureCount; ++i) {
@@ -250,6 +253,7 @@ void ReportBinding(GlBindApi api, const char* entry, int result) {
     std::printf("api: %s\n", info.Name);
     std::printf("load: %s\n", entry);
     std::printf("result: %d\n", result);
+    std::printf("reason: %s\n", GlBindReasonText(reason));
     std::printf("version: %d.%d\n", GlBindVersion.Major, GlBindVersion.Minor);
     std::printf("query major: %d\n", GlBindQueryMajor);
     PrintNames("feature flags set", features, info.FeatureCount);
@@ -259,13 +263,79 @@ void ReportBinding(GlBindApi api, const char* entry, int result) {
     std::printf("table entries filled: %zu of %zu\n", FilledEntries(), GlBindEntryInfoCount);
 }
 
-const char* EntryName(GlBindApi api, bool egl) {
-    if (!egl) {
-        return "GlBindLoad";
+// The current value of the table entry of command name; null when the table has no such entry.
+GlBindProc EntryNamed(const char* name) {
+    const GlBindEntryInfo* end = GlBindEntryInfos + GlBindEntryInfoCount;
+    const GlBindEntryInfo* info =
+        std::lower_bound(GlBindEntryInfos, end, name, [](const GlBindEntryInfo& e, const char* n) {
+            return std::strcmp(e.Name, n) < 0;
+        });
+    if (info == end || std::strcmp(info->Name, name) != 0) {
+        return nullptr;
     }
-    return api == GlBindApiGL    ? "GlBindLoadWith(eglGetProcAddress)"
-           : api == GlBindApiES1 ? "GlBindLoadES1With(eglGetProcAddress)"
-                                 : "GlBindLoadES2With(eglGetProcAddress)";
+    GlBindProc entry = nullptr;
+    std::memcpy(&entry, reinterpret_cast<const char*>(&GlBindEntryPoints) + info->Offset,
+                sizeof entry);
+    return entry;
+}
+
+// The names a feature's or an extension's loader looks up, each once, in its order. The loader
+// runs with a resolver that records the name and answers with the entry's current value, so that
+// the table stays as the load left it.
+std::vector<std::string>* Asked = nullptr;
+
+void* RecordAndKeep(const char* name) {
+    Asked->emplace_back(name);
+    return reinterpret_cast<void*>(EntryNamed(name));
+}
+
+std::vector<std::string> CommandsOf(void (*load)(GlBindResolveFn)) {
+    std::vector<std::string> asked;
+    Asked = &asked;
+    load(&RecordAndKeep);
+    Asked = nullptr;
+    std::set<std::string> seen;
+    std::vector<std::string> names;
+    for (std::string& name : asked) {
+        if (seen.insert(name).second) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+// "commands of FLAG: N of M loaded", then each command as loaded or missing.
+void PrintCommands(const char* flag, void (*load)(GlBindResolveFn)) {
+    const std::vector<std::string> names =
+        load != nullptr ? CommandsOf(load) : std::vector<std::string>();
+    std::size_t loaded = 0;
+    for (const std::string& name : names) {
+        loaded += EntryNamed(name.c_str()) != nullptr ? 1 : 0;
+    }
+    std::printf("commands of %s: %zu of %zu loaded\n", flag, loaded, names.size());
+    for (const std::string& name : names) {
+        std::printf("  %s %s\n", name.c_str(),
+                    EntryNamed(name.c_str()) != nullptr ? "loaded" : "missing");
+    }
+}
+
+void ReportCommands(GlBindApi api) {
+    const GlBindApiInfo& info = GlBindApis[api];
+    for (std::size_t i = 0; i < info.FeatureCount; ++i) {
+        if (*info.Features[i].Flag) {
+            PrintCommands(info.Features[i].Name, info.Features[i].Load);
+        }
+    }
+    for (std::size_t i = 0; i < info.ExtensionCount; ++i) {
+        if (*info.Extensions[i].Flag) {
+            PrintCommands(info.Extensions[i].Name, info.Extensions[i].Load);
+        }
+    }
+}
+
+// The API the context was asked for, where the binding could not read the version to detect it.
+GlBindApi RequestedApi(Kind kind) {
+    return kind == Kind::ES1 ? GlBindApiES1 : kind == Kind::ES2 ? GlBindApiES2 : GlBindApiGL;
 }
 
 EglKind EglKindOf(Kind kind) {
@@ -307,14 +377,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glbind-info: %s\n%s", options.error.c_str(), Usage);
         return 2;
     }
-    const GlBindApi api = ApiOf(options.kind);
-    const int result = options.egl ? EglLoadBinding(api) : GlBindLoad();
-    if (GlBindEntryPoints.glbind_glGetString == nullptr) {
-        std::fprintf(stderr, "glbind-info: the binding found no glGetString\n");
+    GlBindApi api = RequestedApi(options.kind);
+    const int result =
+        options.egl ? GlBindLoadDetectedWith(&EglResolve, &api) : GlBindLoadDetected(&api);
+    const GlBindReason reason = GlBindLastReason();
+    if (!result) {
+        std::fprintf(stderr, "glbind-info: the load failed: %s\n", GlBindReasonText(reason));
+    }
+    // Without a version there is no context to report on.
+    if (reason == GlBindReasonNoLibrary || reason == GlBindReasonNoLibraryResolver ||
+        reason == GlBindReasonNoGetString || reason == GlBindReasonNoVersion) {
         return 1;
     }
-    ReportContext(options);
-    ReportBinding(api, EntryName(api, options.egl), result);
-    const bool system = options.egl ? ReportEgl() : ReportGlx();
-    return result && system ? 0 : 1;
+    ReportContext(options, api);
+    ReportBinding(api,
+                  options.egl ? "GlBindLoadDetectedWith(eglGetProcAddress)" : "GlBindLoadDetected",
+                  result, reason);
+    // What the window system says is a report of its own: its "egl load" or "glx load" line tells
+    // how it went, and the exit status stays the GL load's.
+    if (options.egl) {
+        ReportEgl();
+    } else {
+        ReportGlx();
+    }
+    if (options.commands) {
+        ReportCommands(api);
+    }
+    return result ? 0 : 1;
 }

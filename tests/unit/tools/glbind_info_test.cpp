@@ -40,11 +40,14 @@ struct Output {
     int status = -1;
 };
 
-// The tool's standard output, or with errorsOnly its standard error, and its exit status.
-Output RunInfo(const std::string& args, bool errorsOnly = false, bool display = false) {
+// The tool's standard output, or with errorsOnly its standard error, and its exit status; env:
+// variables to set for it ("NAME=value ...").
+Output RunInfo(const std::string& args, bool errorsOnly = false, bool display = false,
+               const std::string& env = "") {
     Output out;
-    const std::string command = std::string(display ? "" : "env -u DISPLAY ") + GLBIND_INFO + " " +
-                                args + (errorsOnly ? " 2>&1 >/dev/null" : " 2>/dev/null");
+    const std::string command = std::string("env ") + (display ? "" : "-u DISPLAY ") + env + " " +
+                                GLBIND_INFO + " " + args +
+                                (errorsOnly ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return out;
@@ -205,6 +208,7 @@ void Check(const Report& report, const std::string& context, GlBindApi api, cons
         {"api", info.Name},
         {"load", entry},
         {"result", "1"},
+        {"reason", "loaded"},
         {"version", std::to_string(a.major) + "." + std::to_string(a.minor)},
         {"advertised extensions", std::to_string(a.extensions.size())},
         {"table entries filled", Of(entries, GlBindEntryInfoCount)},
@@ -303,12 +307,13 @@ struct EglCase {
     const char* entry;
 };
 
+// The tool detects the API; the reference load here is the explicit entry of the API expected.
+constexpr const char* DetectedWithEgl = "GlBindLoadDetectedWith(eglGetProcAddress)";
 const EglCase EglCases[] = {
-    {"--egl", EglKind::Compatibility, GlBindApiGL, "egl compatibility",
-     "GlBindLoadWith(eglGetProcAddress)"},
-    {"--egl --core", EglKind::Core, GlBindApiGL, "egl core", "GlBindLoadWith(eglGetProcAddress)"},
-    {"--egl --es1", EglKind::ES1, GlBindApiES1, "egl es1", "GlBindLoadES1With(eglGetProcAddress)"},
-    {"--egl --es2", EglKind::ES2, GlBindApiES2, "egl es2", "GlBindLoadES2With(eglGetProcAddress)"},
+    {"--egl", EglKind::Compatibility, GlBindApiGL, "egl compatibility", DetectedWithEgl},
+    {"--egl --core", EglKind::Core, GlBindApiGL, "egl core", DetectedWithEgl},
+    {"--egl --es1", EglKind::ES1, GlBindApiES1, "egl es1", DetectedWithEgl},
+    {"--egl --es2", EglKind::ES2, GlBindApiES2, "egl es2", DetectedWithEgl},
 };
 
 TEST(Info, EglReportsAgreeWithTheContexts) {
@@ -326,6 +331,111 @@ TEST(Info, EglReportsAgreeWithTheContexts) {
         Check(report, c.context, c.api, c.entry, answers, FilledEntries());
         CheckEgl(report);
         EglMakeCurrent(nullptr);
+    }
+}
+
+// --commands: a heading per set flag, each of its commands once, in the loader's order, loaded
+// exactly where the same load here fills the entry.
+GlBindProc EntryNamed(const std::string& name) {
+    for (std::size_t i = 0; i < GlBindEntryInfoCount; ++i) {
+        if (name == GlBindEntryInfos[i].Name) {
+            GlBindProc entry = nullptr;
+            std::memcpy(&entry,
+                        reinterpret_cast<const char*>(&GlBindEntryPoints) +
+                            GlBindEntryInfos[i].Offset,
+                        sizeof entry);
+            return entry;
+        }
+    }
+    ADD_FAILURE() << "no table entry " << name;
+    return nullptr;
+}
+
+TEST(Info, CommandsListEachCommandOfEverySetFlag) {
+    for (const EglCase& c : {EglCases[0], EglCases[2]}) {
+        SCOPED_TRACE(c.args);
+        const Output out = RunInfo(std::string(c.args) + " --commands");
+        EXPECT_EQ(out.status, 0);
+        const Report report = Parse(out.text);
+        std::string error;
+        EglContextPtr context = EglCreateContext(c.kind, &error);
+        ASSERT_NE(context, nullptr) << error;
+        ASSERT_TRUE(EglMakeCurrent(context.get()));
+        ResetBinding();
+        ASSERT_EQ(EglLoadBinding(c.api), 1);
+
+        std::vector<std::string> headings, flags = report.names.at("feature flags set");
+        for (const std::string& name : report.names.at("extension flags set")) {
+            flags.push_back(name);
+        }
+        std::size_t listed = 0, loaded = 0;
+        for (const auto& [key, names] : report.names) {
+            if (key.compare(0, 12, "commands of ") != 0) {
+                continue;
+            }
+            headings.push_back(key.substr(12));
+            std::size_t own = 0;
+            std::set<std::string> seen;
+            for (const std::string& line : names) {
+                const std::size_t space = line.find(' ');
+                const std::string name = line.substr(0, space), status = line.substr(space + 1);
+                EXPECT_TRUE(seen.insert(name).second) << name << " twice under " << key;
+                EXPECT_EQ(status, EntryNamed(name) != nullptr ? "loaded" : "missing") << name;
+                own += status == "loaded" ? 1 : 0;
+            }
+            EXPECT_EQ(report.values.at(key), Of(own, names.size()) + " loaded") << key;
+            listed += names.size();
+            loaded += own;
+        }
+        EXPECT_EQ(Sorted(headings), Sorted(flags));
+        EXPECT_GT(listed, 100u);
+        EXPECT_GT(loaded, 0u);
+        EglMakeCurrent(nullptr);
+    }
+    // Telling rows of the desktop context: GL 1.0's 306 commands, and GL_ARB_window_pos's 16
+    // from glWindowPos2dARB, glWindowPos2iARB the fifth.
+    const Report report = Parse(RunInfo("--egl --commands").text);
+    EXPECT_EQ(report.names.at("commands of GL_VERSION_1_0").size(), 306u);
+    const std::vector<std::string>& windowPos = report.names.at("commands of GL_ARB_window_pos");
+    ASSERT_EQ(windowPos.size(), 16u);
+    EXPECT_EQ(windowPos[0].substr(0, windowPos[0].find(' ')), "glWindowPos2dARB");
+    EXPECT_EQ(windowPos[4].substr(0, windowPos[4].find(' ')), "glWindowPos2iARB");
+}
+
+// A stand-in libEGL whose context answers as scripted: the tool names the API the version text
+// gives (not the one it asked for) and, when the load fails, says why.
+TEST(Info, StandInContextsGiveTheirApiAndTheReason) {
+    const std::string path = std::string("LD_LIBRARY_PATH=") + FAKE_EGL_DIR;
+    const struct {
+        const char* args;
+        const char* version; // FAKE_EGL_GL_VERSION, or null for no OpenGL command at all
+        int status;
+        const char* api;    // the report's api line, or null for no report
+        const char* reason; // the report's reason line
+    } cases[] = {
+        {"--egl", nullptr, 1, nullptr, "glGetString was not found"},
+        {"--egl --es2", "OpenGL ES 3.1 stand-in", 1, "gles2",
+         "the extension list could not be built (no extension count, or no memory)"},
+        {"--egl", "OpenGL ES-CM 1.1 stand-in", 0, "gles1", "loaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + " on " + (c.version ? c.version : "no commands"));
+        const std::string env =
+            path + (c.version ? std::string(" 'FAKE_EGL_GL_VERSION=") + c.version + "'" : "");
+        const Output out = RunInfo(c.args, false, false, env);
+        const Output errs = RunInfo(c.args, true, false, env);
+        EXPECT_EQ(out.status, c.status);
+        const Report report = Parse(out.text);
+        if (c.api == nullptr) {
+            EXPECT_EQ(out.text, "");
+        } else {
+            ASSERT_EQ(report.values.count("api"), 1u) << out.text;
+            EXPECT_EQ(report.values.at("api"), c.api);
+            EXPECT_EQ(report.values.at("reason"), c.reason);
+            EXPECT_EQ(report.values.at("result"), c.status == 0 ? "1" : "0");
+        }
+        const std::string failed = std::string("glbind-info: the load failed: ") + c.reason + "\n";
+        EXPECT_EQ(errs.text, c.status == 0 ? "" : failed);
     }
 }
 
@@ -368,7 +478,7 @@ TEST(Info, GlutReportsAgreeWithTheContexts) {
         ResetBinding();
         ASSERT_EQ(GlBindLoad(), 1);
         const Report report = Parse(out.text);
-        Check(report, c.context, GlBindApiGL, "GlBindLoad", answers, FilledEntries());
+        Check(report, c.context, GlBindApiGL, "GlBindLoadDetected", answers, FilledEntries());
         // The GLX part against libGL's answers for the same display and screen.
         const auto currentDisplay = Symbol<void* (*)()>(library, "glXGetCurrentDisplay");
         const auto extensions =
