@@ -17,9 +17,10 @@
 //     if (GLBIND_CTX_HAS(&gl, GL_ARB_gl_spirv)) { ... }
 //
 // The fills run the same steps, the same lookups in the same order and the same generated
-// command lists as GlBindLoad, GlBindLoadWith, GlBindLoadES1With and GlBindLoadES2With, and
-// leave the record as those leave the process-wide state: entries of features and extensions the
-// context lacks keep their earlier values, and each fill writes only its own API's flags. They
+// command lists as GlBindLoad, GlBindLoadWith, GlBindLoadES1With, GlBindLoadES2With and the
+// detecting GlBindLoadDetected and GlBindLoadDetectedWith, and leave the record as those leave
+// the process-wide state: entries of features and extensions the context lacks keep their earlier
+// values, and each fill writes only its own API's flags. They
 // touch no process-wide state and take no lock (GlBindContextLoad opens the system library, which
 // is safe from any thread): any number of threads may fill and call their own records at once.
 // A record is used from one thread at a time; its fill needs the record's context current.
