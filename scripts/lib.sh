@@ -148,7 +148,7 @@ glw_handwritten_files() {
 # Packages that building the program needs.
 # shellcheck disable=SC2034
 GLW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri
-    libegl-dev libegl1-mesa-dev libegl-mesa0)
+    libegl-dev libegl1-mesa-dev libegl-mesa0 libx11-dev)
 # Packages that running the program without a display needs: a virtual X
 # server, xdotool to find the window, xwd and ImageMagick for its picture.
 # shellcheck disable=SC2034

@@ -15,6 +15,11 @@ C compiler, each of these ways:
   context "glbind/glbind_context.h", the context records; its calls go through a
           record (GLBIND_CTX) instead of the process-wide names
   base    (with --base REV) glbind.h as revision REV had it
+  egl-system, egl
+          <EGL/egl.h> and <EGL/eglext.h>, the baseline of "glbind/glbind_egl.h"
+  glx-system, glx
+          <GL/glx.h> and <GL/glxext.h>, the baseline of "glbind/glbind_glx.h"
+          (the EGL and GLX units call their own API's commands instead of GL's)
 
 The compilations alternate (system, plain, debug, table, ..., then the next
 unit and compiler) so that a change of load on the machine falls on all alike.
@@ -27,11 +32,13 @@ within 3 times of it,
 and the size of the preprocessed unit (bytes and lines, which no load on the
 machine changes).
 
-Usage: header_compile_time.py [--runs N] [--cxx C++] [--cc C] [--base REV] [FLAGS...]
+Usage: header_compile_time.py [--runs N] [--cxx C++] [--cc C] [--base REV] [--only V,...]
+                              [FLAGS...]
   --runs  compilations of every unit, compiler and variant (default 41)
   --cxx   the C++ compiler (default g++), given -std=c++17 as the build does
   --cc    the C compiler (default gcc)
   --base  also measure glbind.h (and the registry header) as revision REV had it
+  --only  measure these variants (and their baselines) only
   FLAGS   compiler flags for both (default -O2)
 """
 
@@ -49,7 +56,9 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 BASE_HEADERS = ("glbind.h", "glbind_registry.h")
 DEFAULT_FLAGS = ["-O2"]
 # The most each variant may cost, as a multiple of the system headers' median.
-BOUNDS = {"plain": 1.25, "context": 1.5, "debug": 3.0}
+BOUNDS = {"plain": 1.25, "context": 1.5, "debug": 3.0, "egl": 1.25, "glx": 1.25}
+# The variant each one is held against; the baselines are their own.
+BASELINES = {"egl": "egl-system", "glx": "glx-system"}
 
 SYSTEM_INCLUDES = "#include <GL/gl.h>\n#include <GL/glext.h>\n"
 INCLUDES = {
@@ -59,6 +68,10 @@ INCLUDES = {
     "table": '#include "glbind/glbind_table.h"\n',
     "context": '#include "glbind/glbind_context.h"\n',
     "base": '#include "glbind/glbind.h"\n',
+    "egl-system": "#include <EGL/egl.h>\n#include <EGL/eglext.h>\n",
+    "egl": '#include "glbind/glbind_egl.h"\n',
+    "glx-system": "#include <GL/glx.h>\n#include <GL/glxext.h>\n",
+    "glx": '#include "glbind/glbind_glx.h"\n',
 }
 CALLS = """
 void Draw(GLuint texture) {
@@ -74,6 +87,42 @@ void Draw(GLuint texture) {
     if (glGetError() != GL_NO_ERROR) {
         glFinish();
     }
+}
+"""
+EGL_CALLS = """
+int Start(EGLint* major, EGLint* minor) {
+    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (!eglInitialize(display, major, minor) || !eglBindAPI(EGL_OPENGL_API)) {
+        return eglGetError();
+    }
+    EGLConfig config;
+    EGLint count = 0;
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+    eglChooseConfig(display, attributes, &config, 1, &count);
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, 0);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+    eglQueryString(display, EGL_EXTENSIONS);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display, context);
+    return eglTerminate(display);
+}
+"""
+GLX_CALLS = """
+int Start(Display* display, int screen) {
+    int major = 0, minor = 0;
+    if (!glXQueryVersion(display, &major, &minor)) {
+        return 0;
+    }
+    int count = 0;
+    const int attributes[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+    GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
+    GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, 0, True);
+    glXMakeCurrent(display, None, context);
+    glXQueryExtensionsString(display, screen);
+    glXGetProcAddressARB((const GLubyte*)"glClear");
+    glXMakeCurrent(display, None, 0);
+    glXDestroyContext(display, context);
+    return glXIsDirect(display, context);
 }
 """
 # The same twelve calls through a context record.
@@ -94,13 +143,17 @@ void Draw(const GlBindContext* gl, GLuint texture) {
 }
 """
 UNITS = {"include only": "", "include and calls": CALLS}
+# The calls of the variants that do not call GL through the process-wide names.
+VARIANT_CALLS = {"context": CONTEXT_CALLS, "egl-system": EGL_CALLS, "egl": EGL_CALLS,
+                 "glx-system": GLX_CALLS, "glx": GLX_CALLS}
 
 
 def unit_body(unit, variant):
-    """The unit's text after the includes: the calls go through a record for "context"."""
-    if variant == "context" and UNITS[unit]:
-        return CONTEXT_CALLS
-    return UNITS[unit]
+    """The unit's text after the includes: the calls go through a record for "context", and are
+    EGL's or GLX's own for those variants."""
+    if UNITS[unit]:
+        return VARIANT_CALLS.get(variant, CALLS)
+    return ""
 
 
 def compile_once(argv):
@@ -134,11 +187,12 @@ def report(compiler, flags, runs, times, sizes, variants):
     version = subprocess.run([compiler[0], "--version"], capture_output=True,
                              text=True).stdout.splitlines()[0]
     print(f"\n{version}; {' '.join(compiler[1:] + flags)}; {runs} runs, alternated")
-    print(f"{'unit':<18} {'variant':<7} {'CPU median':>10} {'min':>7} {'max':>7} "
+    print(f"{'unit':<18} {'variant':<10} {'CPU median':>10} {'min':>7} {'max':>7} "
           f"{'wall median':>11} {'/ system':>9} {'bound':>9} {'preprocessed':>21}")
     for unit in UNITS:
-        system = statistics.median(cpu for cpu, _ in times[(unit, "system")])
         for variant in variants:
+            baseline = BASELINES.get(variant, variant if variant.endswith("system") else "system")
+            system = statistics.median(cpu for cpu, _ in times[(unit, baseline)])
             cpus = [cpu for cpu, _ in times[(unit, variant)]]
             walls = [wall for _, wall in times[(unit, variant)]]
             median = statistics.median(cpus)
@@ -146,7 +200,7 @@ def report(compiler, flags, runs, times, sizes, variants):
             bound = BOUNDS.get(variant)
             verdict = "" if bound is None else ("ok" if ratio <= bound else "OVER") + f" {bound}"
             size, lines = sizes[(unit, variant)]
-            print(f"{unit:<18} {variant:<7} {median:9.3f}s {min(cpus):6.3f}s {max(cpus):6.3f}s "
+            print(f"{unit:<18} {variant:<10} {median:9.3f}s {min(cpus):6.3f}s {max(cpus):6.3f}s "
                   f"{statistics.median(walls):10.3f}s {ratio:9.3f} {verdict:>9} "
                   f"{size:>9} B {lines:>7} l")
 
@@ -158,6 +212,7 @@ def main():
     parser.add_argument("--cxx", default="g++")
     parser.add_argument("--cc", default="gcc")
     parser.add_argument("--base")
+    parser.add_argument("--only")
     parser.add_argument("flags", nargs="*")
     args = parser.parse_args()
     flags = args.flags or DEFAULT_FLAGS
@@ -167,9 +222,13 @@ def main():
     try:
         src = ["-I", os.path.join(ROOT, "src")]
         variants = {"system": [], "plain": src, "debug": src + ["-DGLBIND_DEBUG"], "table": src,
-                    "context": src}
+                    "context": src, "egl-system": [], "egl": src, "glx-system": [], "glx": src}
         if args.base:
             variants["base"] = copy_base(args.base, work)
+        if args.only:
+            wanted = args.only.split(",")
+            wanted += [BASELINES.get(v, "system") for v in wanted]
+            variants = {k: v for k, v in variants.items() if k in wanted}
         jobs = []  # (language, unit, variant, argv): one compilation of one round
         sizes = {}
         for language, compiler in compilers.items():

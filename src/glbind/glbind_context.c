@@ -85,18 +85,22 @@ static int FindExtensions(GlBindContext* context, const GlBindApiInfo* info) {
     return 1;
 }
 
-static int Fill(GlBindContext* context, GlBindApi api, GlBindResolveFn resolve) {
+// The start of every fill, as of every load: the version cleared and glGetString looked up.
+static GlBindReason Begin(GlBindContext* context, GlBindResolveFn resolve) {
     context->Version.Major = 0;
     context->Version.Minor = 0;
-    context->Api = 1u << api;
     if (resolve == NULL) {
-        return 0;
+        return GlBindReasonNullResolver;
     }
-    const GLBINDPROC_glGetString getString = (GLBINDPROC_glGetString)resolve("glGetString");
-    context->Entries[GLBIND_INDEX_glGetString] = (GlBindProc)getString;
-    if (getString == NULL || getString(GL_VERSION) == NULL) {
-        return 0;
-    }
+    const GlBindProc getString = (GlBindProc)resolve("glGetString");
+    context->Entries[GLBIND_INDEX_glGetString] = getString;
+    return getString != NULL ? GlBindReasonLoaded : GlBindReasonNoGetString;
+}
+
+// Everything after the first read of the version: the version again, features, extensions.
+static GlBindReason FillRest(GlBindContext* context, GlBindApi api, GlBindResolveFn resolve) {
+    const GLBINDPROC_glGetString getString =
+        (GLBINDPROC_glGetString)context->Entries[GLBIND_INDEX_glGetString];
     const GlBindApiInfo* info = &GlBindApis[api];
     const GLubyte* version = getString(GL_VERSION);
     if (version != NULL) {
@@ -110,7 +114,7 @@ static int Fill(GlBindContext* context, GlBindApi api, GlBindResolveFn resolve) 
         }
     }
     if (!FindExtensions(context, info)) {
-        return 0;
+        return GlBindReasonNoExtensionList;
     }
     for (size_t i = 0; i < info->ExtensionCount; ++i) {
         const GlBindExtensionInfo* extension = &info->Extensions[i];
@@ -122,7 +126,50 @@ static int Fill(GlBindContext* context, GlBindApi api, GlBindResolveFn resolve) 
     if (context->Options & GLBIND_CONTEXT_FILL_ALIASES) {
         GlBindContextFillAliases(context);
     }
-    return context->Version.Major != 0 || context->Version.Minor != 0;
+    if (context->Version.Major != 0 || context->Version.Minor != 0) {
+        return GlBindReasonLoaded;
+    }
+    return version != NULL ? GlBindReasonVersionZero : GlBindReasonVersionLost;
+}
+
+static GlBindReason Fill(GlBindContext* context, GlBindApi api, GlBindResolveFn resolve) {
+    context->Api = 1u << api;
+    const GlBindReason begun = Begin(context, resolve);
+    if (begun != GlBindReasonLoaded) {
+        return begun;
+    }
+    const GLBINDPROC_glGetString getString =
+        (GLBINDPROC_glGetString)context->Entries[GLBIND_INDEX_glGetString];
+    return getString(GL_VERSION) != NULL ? FillRest(context, api, resolve) : GlBindReasonNoVersion;
+}
+
+// The detecting fills: GlBindDetectApi's read names the API, then that API's fill goes on, so
+// that lookups, reads and results are those of the explicit fill. A fill that reads no version
+// leaves Api as it was, as the detecting loads leave the process-wide one.
+static GlBindReason FillDetected(GlBindContext* context, GlBindResolveFn resolve,
+                                 GlBindApi* found) {
+    const GlBindReason begun = Begin(context, resolve);
+    if (begun != GlBindReasonLoaded) {
+        return begun;
+    }
+    GlBindApi api = GlBindApiGL;
+    const GlBindReason detected =
+        GlBindDetectApi((GLBINDPROC_glGetString)context->Entries[GLBIND_INDEX_glGetString], &api);
+    if (detected != GlBindReasonLoaded) {
+        return detected;
+    }
+    if (found != NULL) {
+        *found = api;
+    }
+    context->Api = 1u << api;
+    return FillRest(context, api, resolve);
+}
+
+// Each entry's end: the record keeps its reason (never the thread's, which is the process-wide
+// loads' own), and the entry answers 1 or 0.
+static int Finish(GlBindContext* context, GlBindReason reason) {
+    context->Reason = reason;
+    return reason == GlBindReasonLoaded;
 }
 
 // GlBindContextLoad's lookup: the library's resolver, then its own symbol, as
@@ -135,31 +182,45 @@ static void* LibraryLookup(const char* name) {
     return proc != NULL ? (void*)proc : dlsym(Library, name);
 }
 
-int GlBindContextLoad(GlBindContext* context) {
+// The system library's fills; with detect, the detecting one.
+static GlBindReason FillFromLibrary(GlBindContext* context, int detect, GlBindApi* found) {
     Library = GlBindOpenLibraryHandle();
     if (Library == NULL) {
-        return 0;
+        return GlBindReasonNoLibrary;
     }
     LibraryResolver = (GlBindLibraryResolverFn)dlsym(Library, "glXGetProcAddressARB");
-    int result = 0;
+    GlBindReason reason = GlBindReasonNoLibraryResolver;
     if (LibraryResolver != NULL) {
-        result = Fill(context, GlBindApiGL, &LibraryLookup);
+        reason = detect ? FillDetected(context, &LibraryLookup, found)
+                        : Fill(context, GlBindApiGL, &LibraryLookup);
     }
     dlclose(Library);
     Library = NULL;
-    return result;
+    return reason;
+}
+
+int GlBindContextLoad(GlBindContext* context) {
+    return Finish(context, FillFromLibrary(context, 0, NULL));
 }
 
 int GlBindContextLoadWith(GlBindContext* context, GlBindResolveFn resolve) {
-    return Fill(context, GlBindApiGL, resolve);
+    return Finish(context, Fill(context, GlBindApiGL, resolve));
 }
 
 int GlBindContextLoadES1With(GlBindContext* context, GlBindResolveFn resolve) {
-    return Fill(context, GlBindApiES1, resolve);
+    return Finish(context, Fill(context, GlBindApiES1, resolve));
 }
 
 int GlBindContextLoadES2With(GlBindContext* context, GlBindResolveFn resolve) {
-    return Fill(context, GlBindApiES2, resolve);
+    return Finish(context, Fill(context, GlBindApiES2, resolve));
+}
+
+int GlBindContextLoadDetected(GlBindContext* context, GlBindApi* api) {
+    return Finish(context, FillFromLibrary(context, 1, api));
+}
+
+int GlBindContextLoadDetectedWith(GlBindContext* context, GlBindResolveFn resolve, GlBindApi* api) {
+    return Finish(context, FillDetected(context, resolve, api));
 }
 
 int GlBindContextFillAliases(GlBindContext* context) {

@@ -17,9 +17,10 @@
 //     if (GLBIND_CTX_HAS(&gl, GL_ARB_gl_spirv)) { ... }
 //
 // The fills run the same steps, the same lookups in the same order and the same generated
-// command lists as GlBindLoad, GlBindLoadWith, GlBindLoadES1With and GlBindLoadES2With, and
-// leave the record as those leave the process-wide state: entries of features and extensions the
-// context lacks keep their earlier values, and each fill writes only its own API's flags. They
+// command lists as GlBindLoad, GlBindLoadWith, GlBindLoadES1With, GlBindLoadES2With and the
+// detecting GlBindLoadDetected and GlBindLoadDetectedWith, and leave the record as those leave
+// the process-wide state: entries of features and extensions the context lacks keep their earlier
+// values, and each fill writes only its own API's flags. They
 // touch no process-wide state and take no lock (GlBindContextLoad opens the system library, which
 // is safe from any thread): any number of threads may fill and call their own records at once.
 // A record is used from one thread at a time; its fill needs the record's context current.
@@ -56,14 +57,22 @@ typedef struct GlBindContext {
     int QueryMajor;                         // the version's major, capped at the API's highest
     unsigned Api;                           // GLBIND_CONTEXT_GL, _ES1 or _ES2; 0 before a fill
     unsigned Options;                       // the caller's: GLBIND_CONTEXT_FILL_ALIASES or 0
+    GlBindReason Reason;                    // why the last fill ended as it did; 0 before one
 } GlBindContext;
 
 // As GlBindLoad, GlBindLoadWith, GlBindLoadES1With and GlBindLoadES2With, into the record: 1 when
-// every step succeeded and a version was read, else 0. A null resolve fails.
+// every step succeeded and a version was read, else 0. A null resolve fails. Each fill leaves
+// its reason in the record's Reason, with the values GlBindLastReason gives for the same steps;
+// the calling thread's GlBindLastReason stays as it was.
 GLBIND_API int GlBindContextLoad(GlBindContext* context);
 GLBIND_API int GlBindContextLoadWith(GlBindContext* context, GlBindResolveFn resolve);
 GLBIND_API int GlBindContextLoadES1With(GlBindContext* context, GlBindResolveFn resolve);
 GLBIND_API int GlBindContextLoadES2With(GlBindContext* context, GlBindResolveFn resolve);
+// As GlBindLoadDetected and GlBindLoadDetectedWith, into the record: the first read of the
+// version names the API (*api, when it was read) and the rest is that API's fill above.
+GLBIND_API int GlBindContextLoadDetected(GlBindContext* context, GlBindApi* api);
+GLBIND_API int GlBindContextLoadDetectedWith(GlBindContext* context, GlBindResolveFn resolve,
+                                             GlBindApi* api);
 
 // As GlBindFillAliases, in the record, judged by its own flags of the API it was filled for; the
 // number of entries filled.

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Surfaceless EGL contexts through a libEGL opened at run time (see egl_context.h).
+// Surfaceless EGL contexts through the binding's EGL entries (see egl_context.h).
 #include "egl_context.h"
 
-// The EGL headers only for their types and values: every function is found with dlsym or
-// eglGetProcAddress, and no X11 header is wanted.
+// EGL through the binding's own entries; no X11 header is wanted.
 #define EGL_NO_X11
-#define EGL_EGL_PROTOTYPES 0
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "glbind/glbind_egl.h"
 
 #include <cstdio>      // std::snprintf
-#include <dlfcn.h>     // dlopen, dlsym
 #include <mutex>       // std::mutex, std::lock_guard
 #include <type_traits> // std::is_same
 #include <vector>      // std::vector
@@ -22,15 +18,15 @@ namespace {
 
 // The EGL functions this module calls, and the one display.
 struct EglLibrary {
-    PFNEGLGETPROCADDRESSPROC getProcAddress = nullptr;
-    PFNEGLGETERRORPROC getError = nullptr;
-    PFNEGLQUERYSTRINGPROC queryString = nullptr;
-    PFNEGLINITIALIZEPROC initialize = nullptr;
-    PFNEGLCHOOSECONFIGPROC chooseConfig = nullptr;
-    PFNEGLBINDAPIPROC bindApi = nullptr;
-    PFNEGLCREATECONTEXTPROC createContext = nullptr;
-    PFNEGLDESTROYCONTEXTPROC destroyContext = nullptr;
-    PFNEGLMAKECURRENTPROC makeCurrent = nullptr;
+    GLBINDPROC_eglGetProcAddress getProcAddress = nullptr;
+    GLBINDPROC_eglGetError getError = nullptr;
+    GLBINDPROC_eglQueryString queryString = nullptr;
+    GLBINDPROC_eglInitialize initialize = nullptr;
+    GLBINDPROC_eglChooseConfig chooseConfig = nullptr;
+    GLBINDPROC_eglBindAPI bindApi = nullptr;
+    GLBINDPROC_eglCreateContext createContext = nullptr;
+    GLBINDPROC_eglDestroyContext destroyContext = nullptr;
+    GLBINDPROC_eglMakeCurrent makeCurrent = nullptr;
     EGLDisplay display = EGL_NO_DISPLAY;
 };
 
@@ -38,11 +34,6 @@ std::mutex SetupLock;
 EglLibrary Egl;
 bool SetupDone = false;
 std::string SetupError;
-
-template <typename Fn> bool Find(void* library, const char* name, Fn* fn) {
-    *fn = reinterpret_cast<Fn>(dlsym(library, name));
-    return *fn != nullptr;
-}
 
 std::string EglErrorText(const char* step) {
     char code[16];
@@ -52,19 +43,21 @@ std::string EglErrorText(const char* step) {
 
 // Opens libEGL, finds its functions and initialises the surfaceless display; "" or the reason.
 std::string SetUp() {
-    void* library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        return "cannot open libEGL.so.1 (install the Debian packages libegl1 and libegl-mesa0)";
+    if (!GlBindLoadEGL()) {
+        return "cannot load EGL from libEGL.so.1 (install the Debian packages libegl1 and "
+               "libegl-mesa0)";
     }
-    if (!Find(library, "eglGetProcAddress", &Egl.getProcAddress) ||
-        !Find(library, "eglGetError", &Egl.getError) ||
-        !Find(library, "eglQueryString", &Egl.queryString) ||
-        !Find(library, "eglInitialize", &Egl.initialize) ||
-        !Find(library, "eglChooseConfig", &Egl.chooseConfig) ||
-        !Find(library, "eglBindAPI", &Egl.bindApi) ||
-        !Find(library, "eglCreateContext", &Egl.createContext) ||
-        !Find(library, "eglDestroyContext", &Egl.destroyContext) ||
-        !Find(library, "eglMakeCurrent", &Egl.makeCurrent)) {
+    Egl.getProcAddress = eglGetProcAddress;
+    Egl.getError = eglGetError;
+    Egl.queryString = eglQueryString;
+    Egl.initialize = eglInitialize;
+    Egl.chooseConfig = eglChooseConfig;
+    Egl.bindApi = eglBindAPI;
+    Egl.createContext = eglCreateContext;
+    Egl.destroyContext = eglDestroyContext;
+    Egl.makeCurrent = eglMakeCurrent;
+    if (!Egl.getError || !Egl.initialize || !Egl.chooseConfig || !Egl.bindApi ||
+        !Egl.createContext || !Egl.destroyContext || !Egl.makeCurrent) {
         return "libEGL.so.1 lacks a core EGL function";
     }
     const char* clientExtensions = Egl.queryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -73,8 +66,7 @@ std::string SetUp() {
         return "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless; Mesa's EGL, "
                "libegl-mesa0, provides it)";
     }
-    const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        Egl.getProcAddress("eglGetPlatformDisplayEXT"));
+    const GLBINDPROC_eglGetPlatformDisplayEXT getPlatformDisplay = eglGetPlatformDisplayEXT;
     if (getPlatformDisplay == nullptr) {
         return "EGL has no eglGetPlatformDisplayEXT";
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // OpenGL and OpenGL ES contexts without a window or an X server: EGL on Mesa's surfaceless
-// platform. libEGL.so.1 is opened at run time (dlopen), so nothing that uses this lists libEGL
+// platform. libEGL.so.1 is opened at run time by the binding (GlBindLoadEGL), and its commands
+// are called through the binding's EGL entries, so nothing that uses this lists libEGL
 // among its NEEDED entries. Used by glbind-info and by the binding's tests on real contexts.
 #pragma once
 

@@ -5,12 +5,14 @@
 // the advertised extensions that the registry lacks, how many table entries are filled and, with
 // --commands, each command of every set flag. Contexts come from a GLUT window (the system
 // library's resolver, GlBindLoadDetected) or, with --egl, from EGL with no X server
-// (GlBindLoadDetectedWith and eglGetProcAddress).
+// (GlBindLoadDetectedWith and eglGetProcAddress). Then, through the binding's own EGL or GLX
+// entries, the EGL display's version, vendor, client APIs and extensions, or the GLX extensions.
 #include "glbind/glbind_internal.h"
 
 #include <GL/freeglut.h> // the window and its context
 
 #include "egl_context.h"
+#include "system_report.h"
 
 #include <algorithm> // std::lower_bound
 #include <cstdio>    // std::printf, std::fprintf
@@ -391,6 +393,13 @@ int main(int argc, char** argv) {
     ReportBinding(api,
                   options.egl ? "GlBindLoadDetectedWith(eglGetProcAddress)" : "GlBindLoadDetected",
                   result, reason);
+    // What the window system says is a report of its own: its "egl load" or "glx load" line tells
+    // how it went, and the exit status stays the GL load's.
+    if (options.egl) {
+        ReportEgl();
+    } else {
+        ReportGlx();
+    }
     if (options.commands) {
         ReportCommands(api);
     }

@@ -23,6 +23,13 @@ Six files come out, all for src/glbind:
                           provides each command (as text and by flag index, with the flags'
                           names), and the names of the error codes
 
+Beside them, each window-system API (a SystemApi record: EGL from the egl.xml kept in
+tools/glbind/registry, GLX from glx.xml) gives two more:
+    glbind_<api>.h        its public header: the system headers' guards claimed, its types,
+                          enumerants, load entries, table, flags and command-name macros
+    glbind_<api>_generated.c
+                          its table, its flags and the description its load entries walk
+
 The registry is parsed once into plain records; a selection step picks the gl, gles1 and gles2
 features and extensions; each file is a record of its name, purpose and section emitters, and
 each emitter turns the selection into one section of text. Each file starts with a banner that
@@ -30,7 +37,7 @@ says it is generated and carries the registry's own notice (its top-level <comme
 gl.xml gives it). Output depends only on the registry file, so two runs over the same gl.xml give
 identical bytes.
 
-Usage:
+Usage (--egl-registry and --glx-registry name the other registries):
     glbind_gen.py [--registry gl.xml] [--out-dir DIR]   write the generated files into DIR
     glbind_gen.py [--registry gl.xml] --counts           print the selection's figures, one per line
 """
@@ -805,6 +812,242 @@ DEBUG_SOURCE = Output(
 
 
 # ---------------------------------------------------------------------------------------------
+# Window-system APIs: EGL and GLX. Each is one SystemApi record; the generator writes a public
+# header and a source per record from that API's own registry. Their commands need no context, so
+# the load entries (hand-written, in glbind_egl.c and glbind_glx.c) look every command up at once;
+# the version and extension flags are set from the queries the record names.
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+@dataclass(frozen=True)
+class SystemApi:
+    name: str  # the registry's api attribute, and the stem of the output files
+    prefix: str  # names the table and its types: GlBind<prefix>EntryPoints
+    registry: str  # default path of the registry file
+    library: str  # the library the entries open
+    resolver: str  # the library's own lookup, tried after dlsym
+    extension_query: str  # how the extension flags are read, for the header's documentation
+    entries: Tuple[str, ...]  # the load entries' declarations, each documented above it
+    includes: Tuple[str, ...]  # headers the registry's types rely on
+    guards: Tuple[Tuple[str, str], ...]  # (system header, its include guard) claimed
+    apientry: str  # the calling convention's macro, from the included headers
+    # Types no header of the system declares (SGI's digital-media and video libraries): commands
+    # that use them are left out of the table, their extensions keep their flags.
+    unavailable_types: Tuple[str, ...] = ()
+
+
+SYSTEM_APIS = (
+    SystemApi(
+        "egl", "EGL", os.path.join(HERE, "registry", "egl.xml"), "libEGL.so.1",
+        "eglGetProcAddress",
+        "client extensions from eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS); a display's from "
+        "eglQueryString(display, EGL_EXTENSIONS), its version from EGL_VERSION",
+        ("// Opens libEGL.so.1, looks up every EGL command (dlsym, then eglGetProcAddress)\n"
+         "// and sets the client extension flags; the version flags and the display\n"
+         "// extensions' stay 0.\n"
+         "// 1 when the library and eglQueryString were found, else 0.\n"
+         "GLBIND_API int GlBindLoadEGL(void);",
+         "// GlBindLoadEGL, then the version flags and the extension flags of an initialized\n"
+         "// display: an extension flag is 1 when the display or the client string names it.\n"
+         "// 0 when GlBindLoadEGL fails or the display answers no version (not initialized).\n"
+         "GLBIND_API int GlBindLoadEGLDisplay(EGLDisplay display);"),
+        ("KHR/khrplatform.h", "EGL/eglplatform.h"),
+        (("EGL/egl.h", "__egl_h_"), ("EGL/eglext.h", "__eglext_h_")), "EGLAPIENTRY"),
+    SystemApi(
+        "glx", "GLX", "/usr/share/khronos-api/glx.xml", "libGL.so.1", "glXGetProcAddressARB",
+        "glXQueryExtensionsString(display, screen); the version from glXQueryVersion(display)",
+        ("// Opens libGL.so.1, looks up every GLX command (dlsym, then glXGetProcAddressARB), and\n"
+         "// sets the version flags from glXQueryVersion and the extension flags from\n"
+         "// glXQueryExtensionsString of the display and screen. 1 when all of it succeeded.\n"
+         "// A null display looks the commands up and no more: 0, every flag 0, and then\n"
+         "// glXGetCurrentDisplay tells the display of the thread's current context.\n"
+         "GLBIND_API int GlBindLoadGLX(Display* display, int screen);",),
+        ("glbind/glbind.h", "X11/Xlib.h", "X11/Xutil.h"),
+        (("GL/glx.h", "GLX_H"), ("GL/glxext.h", "__glx_glxext_h_")), "GLBIND_APIENTRY",
+        ("DMbuffer", "DMparams", "VLNode", "VLPath", "VLServer")),
+)
+
+
+@dataclass
+class SystemRegistry:
+    api: SystemApi
+    notice: List[str]
+    types: List[str]
+    enums: List[Tuple[str, str]]
+    commands: Dict[str, Command]
+    features: List[Feature]  # ascending
+    extensions: List[Extension]  # ascending byte order of names
+    entries: List[str]  # table order: ascending, the commands of features and extensions
+
+
+def _system_notice(root: ET.Element) -> List[str]:
+    """The registry's copyright and licence: its <comment>, or (egl.xml) the first XML comment
+    that holds a copyright line."""
+    texts = [c.text for c in root if c.tag == "comment"]
+    texts += [c.text for c in root if c.tag is ET.Comment and "Copyright" in (c.text or "")]
+    text = textwrap.dedent(texts[0] if texts else "")
+    if not text.strip() or "*/" in text:
+        raise ValueError("registry lacks a usable copyright comment")
+    return [line.rstrip() for line in text.strip("\n").splitlines()]
+
+
+def parse_system_registry(api: SystemApi, path: str) -> SystemRegistry:
+    parser = ET.XMLParser(target=ET.TreeBuilder(insert_comments=True))
+    root = ET.parse(path, parser).getroot()
+    types = [t for t in ("".join(e.itertext()).strip() for e in root.find("types").findall("type"))
+             if t and not t.startswith("#include")]
+    enums: Dict[str, str] = {}
+    for block in root.iter("enums"):
+        for e in block.findall("enum"):
+            enums.setdefault(e.get("name"), e.get("value") + e.get("type", ""))
+    commands: Dict[str, Command] = {}
+    for c in root.find("commands").findall("command"):
+        ret, name = _split_declaration(c.find("proto"))
+        params = [_split_declaration(q) for q in c.findall("param")]
+        words = set(" ".join([ret] + [t for t, _ in params]).replace("*", " ").split())
+        if not words & set(api.unavailable_types):
+            commands[name] = Command(name, ret, params, None)
+    features = []
+    for f in root.findall("feature"):
+        if f.get("api") != api.name:
+            continue
+        major, minor = (int(x) for x in f.get("number").split("."))
+        cmds = [c.get("name") for r in f.findall("require") for c in r.findall("command")]
+        features.append(Feature(api.name, f.get("name"), major, minor,
+                                [c for c in cmds if c in commands]))
+    extensions = []
+    for x in root.find("extensions").findall("extension"):
+        if api.name not in x.get("supported").split("|"):
+            continue
+        cmds = list(dict.fromkeys(c.get("name") for r in x.findall("require")
+                                  for c in r.findall("command") if c.get("name") in commands))
+        extensions.append(Extension(x.get("name"), [api.name], cmds))
+    features.sort(key=lambda f: (f.major, f.minor))
+    extensions.sort(key=lambda x: x.name)
+    entries = sorted(set(c for f in features for c in f.commands)
+                     | set(c for x in extensions for c in x.commands))
+    return SystemRegistry(api, _system_notice(root), types, sorted(enums.items()), commands,
+                          features, extensions, entries)
+
+
+def _system_banner(reg: SystemRegistry, name: str, purpose: str) -> str:
+    registry = os.path.basename(reg.api.registry)
+    lines = ["%s: generated by tools/glbind/glbind_gen.py from %s; do not edit." % (name, registry),
+             "Change the generator and regenerate instead.", ""]
+    lines += textwrap.wrap(purpose, 95)
+    lines += ["", "The registry's notice, as %s gives it:" % registry, ""] + reg.notice
+    body = "".join((" * " + line if line else " *") + "\n" for line in lines[1:])
+    return "/* " + lines[0] + "\n" + body + " */\n"
+
+
+def _system_guards(reg: SystemRegistry, header: str) -> List[str]:
+    api = reg.api
+    guards = [g for _, g in api.guards]
+    names = " and ".join("<%s>" % h for h, _ in api.guards)
+    lines = ["#ifndef GLBIND_GLBIND_%s_H" % api.prefix, "#define GLBIND_GLBIND_%s_H" % api.prefix,
+             "", "/* Claims the guards of %s, so that they add nothing" % names,
+             " * once this header is in; included before it, they would declare every command a",
+             " * second time. */",
+             "#if " + " || ".join("defined(%s)" % g for g in guards),
+             "#error \"%s must be included before %s\"" % (header, names), "#endif"]
+    lines += ["#define %s 1" % g for g in guards] + [""]
+    lines += [("#include \"%s\"" if h.startswith("glbind/") else "#include <%s>") % h
+              for h in api.includes]
+    lines += ["", "#ifndef GLBIND_API", "#if defined(GLBIND_SHARED_BUILD)",
+              "#define GLBIND_API __attribute__((visibility(\"default\")))", "#else",
+              "#define GLBIND_API", "#endif", "#endif", ""]
+    return lines
+
+
+def _system_header(reg: SystemRegistry) -> str:
+    api = reg.api
+    name = "glbind_%s.h" % api.name
+    table = "GlBind%sEntryPoints" % api.prefix
+    purpose = ("The run-time binding's %s part: the registry's types and enumerants, a table entry "
+               "per command, the version and extension flags, and the load entries that fill "
+               "them from %s at run time. Every command name is a macro for a call through its "
+               "entry, null until a load finds it. Extension flags: %s. Include this header "
+               "before the system's %s headers. The diagnostic mode does not cover these "
+               "commands: they are looked up all at once, with no context, and a null one is "
+               "tested as the entry." % (api.prefix, api.library, api.extension_query, api.prefix))
+    out = [_system_banner(reg, name, purpose)] + [l + "\n" for l in
+                                                 _system_guards(reg, "glbind/" + name)]
+    out.append("#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n")
+    out.append(_section("Registry types", reg.types))
+    out.append(_section("The load entries", list(api.entries)))
+    out.append(_section("Registry enumerants", ["#define %s %s" % e for e in reg.enums]))
+    out.append(_section("Command types", [
+        _proc_type(reg.commands[n]).replace("GLBIND_APIENTRY", api.apientry) for n in reg.entries]))
+    rows = ["    GLBINDPROC_%s glbind_%s;" % (n, n) for n in reg.entries]
+    out.append(_section("The entry-point table",
+                        ["struct GlBind%sEntryPointTable {" % api.prefix] + rows + ["};",
+                         "extern GLBIND_API struct GlBind%sEntryPointTable %s;" % (api.prefix,
+                                                                                table)]))
+    out.append(_section("Version flags: 1 when the version a load read reaches the feature",
+                        ["extern GLBIND_API int GLBIND_%s;" % f.name for f in reg.features]))
+    out.append(_section("Extension flags: 1 when the last load found the extension",
+                        ["extern GLBIND_API int GLBIND_%s;" % x.name for x in reg.extensions]))
+    out.append(_section("Command names", ["#define %s (%s.glbind_%s)" % (n, table, n)
+                                          for n in reg.entries]))
+    out.append("#ifdef __cplusplus\n}\n#endif\n\n#endif /* GLBIND_GLBIND_%s_H */\n" % api.prefix)
+    return "".join(out)
+
+
+def _system_source(reg: SystemRegistry) -> str:
+    api = reg.api
+    p = api.prefix
+    name = "glbind_%s_generated.c" % api.name
+    out = [_system_banner(reg, name, "The %s table, its flags, and the description of the API "
+                          "that the load entries walk." % p)]
+    out.append("#include \"glbind/glbind_system_internal.h\"\n#include \"glbind/glbind_%s.h\"\n\n"
+               "#include <stddef.h> /* offsetof */\n\n" % api.name)
+    lines = ["struct GlBind%sEntryPointTable GlBind%sEntryPoints;" % (p, p), ""]
+    lines += ["int GLBIND_%s;" % f.name for f in reg.features] + [""]
+    lines += ["int GLBIND_%s;" % x.name for x in reg.extensions]
+    out.append(_section("State", lines))
+    lines = ["static const GlBindSystemEntry Entries[] = {"]
+    lines += ["    {\"%s\", offsetof(struct GlBind%sEntryPointTable, glbind_%s)}," % (n, p, n)
+              for n in reg.entries]
+    lines += ["};", "static const GlBindSystemFeature Features[] = {"]
+    lines += ["    {\"%s\", %d, %d, &GLBIND_%s}," % (f.name, f.major, f.minor, f.name)
+              for f in reg.features]
+    lines += ["};", "static const GlBindSystemExtension Extensions[] = {"]
+    lines += ["    {\"%s\", &GLBIND_%s}," % (x.name, x.name) for x in reg.extensions]
+    lines += ["};",
+              "_Static_assert(sizeof(struct GlBind%sEntryPointTable) ==" % p,
+              "                   %d * sizeof(GlBindSystemProc)," % len(reg.entries),
+              "               \"one pointer per table entry, with nothing between them\");", "",
+              "const GlBindSystemApi GlBind%sApi = {" % p,
+              "    \"%s\", \"%s\", &GlBind%sEntryPoints," % (api.library, api.resolver, p),
+              "    Entries, sizeof Entries / sizeof Entries[0],",
+              "    Features, sizeof Features / sizeof Features[0],",
+              "    Extensions, sizeof Extensions / sizeof Extensions[0],", "};"]
+    out.append(_section("The API's description", lines))
+    return "".join(out)
+
+
+def system_outputs(registries: Dict[str, str]) -> List[Tuple[str, str]]:
+    """(file name, text) of every file the window-system APIs give."""
+    files = []
+    for api in SYSTEM_APIS:
+        reg = parse_system_registry(api, registries.get(api.name, api.registry))
+        files.append(("glbind_%s.h" % api.name, _system_header(reg)))
+        files.append(("glbind_%s_generated.c" % api.name, _system_source(reg)))
+    return files
+
+
+def system_counts(registries: Dict[str, str]) -> List[Tuple[str, int]]:
+    rows = []
+    for api in SYSTEM_APIS:
+        reg = parse_system_registry(api, registries.get(api.name, api.registry))
+        rows += [(api.name + "_entries", len(reg.entries)),
+                 (api.name + "_feature_flags", len(reg.features)),
+                 (api.name + "_extension_flags", len(reg.extensions))]
+    return rows
+
+
+# ---------------------------------------------------------------------------------------------
 # Command line
 
 
@@ -851,16 +1094,24 @@ def main(argv: List[str]) -> int:
     ap.add_argument("--out-dir", help="folder to write %s into"
                     % ", ".join(out.name for out in OUTPUTS))
     ap.add_argument("--counts", action="store_true", help="print the selection's figures")
+    for api in SYSTEM_APIS:
+        ap.add_argument("--%s-registry" % api.name, default=api.registry,
+                        help="path of %s" % os.path.basename(api.registry))
     args = ap.parse_args(argv)
+    registries = {api.name: getattr(args, api.name + "_registry") for api in SYSTEM_APIS}
 
     sel = select(parse_registry(args.registry))
     if args.counts:
         for key, value in counts(sel):
             print("%s=%d" % (key, value))
+        for key, value in system_counts(registries):
+            print("%s=%d" % (key, value))
     if args.out_dir:
         os.makedirs(args.out_dir, exist_ok=True)
         for out in OUTPUTS:
             _write(os.path.join(args.out_dir, out.name), emit(out, sel))
+        for name, text in system_outputs(registries):
+            _write(os.path.join(args.out_dir, name), text)
     if not args.counts and not args.out_dir:
         ap.error("nothing to do: give --out-dir and/or --counts")
     return 0

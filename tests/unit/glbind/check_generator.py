@@ -20,7 +20,8 @@ REGISTRY = "/usr/share/khronos-api/gl.xml"
 # hand-written; glbind.h includes glbind_registry.h (and glbind_debug.h under GLBIND_DEBUG),
 # glbind_context.h includes glbind_context_names.h.
 GENERATED = ("glbind_registry.h", "glbind_table.h", "glbind_context_names.h", "glbind_generated.c",
-             "glbind_debug.h", "glbind_debug_generated.c")
+             "glbind_debug.h", "glbind_debug_generated.c", "glbind_egl.h", "glbind_egl_generated.c",
+             "glbind_glx.h", "glbind_glx_generated.c")
 
 # The figures of the 2022-02-23 registry that Debian's khronos-api package installs.
 EXPECTED = {
@@ -37,6 +38,11 @@ EXPECTED = {
     "gles2_lookups_GL_ES_VERSION_3_2": 44, "gles2_extension_flags": 310,
     "gles2_extensions_with_commands": 129, "gles2_extension_lookups": 576,
     "gles2_extension_commands": 560,
+    # glx.xml of the same package, and the 2019 egl.xml kept in tools/glbind/registry. GLX's
+    # 134 commands less the two of SGI's digital-media and video-source extensions, whose types
+    # no system header declares.
+    "egl_entries": 144, "egl_feature_flags": 6, "egl_extension_flags": 139,
+    "glx_entries": 132, "glx_feature_flags": 5, "glx_extension_flags": 68,
 }
 GL_FEATURE_LOOKUPS = [306, 30, 4, 46, 47, 19, 93, 6, 84, 15, 19, 58, 46, 89, 12, 44, 9, 122, 4]
 GL_FEATURES = ["1_0", "1_1", "1_2", "1_3", "1_4", "1_5", "2_0", "2_1", "3_0", "3_1", "3_2",

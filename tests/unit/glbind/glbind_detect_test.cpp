@@ -3,6 +3,7 @@
 // surfaceless platform, no X server) name the context's API, and leave the binding exactly as the
 // explicit entry of that API does, through eglGetProcAddress and through the system library.
 // CTest runs the ES 2 case again on a real ES 2.0 context (MESA_GLES_VERSION_OVERRIDE=2.0).
+#include "glbind/glbind_context.h"
 #include "glbind/glbind_internal.h"
 
 #include "egl_context.h"
@@ -13,6 +14,7 @@
 #include <cstdlib> // std::getenv
 #include <cstring> // std::memcpy
 #include <dlfcn.h> // dlopen, dlsym
+#include <memory>  // std::unique_ptr
 #include <string>  // std::string
 #include <vector>  // std::vector
 
@@ -169,6 +171,69 @@ TEST_P(DetectOn, NamesTheApiAndLoadsAsItsEntry) {
     GLfloat color[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
     EXPECT_FLOAT_EQ(color[2], 0.75f);
+}
+
+// The explicit record fill of api, through resolve or (null) the system library.
+int FillExplicit(GlBindContext* record, GlBindApi api, GlBindResolveFn resolve) {
+    switch (api) {
+    case GlBindApiGL:
+        return resolve != nullptr ? GlBindContextLoadWith(record, resolve)
+                                  : GlBindContextLoad(record);
+    case GlBindApiES1:
+        return GlBindContextLoadES1With(record, resolve != nullptr ? resolve : &LibraryLookup);
+    case GlBindApiES2:
+        return GlBindContextLoadES2With(record, resolve != nullptr ? resolve : &LibraryLookup);
+    }
+    return 0;
+}
+
+// "" when both records hold the same binding, else the first difference.
+std::string RecordDifference(const GlBindContext& a, const GlBindContext& b) {
+    for (std::size_t i = 0; i < GLBIND_ENTRY_COUNT; ++i) {
+        if (a.Entries[i] != b.Entries[i]) {
+            return std::string("entry ") + GlBindEntryInfos[i].Name;
+        }
+    }
+    if (std::memcmp(a.Flags, b.Flags, sizeof a.Flags) != 0) {
+        return "flags";
+    }
+    if (a.Version.Major != b.Version.Major || a.Version.Minor != b.Version.Minor ||
+        a.QueryMajor != b.QueryMajor || a.Api != b.Api || a.Reason != b.Reason) {
+        return "version, API or reason";
+    }
+    return "";
+}
+
+// A record's detection, through EGL's resolver and the system library's: the API, the record
+// the explicit fill of that API makes, and no process-wide state or reason written.
+TEST_P(DetectOn, RecordNamesTheApiAndFillsAsItsEntry) {
+    const GlBindApi expected = GetParam().api;
+    ResetBinding();
+    EXPECT_EQ(GlBindLoadWith(nullptr), 0); // a thread's reason no fill here gives
+    const State untouched = Snapshot();
+    for (const GlBindResolveFn resolve : {&EglResolve, static_cast<GlBindResolveFn>(nullptr)}) {
+        SCOPED_TRACE(resolve != nullptr ? "eglGetProcAddress" : "system library");
+        std::unique_ptr<GlBindContext> explicitFill{new GlBindContext()};
+        ASSERT_EQ(FillExplicit(explicitFill.get(), expected, resolve), 1);
+        std::unique_ptr<GlBindContext> detected{new GlBindContext()};
+        GlBindApi found = expected == GlBindApiGL ? GlBindApiES2 : GlBindApiGL;
+        EXPECT_EQ(resolve != nullptr
+                      ? GlBindContextLoadDetectedWith(detected.get(), resolve, &found)
+                      : GlBindContextLoadDetected(detected.get(), &found),
+                  1);
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(detected->Reason, GlBindReasonLoaded);
+        EXPECT_EQ(RecordDifference(*explicitFill, *detected), "");
+        EXPECT_EQ(Difference(untouched, Snapshot()), "") << "the fill wrote process-wide state";
+        EXPECT_EQ(GlBindLastReason(), GlBindReasonNullResolver);
+        EXPECT_EQ(GlBindLastApiMask, 1u << GlBindApiGL);
+
+        // A call through the detected record.
+        GLBIND_CTX(detected.get(), glClearColor)(0.25f, 0.5f, 0.75f, 1.0f);
+        GLfloat color[4] = {};
+        GLBIND_CTX(detected.get(), glGetFloatv)(GL_COLOR_CLEAR_VALUE, color);
+        EXPECT_FLOAT_EQ(color[2], 0.75f);
+    }
 }
 
 // ES 2 and ES 3 requests: Mesa answers both with ES 3.2 (with MESA_GLES_VERSION_OVERRIDE=2.0,

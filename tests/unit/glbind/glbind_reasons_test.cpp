@@ -3,6 +3,7 @@
 // LD_LIBRARY_PATH (StandIn.*, NoResolver.*, NoLibrary.*), the system's library and EGL with no
 // context current (NoContext.*), and resolvers of our own (Resolvers.*, any library). CTest runs
 // each suite with its own library path.
+#include "glbind/glbind_context.h"
 #include "glbind/glbind_internal.h"
 
 #include "egl_context.h"
@@ -12,24 +13,50 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h> // dlopen, dlsym, dlclose
+#include <memory>  // std::unique_ptr
 #include <set>     // std::set
 #include <string>  // std::string
 #include <thread>  // std::thread
 #include <utility> // std::pair
+#include <vector>  // std::vector
 
 namespace {
 
-// Both system-library entries, each from a clean binding: the explicit one and the detecting one
-// must give the same reason.
+// The system library's entries: the process-wide ones and the record fills, explicit and
+// detecting.
+const char* const SystemEntries[] = {"GlBindLoad", "GlBindLoadDetected", "GlBindContextLoad",
+                                     "GlBindContextLoadDetected"};
+
+struct Outcome {
+    int result;
+    GlBindReason reason;
+};
+
+// Runs SystemEntries[entry] from a clean binding; the process-wide reason or the record's. Before
+// a record fill the thread's reason is set to one no system entry gives, which the fill must keep.
+Outcome RunSystemEntry(int entry, GlBindApi* api) {
+    ResetBinding();
+    if (entry == 0 || entry == 1) {
+        const int result = entry == 1 ? GlBindLoadDetected(api) : GlBindLoad();
+        return {result, GlBindLastReason()};
+    }
+    EXPECT_EQ(GlBindLoadWith(nullptr), 0);
+    std::unique_ptr<GlBindContext> record{new GlBindContext()};
+    const int result =
+        entry == 3 ? GlBindContextLoadDetected(record.get(), api) : GlBindContextLoad(record.get());
+    EXPECT_EQ(GlBindLastReason(), GlBindReasonNullResolver) << "the fill wrote the thread's reason";
+    return {result, record->Reason};
+}
+
+// Every system-library entry must give the same reason.
 void ExpectSystemLoadsGive(GlBindReason reason) {
-    for (const bool detect : {false, true}) {
-        SCOPED_TRACE(detect ? "GlBindLoadDetected" : "GlBindLoad");
-        ResetBinding();
+    for (int entry = 0; entry < 4; ++entry) {
+        SCOPED_TRACE(SystemEntries[entry]);
         GlBindApi api = GlBindApiES2; // detection of a desktop context rewrites it
-        const int result = detect ? GlBindLoadDetected(&api) : GlBindLoad();
-        EXPECT_EQ(GlBindLastReason(), reason) << GlBindReasonText(GlBindLastReason());
-        EXPECT_EQ(result, reason == GlBindReasonLoaded ? 1 : 0);
-        if (detect && reason == GlBindReasonLoaded) {
+        const Outcome outcome = RunSystemEntry(entry, &api);
+        EXPECT_EQ(outcome.reason, reason) << GlBindReasonText(outcome.reason);
+        EXPECT_EQ(outcome.result, reason == GlBindReasonLoaded ? 1 : 0);
+        if (entry % 2 == 1 && reason == GlBindReasonLoaded) {
             EXPECT_EQ(api, GlBindApiGL);
         }
         GlBindCloseLibrary(); // kept open by the no-resolver failure
@@ -72,19 +99,19 @@ TEST(StandIn, EachFailureOfTheLibraryStepsHasItsReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Each load reads the version anew: the stand-in's reads restart at every configure.
-        configure(&c.config);
-        ResetBinding();
-        EXPECT_EQ(GlBindLoad(), c.reason == GlBindReasonLoaded ? 1 : 0);
-        EXPECT_EQ(GlBindLastReason(), c.reason) << GlBindReasonText(GlBindLastReason());
-        configure(&c.config);
-        ResetBinding();
-        GlBindApi api = GlBindApiES2;
-        EXPECT_EQ(GlBindLoadDetected(&api), c.reason == GlBindReasonLoaded ? 1 : 0);
-        EXPECT_EQ(GlBindLastReason(), c.reason) << GlBindReasonText(GlBindLastReason());
-        // Detected wherever the version was read.
-        const bool read = c.reason != GlBindReasonNoGetString && c.reason != GlBindReasonNoVersion;
-        EXPECT_EQ(api, read ? GlBindApiGL : GlBindApiES2);
+        for (int entry = 0; entry < 4; ++entry) {
+            SCOPED_TRACE(SystemEntries[entry]);
+            // Each load reads the version anew: the stand-in's reads restart at every configure.
+            configure(&c.config);
+            GlBindApi api = GlBindApiES2;
+            const Outcome outcome = RunSystemEntry(entry, &api);
+            EXPECT_EQ(outcome.result, c.reason == GlBindReasonLoaded ? 1 : 0);
+            EXPECT_EQ(outcome.reason, c.reason) << GlBindReasonText(outcome.reason);
+            // Detected wherever the version was read.
+            const bool read =
+                c.reason != GlBindReasonNoGetString && c.reason != GlBindReasonNoVersion;
+            EXPECT_EQ(api, entry % 2 == 1 && read ? GlBindApiGL : GlBindApiES2);
+        }
     }
     ResetBinding();
     dlclose(library);
@@ -163,6 +190,69 @@ TEST(Resolvers, NullAndSilentResolversHaveTheirReasons) {
     EXPECT_EQ(api, GlBindApiES1); // no version, so nothing detected
     EXPECT_EQ(GlBindVersion.Major, 0);
     EXPECT_EQ(GlBindEntryPoints.glbind_glGetString, nullptr);
+}
+
+// The record fills through resolvers, the fake context among them: each record keeps the reason
+// of its own last fill, and the thread's reason stays that of its last process-wide load.
+int FillDetectedFromES1(GlBindContext* record, GlBindResolveFn resolve) {
+    GlBindApi api = GlBindApiES1;
+    const int result = GlBindContextLoadDetectedWith(record, resolve, &api);
+    // Every version below is a desktop one: the API changes exactly when a version was read.
+    const bool read = record->Reason != GlBindReasonNullResolver &&
+                      record->Reason != GlBindReasonNoGetString &&
+                      record->Reason != GlBindReasonNoVersion;
+    EXPECT_EQ(api, read ? GlBindApiGL : GlBindApiES1);
+    return result;
+}
+
+TEST(Resolvers, RecordsKeepTheReasonOfTheirOwnFill) {
+    const std::pair<const char*, int (*)(GlBindContext*, GlBindResolveFn)> fills[] = {
+        {"GlBindContextLoadWith", &GlBindContextLoadWith},
+        {"GlBindContextLoadES1With", &GlBindContextLoadES1With},
+        {"GlBindContextLoadES2With", &GlBindContextLoadES2With},
+        {"GlBindContextLoadDetectedWith", &FillDetectedFromES1},
+    };
+    const struct {
+        const char* what;
+        std::vector<const char*> versions;
+        GlBindResolveFn resolve;
+        GlBindReason reason;
+    } cases[] = {
+        {"null resolver", {"2.1"}, nullptr, GlBindReasonNullResolver},
+        {"resolver answering null", {"2.1"}, &AnswerNothing, GlBindReasonNoGetString},
+        {"no version", {nullptr}, &FakeResolve, GlBindReasonNoVersion},
+        {"second read null", {"2.1", nullptr}, &FakeResolve, GlBindReasonVersionLost},
+        {"odd version text", {"OpenGL four"}, &FakeResolve, GlBindReasonVersionZero},
+        {"loads", {"2.1"}, &FakeResolve, GlBindReasonLoaded},
+    };
+    FakeContext fake;
+    Fake = &fake;
+    std::unique_ptr<GlBindContext> record{new GlBindContext()};
+    std::unique_ptr<GlBindContext> other{new GlBindContext()};
+    EXPECT_EQ(record->Reason, GlBindReasonNone);
+    for (const auto& [name, fill] : fills) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.what);
+            ResetBinding();
+            // A thread's reason the fill does not give, and another record's.
+            const bool nullFill = c.reason == GlBindReasonNullResolver;
+            EXPECT_EQ(GlBindLoadWith(nullFill ? &AnswerNothing : nullptr), 0);
+            const GlBindReason thread = GlBindLastReason();
+            EXPECT_EQ(GlBindContextLoadWith(other.get(), nullFill ? &AnswerNothing : nullptr), 0);
+            fake.versions = c.versions;
+            fake.versionReads = 0;
+            record->Version = GlBindVersionInfo{4, 5};
+            EXPECT_EQ(fill(record.get(), c.resolve), c.reason == GlBindReasonLoaded ? 1 : 0);
+            EXPECT_EQ(record->Reason, c.reason) << GlBindReasonText(record->Reason);
+            EXPECT_EQ(record->Version.Major, c.reason == GlBindReasonLoaded ? 2 : 0);
+            EXPECT_EQ(GlBindLastReason(), thread) << "the fill wrote the thread's reason";
+            EXPECT_EQ(other->Reason, thread) << "the fill wrote another record";
+            EXPECT_EQ(GlBindVersion.Major, 0);
+            EXPECT_EQ(GlBindEntryPoints.glbind_glGetString, nullptr);
+        }
+    }
+    Fake = nullptr;
+    ResetBinding();
 }
 
 TEST(Resolvers, EachReasonHasATextOfItsOwn) {

@@ -4,11 +4,18 @@
 // binding: EGL contexts with no X server (the tool runs without DISPLAY), and GLUT windows on the
 // display the test is given (those cases are skipped without one). Also its command line.
 #include "glbind/glbind_internal.h"
+#include "glbind/glbind_system_internal.h" // GlBindEGLApi, GlBindGLXApi: the registry's names
 
 #include <GL/freeglut.h> // windows of our own, for the GLUT contexts' answers
 
 #include "egl_context.h"
 #include "support/fake_context.h" // ResetBinding
+
+// EGL's types and values only: its functions are found with dlsym, not through the binding.
+#define EGL_NO_X11
+#define EGL_EGL_PROTOTYPES 0
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +240,63 @@ void Check(const Report& report, const std::string& context, GlBindApi api, cons
     EXPECT_EQ(Sorted(report.names.at("not in the registry")), Sorted(unknown));
 }
 
+// ---- EGL and GLX, asked of their libraries directly ---------------------------------------------
+
+std::vector<std::string> WordsOf(const char* text) {
+    std::vector<std::string> words;
+    std::istringstream in(text != nullptr ? text : "");
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The names of the registry's extensions that the lists name, ascending as the registry's are.
+std::vector<std::string> KnownOf(const GlBindSystemApi& api,
+                                 const std::vector<std::vector<std::string>>& lists) {
+    std::set<std::string> named;
+    for (const auto& list : lists) {
+        named.insert(list.begin(), list.end());
+    }
+    std::vector<std::string> known;
+    for (std::size_t i = 0; i < api.ExtensionCount; ++i) {
+        if (named.count(api.Extensions[i].Name) != 0) {
+            known.emplace_back(api.Extensions[i].Name);
+        }
+    }
+    return known;
+}
+
+template <typename Fn> Fn Symbol(void* library, const char* name) {
+    return reinterpret_cast<Fn>(dlsym(library, name));
+}
+
+// The report's EGL part against libEGL's own answers on the surfaceless display, which
+// EglCreateContext has initialized in this process.
+void CheckEgl(const Report& report) {
+    void* library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    const auto query = Symbol<PFNEGLQUERYSTRINGPROC>(library, "eglQueryString");
+    const auto lookup = Symbol<PFNEGLGETPROCADDRESSPROC>(library, "eglGetProcAddress");
+    ASSERT_TRUE(query != nullptr && lookup != nullptr);
+    const auto platformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(lookup("eglGetPlatformDisplayEXT"));
+    ASSERT_NE(platformDisplay, nullptr);
+    const EGLDisplay display =
+        platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EXPECT_EQ(report.values.at("egl load"), "1");
+    EXPECT_EQ(report.values.at("egl version"), query(display, EGL_VERSION));
+    EXPECT_EQ(report.values.at("egl vendor"), query(display, EGL_VENDOR));
+    EXPECT_EQ(report.values.at("egl client apis"), query(display, EGL_CLIENT_APIS));
+    const auto client = WordsOf(query(EGL_NO_DISPLAY, EGL_EXTENSIONS));
+    const auto ofDisplay = WordsOf(query(display, EGL_EXTENSIONS));
+    EXPECT_FALSE(client.empty() || ofDisplay.empty());
+    EXPECT_EQ(report.names.at("egl client extensions"), client);
+    EXPECT_EQ(report.names.at("egl display extensions"), ofDisplay);
+    EXPECT_EQ(report.names.at("egl extension flags set"),
+              KnownOf(GlBindEGLApi, {client, ofDisplay}));
+}
+
 // ---- EGL contexts -------------------------------------------------------------------------------
 
 struct EglCase {
@@ -263,7 +327,9 @@ TEST(Info, EglReportsAgreeWithTheContexts) {
         const Answers answers = Ask(c.api, &EglResolve);
         ResetBinding();
         ASSERT_EQ(EglLoadBinding(c.api), 1);
-        Check(Parse(out.text), c.context, c.api, c.entry, answers, FilledEntries());
+        const Report report = Parse(out.text);
+        Check(report, c.context, c.api, c.entry, answers, FilledEntries());
+        CheckEgl(report);
         EglMakeCurrent(nullptr);
     }
 }
@@ -411,8 +477,19 @@ TEST(Info, GlutReportsAgreeWithTheContexts) {
         const Answers answers = Ask(GlBindApiGL, &ResolveThroughLibrary);
         ResetBinding();
         ASSERT_EQ(GlBindLoad(), 1);
-        Check(Parse(out.text), c.context, GlBindApiGL, "GlBindLoadDetected", answers,
-              FilledEntries());
+        const Report report = Parse(out.text);
+        Check(report, c.context, GlBindApiGL, "GlBindLoadDetected", answers, FilledEntries());
+        // The GLX part against libGL's answers for the same display and screen.
+        const auto currentDisplay = Symbol<void* (*)()>(library, "glXGetCurrentDisplay");
+        const auto extensions =
+            Symbol<const char* (*)(void*, int)>(library, "glXQueryExtensionsString");
+        ASSERT_TRUE(currentDisplay != nullptr && extensions != nullptr);
+        EXPECT_EQ(report.values.at("glx load"), "1");
+        EXPECT_EQ(report.values.at("glx screen"), "0"); // Xvfb's one screen
+        const auto listed = WordsOf(extensions(currentDisplay(), 0));
+        EXPECT_FALSE(listed.empty());
+        EXPECT_EQ(report.names.at("glx extensions"), listed);
+        EXPECT_EQ(report.names.at("glx extension flags set"), KnownOf(GlBindGLXApi, {listed}));
     }
 }
 
