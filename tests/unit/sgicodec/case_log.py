@@ -7,6 +7,7 @@ import it by its bare name.
 """
 
 import os
+import shutil
 
 
 class CaseLog:
@@ -17,6 +18,19 @@ class CaseLog:
         self.workdir = workdir
         self.passed = 0
         self.failed = 0
+
+    def clear(self):
+        """Empties the work folder, made anew: no file of an earlier run can answer for a case."""
+        shutil.rmtree(self.workdir, ignore_errors=True)
+        os.makedirs(self.workdir)
+
+    def finish(self):
+        """Prints the counts; removes the work folder when every case passed, else keeps it to be
+        looked at. The exit status: 1 on a failure, else 0."""
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        if self.failed == 0:
+            shutil.rmtree(self.workdir)
+        return 1 if self.failed else 0
 
     def path(self, name):
         return os.path.join(self.workdir, name)

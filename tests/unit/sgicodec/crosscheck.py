@@ -20,7 +20,6 @@ this interpreter) or ImageMagick's convert is missing.
 
 import os
 import random
-import shutil
 import subprocess
 import sys
 
@@ -175,14 +174,10 @@ def main(argv):
         print("ImageMagick (Debian's imagemagick) is not installed:", CONVERT, file=sys.stderr)
         return 77
     sgiconv, workdir = argv
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
     check = Check(sgiconv, workdir)
+    check.clear()
     run(check)
-    print("%d passed, %d failed" % (check.passed, check.failed))
-    if check.failed == 0:
-        shutil.rmtree(workdir)
-    return 1 if check.failed else 0
+    return check.finish()
 
 
 if __name__ == "__main__":

@@ -129,18 +129,14 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     sgiconv, workdir = argv
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
     check = Check(sgiconv, workdir)
+    check.clear()
     refusals(check)
     shutil.rmtree(workdir)
     os.makedirs(workdir)
     usage(check)
     conversions(check)
-    print("%d passed, %d failed" % (check.passed, check.failed))
-    if check.failed == 0:
-        shutil.rmtree(workdir)
-    return 1 if check.failed else 0
+    return check.finish()
 
 
 if __name__ == "__main__":
