@@ -184,21 +184,29 @@ static int CompareNames(const void* left, const void* right) {
 }
 
 // The list form of the flag step in one pass: the API's names ascend by their bytes, so with
-// the copies sorted the same way both lists are walked together. The flags are those of
+// the names sorted the same way both lists are walked together. The flags are those of
 // GlBindHasExtension, without its scan of the whole list for each of several hundred names.
-static void SetFlagsFromList(const GlBindApiInfo* info) {
-    char** const end = GlBindExtensionList + GlBindExtensionCount;
-    qsort(GlBindExtensionList, (size_t)GlBindExtensionCount, sizeof(char*), CompareNames);
-    char** next = GlBindExtensionList;
+// A record passes its own flags so that its fill writes nothing process-wide; the loads pass
+// null, for the flags every extension points at.
+void GlBindMatchExtensions(const char** names, size_t count, const GlBindApiInfo* info,
+                           int* flags) {
+    qsort(names, count, sizeof(char*), CompareNames);
+    const char** next = names;
+    const char** const end = names + count;
     while (next != end && *next == NULL) {
         ++next;
     }
     for (size_t i = 0; i < info->ExtensionCount; ++i) {
-        const char* name = info->Extensions[i].Name;
-        while (next != end && strcmp(*next, name) < 0) {
+        const GlBindExtensionInfo* extension = &info->Extensions[i];
+        while (next != end && strcmp(*next, extension->Name) < 0) {
             ++next;
         }
-        *info->Extensions[i].Flag = next != end && strcmp(*next, name) == 0 ? 1 : 0;
+        const int found = next != end && strcmp(*next, extension->Name) == 0 ? 1 : 0;
+        if (flags != NULL) {
+            flags[extension->FlagIndex] = found;
+        } else {
+            *extension->Flag = found;
+        }
     }
 }
 
@@ -208,7 +216,9 @@ static int FindExtensions(GlBindApi api) {
     }
     const GlBindApiInfo* info = &GlBindApis[api];
     if (GlBindQueryMajor >= 3) {
-        SetFlagsFromList(info);
+        // The copies are the loads' own; only their order changes.
+        GlBindMatchExtensions((const char**)GlBindExtensionList, (size_t)GlBindExtensionCount, info,
+                              NULL);
     } else {
         for (size_t i = 0; i < info->ExtensionCount; ++i) {
             *info->Extensions[i].Flag = HasExtension(info->Extensions[i].Name);
@@ -528,8 +538,4 @@ int GlBindReaches(int major, int minor, int featureMajor, int featureMinor) {
 
 int GlBindStringHasWord(const char* extensions, const char* name) {
     return name[0] != '\0' && StringHasExtension(extensions, name);
-}
-
-int GlBindCompareNames(const void* left, const void* right) {
-    return CompareNames(left, right);
 }

@@ -8,8 +8,7 @@
 #include "glbind/glbind_internal.h"
 
 #include <dlfcn.h>  // dlopen, dlsym, dlclose
-#include <stdlib.h> // malloc, free, qsort
-#include <string.h> // strcmp
+#include <stdlib.h> // malloc, free
 
 _Static_assert(GLBIND_CONTEXT_GL == 1u << GlBindApiGL && GLBIND_CONTEXT_ES1 == 1u << GlBindApiES1 &&
                    GLBIND_CONTEXT_ES2 == 1u << GlBindApiES2,
@@ -53,19 +52,7 @@ static int SetFlagsFromList(GlBindContext* context, const GlBindApiInfo* info) {
     for (GLint i = 0; i < count; ++i) {
         names[i] = (const char*)getStringi(GL_EXTENSIONS, (GLuint)i);
     }
-    qsort(names, (size_t)count, sizeof(char*), &GlBindCompareNames);
-    const char** next = names;
-    const char** const end = names + count;
-    while (next != end && *next == NULL) {
-        ++next;
-    }
-    for (size_t i = 0; i < info->ExtensionCount; ++i) {
-        const char* name = info->Extensions[i].Name;
-        while (next != end && strcmp(*next, name) < 0) {
-            ++next;
-        }
-        context->Flags[info->Extensions[i].FlagIndex] = next != end && strcmp(*next, name) == 0;
-    }
+    GlBindMatchExtensions(names, (size_t)count, info, context->Flags);
     free(names);
     return 1;
 }

@@ -176,12 +176,16 @@ void GlBindCloseLibrary(void);
 
 // The steps' pure parts, for context records: dlopen of "libGL.so.1", else "libGL.so" (the
 // handle, or null); the version text read as the loads read it (prefix skipped, "%d.%d"); whether
-// a version reaches a feature; the string form's word search; qsort's order of name copies.
+// a version reaches a feature; the string form's word search.
 void* GlBindOpenLibraryHandle(void);
 void GlBindScanVersionText(const char* text, int* major, int* minor);
 int GlBindReaches(int major, int minor, int featureMajor, int featureMinor);
 int GlBindStringHasWord(const char* extensions, const char* name);
-int GlBindCompareNames(const void* left, const void* right);
+
+// The extension flags from a list of names (sorted here, nulls skipped) walked against the API's
+// sorted extensions: written to flags[FlagIndex] when flags is not null (a record's), else through
+// each extension's Flag (the process-wide ones).
+void GlBindMatchExtensions(const char** names, size_t count, const GlBindApiInfo* info, int* flags);
 
 #ifdef __cplusplus
 }

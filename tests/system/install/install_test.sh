@@ -21,22 +21,8 @@ trap 'rm -rf "$work"' EXIT
 prefix=/usr
 root=$work/root
 staged=$root$prefix
-generator=()
-command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-# Runs "$@", keeping its output for a failure report.
-quietly() {
-    local log=$work/command.log
-    "$@" >"$log" 2>&1 || {
-        cat "$log"
-        fail "command failed: $*"
-    }
-}
+# shellcheck source-path=SCRIPTDIR source=../../support/system_steps.sh
+. "$here/../../support/system_steps.sh"
 
 install_staged() {
     DESTDIR=$root quietly cmake --install "$build" --prefix "$prefix"

@@ -23,22 +23,8 @@ lib=$staged/lib
 pc=$lib/pkgconfig
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-generator=()
-command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-# Runs "$@", keeping its output for a failure report.
-quietly() {
-    local log=$work/command.log
-    "$@" >"$log" 2>&1 || {
-        cat "$log"
-        fail "command failed: $*"
-    }
-}
+# shellcheck source-path=SCRIPTDIR source=../../support/system_steps.sh
+. "$here/../../support/system_steps.sh"
 
 build() {
     quietly cmake -S "$source" -B "$tree/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \

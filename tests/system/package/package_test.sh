@@ -18,27 +18,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 consumers=$source/tests/system/install/consumers
 work=$(mktemp -d "${TMPDIR:-/tmp}/glw-package.XXXXXX")
 installed_by_us=()
+# shellcheck source-path=SCRIPTDIR source=../../support/system_steps.sh
+. "$here/../../support/system_steps.sh"
+# A package build writes thousands of lines: a failure shows the end of them.
+quietly_lines=60
 # The SGI converter is packaged once the tree has it.
 has_sgiconv=0
 [ ! -e "$source/tools/sgi/sgiconv.cpp" ] || has_sgiconv=1
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
 skip() {
     echo "skipped: $*"
     exit 77
-}
-
-# Runs "$@", keeping its output for a failure report.
-quietly() {
-    local log=$work/command.log
-    "$@" >"$log" 2>&1 || {
-        tail -n 60 "$log"
-        fail "command failed: $*"
-    }
 }
 
 packages_installed() {

@@ -5,32 +5,14 @@
 # nothing (its guard is claimed) and the binding's names still compile; included before it,
 # the build stops with the binding's message.
 set -euo pipefail
-cc=$1 cxx=$2 source=$3
-shift 3
-includes=(-I"$source/src")
-for dir in "$@"; do
-    includes+=(-I"$dir")
-done
+# shellcheck source-path=SCRIPTDIR source=header_check_lib.sh
+. "$(dirname "$0")/header_check_lib.sh" "$@"
 # An extension header needs its API's main header before it: "HEADER:MAIN:GUARD" names that
 # header and the guard that the check undefines again, so that only the extension header's own
 # guard can stop the build.
 headers=(GLES/gl.h GLES/glext.h:GLES/gl.h:__gles1_gl_h_ GLES2/gl2.h
     GLES2/gl2ext.h:GLES2/gl2.h:__gles2_gl2_h_ GLES3/gl3.h GLES3/gl31.h GLES3/gl32.h)
 message='glbind/glbind.h must be included before any OpenGL ES header'
-bad=0
-fail() {
-    echo "FAIL: $*"
-    bad=1
-}
-# compile LANGUAGE TEXT: the compiler's messages; its status is the compiler's.
-compile() {
-    local compiler=$cc
-    if [ "$1" = c++ ]; then
-        compiler=$cxx
-    fi
-    printf '%b' "$2" | "$compiler" -x "$1" -fsyntax-only -Wall -Wextra -Werror "${includes[@]}" - \
-        2>&1
-}
 for entry in "${headers[@]}"; do
     IFS=: read -r header main guard <<<"$entry"
     first=

@@ -5,12 +5,8 @@
 # glbind/glbind_glx.h they add nothing (their guards are claimed) and the binding's names still
 # compile; included before it, the build stops with the binding's message.
 set -euo pipefail
-cc=$1 cxx=$2 source=$3
-shift 3
-includes=(-I"$source/src")
-for dir in "$@"; do
-    includes+=(-I"$dir")
-done
+# shellcheck source-path=SCRIPTDIR source=header_check_lib.sh
+. "$(dirname "$0")/header_check_lib.sh" "$@"
 # "BINDING:HEADER:FIRST:GUARD": the binding's header, the system header, a header that must come
 # before the system one, and the guard of that one undefined again, so that only HEADER's own
 # guard can stop the build.
@@ -20,20 +16,6 @@ declare -A calls=(
     [egl]='int Use(void) { return eglGetDisplay(EGL_DEFAULT_DISPLAY) != EGL_NO_DISPLAY && GLBIND_EGL_KHR_create_context; }\n'
     [glx]='int Use(Display* d) { glClear(GL_COLOR_BUFFER_BIT); return glXQueryVersion(d, 0, 0) && GLBIND_GLX_ARB_create_context; }\n'
 )
-bad=0
-fail() {
-    echo "FAIL: $*"
-    bad=1
-}
-# compile LANGUAGE TEXT: the compiler's messages; its status is the compiler's.
-compile() {
-    local compiler=$cc
-    if [ "$1" = c++ ]; then
-        compiler=$cxx
-    fi
-    printf '%b' "$2" | "$compiler" -x "$1" -fsyntax-only -Wall -Wextra -Werror "${includes[@]}" - \
-        2>&1
-}
 for entry in "${headers[@]}"; do
     IFS=: read -r api header main guard <<<"$entry"
     ours="glbind/glbind_$api.h"

@@ -7,6 +7,7 @@
 #include "glbind/glbind_internal.h"
 
 #include "egl_context.h"
+#include "support/egl_kind_cases.h"
 #include "support/fake_context.h" // ResetBinding
 
 #include <gtest/gtest.h>
@@ -108,16 +109,7 @@ int ExplicitThroughLibrary(GlBindApi api) {
     return 0;
 }
 
-struct KindCase {
-    EglKind kind;
-    GlBindApi api;
-};
-
-void PrintTo(const KindCase& c, std::ostream* out) {
-    *out << EglKindName(c.kind);
-}
-
-class DetectOn : public ::testing::TestWithParam<KindCase> {
+class DetectOn : public ::testing::TestWithParam<EglKindCase> {
   protected:
     void SetUp() override {
         std::string error;
@@ -236,16 +228,6 @@ TEST_P(DetectOn, RecordNamesTheApiAndFillsAsItsEntry) {
     }
 }
 
-// ES 2 and ES 3 requests: Mesa answers both with ES 3.2 (with MESA_GLES_VERSION_OVERRIDE=2.0,
-// the ES 2 request gives a real ES 2.0 context; CTest runs that case again so).
-INSTANTIATE_TEST_SUITE_P(Kinds, DetectOn,
-                         ::testing::Values(KindCase{EglKind::Compatibility, GlBindApiGL},
-                                           KindCase{EglKind::Core, GlBindApiGL},
-                                           KindCase{EglKind::ES1, GlBindApiES1},
-                                           KindCase{EglKind::ES2, GlBindApiES2},
-                                           KindCase{EglKind::ES3, GlBindApiES2}),
-                         [](const ::testing::TestParamInfo<KindCase>& param) {
-                             return std::string(EglKindName(param.param.kind));
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, DetectOn, ::testing::ValuesIn(EglKindCases()), &EglKindCaseName);
 
 } // namespace

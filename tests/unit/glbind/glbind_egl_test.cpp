@@ -5,6 +5,7 @@
 #include "glbind/glbind_internal.h"
 
 #include "egl_context.h"
+#include "support/egl_kind_cases.h"
 #include "support/fake_context.h" // ResetBinding
 
 #include <gtest/gtest.h>
@@ -18,15 +19,6 @@
 #include <vector>  // std::vector
 
 namespace {
-
-struct KindCase {
-    EglKind kind;
-    GlBindApi api;
-};
-
-void PrintTo(const KindCase& c, std::ostream* out) {
-    *out << EglKindName(c.kind);
-}
 
 // The context's answers, through EGL's resolver rather than the binding's table.
 struct ContextAnswers {
@@ -106,7 +98,7 @@ void ExpectLoaded(const char* owner, void (*load)(GlBindResolveFn)) {
     }
 }
 
-class Egl : public ::testing::TestWithParam<KindCase> {
+class Egl : public ::testing::TestWithParam<EglKindCase> {
   protected:
     void SetUp() override {
         std::string error;
@@ -176,16 +168,6 @@ TEST_P(Egl, LoadAgreesWithTheContext) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// ES 2 and ES 3 requests: Mesa answers both with ES 3.2 (with MESA_GLES_VERSION_OVERRIDE=2.0,
-// the ES 2 request gives a real ES 2.0 context; CTest runs that case again so).
-INSTANTIATE_TEST_SUITE_P(Kinds, Egl,
-                         ::testing::Values(KindCase{EglKind::Compatibility, GlBindApiGL},
-                                           KindCase{EglKind::Core, GlBindApiGL},
-                                           KindCase{EglKind::ES1, GlBindApiES1},
-                                           KindCase{EglKind::ES2, GlBindApiES2},
-                                           KindCase{EglKind::ES3, GlBindApiES2}),
-                         [](const ::testing::TestParamInfo<KindCase>& param) {
-                             return std::string(EglKindName(param.param.kind));
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, Egl, ::testing::ValuesIn(EglKindCases()), &EglKindCaseName);
 
 } // namespace

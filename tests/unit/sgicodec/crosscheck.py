@@ -20,9 +20,10 @@ this interpreter) or ImageMagick's convert is missing.
 
 import os
 import random
-import shutil
 import subprocess
 import sys
+
+from case_log import CaseLog
 
 try:
     from PIL import Image
@@ -70,33 +71,17 @@ def high_bytes(raster16):
     return raster16[0::2]
 
 
-class Check:
-    def __init__(self, sgiconv, workdir):
-        self.sgiconv = sgiconv
-        self.workdir = workdir
-        self.passed = 0
-        self.failed = 0
-
-    def path(self, name):
-        return os.path.join(self.workdir, name)
-
+class Check(CaseLog):
     def expect(self, name, got, want):
-        if got == want:
-            self.passed += 1
-            print("ok  ", name)
-        else:
-            self.failed += 1
+        ok = got == want
+        detail = ""
+        if not ok:
             detail = ("%d bytes, want %d" % (len(got), len(want))
                       if isinstance(got, bytes) else "%r, want %r" % (got, want))
-            print("FAIL", name, detail)
+        self.record(name, ok, detail)
 
     def ours(self, *args):
         subprocess.run([self.sgiconv, *args], check=True)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as out:
-            out.write(data)
-        return self.path(name)
 
     def our_raster(self, sgi, *options):
         """Our decode of an SGI file as (depth, maxval, raster)."""
@@ -189,14 +174,10 @@ def main(argv):
         print("ImageMagick (Debian's imagemagick) is not installed:", CONVERT, file=sys.stderr)
         return 77
     sgiconv, workdir = argv
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
     check = Check(sgiconv, workdir)
+    check.clear()
     run(check)
-    print("%d passed, %d failed" % (check.passed, check.failed))
-    if check.failed == 0:
-        shutil.rmtree(workdir)
-    return 1 if check.failed else 0
+    return check.finish()
 
 
 if __name__ == "__main__":

@@ -12,6 +12,8 @@ import struct
 import subprocess
 import sys
 
+from case_log import CaseLog
+
 
 def header(width, height, channels, storage=0, bpc=1, dimension=3):
     data = struct.pack(">HBBHHHH", 474, storage, bpc, dimension, width, height, channels)
@@ -23,20 +25,9 @@ def pam(width, height, depth, maxval, tupltype, raster):
         width, height, depth, maxval, tupltype)).encode() + raster
 
 
-class Check:
-    def __init__(self, sgiconv, workdir):
-        self.sgiconv = sgiconv
-        self.workdir = workdir
-        self.passed = 0
-        self.failed = 0
-
-    def path(self, name):
-        return os.path.join(self.workdir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as out:
-            out.write(data)
-        return self.path(name)
+class Check(CaseLog):
+    # The cases here judge themselves: whether they hold and, for a failure, what was seen.
+    expect = CaseLog.record
 
     def read(self, name):
         with open(self.path(name), "rb") as f:
@@ -44,14 +35,6 @@ class Check:
 
     def run(self, *args, stdin=b""):
         return subprocess.run([self.sgiconv, *args], input=stdin, capture_output=True)
-
-    def expect(self, name, ok, detail=""):
-        if ok:
-            self.passed += 1
-            print("ok  ", name)
-        else:
-            self.failed += 1
-            print("FAIL", name, detail)
 
 
 def refusals(c):
@@ -146,18 +129,14 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     sgiconv, workdir = argv
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
     check = Check(sgiconv, workdir)
+    check.clear()
     refusals(check)
     shutil.rmtree(workdir)
     os.makedirs(workdir)
     usage(check)
     conversions(check)
-    print("%d passed, %d failed" % (check.passed, check.failed))
-    if check.failed == 0:
-        shutil.rmtree(workdir)
-    return 1 if check.failed else 0
+    return check.finish()
 
 
 if __name__ == "__main__":
