@@ -12,7 +12,7 @@ with nothing touched (run as nobody when root, since root writes anywhere); a ne
 """
 
 import errno
-import importlib.util
+import importlib
 import os
 import resource
 import signal
@@ -28,11 +28,9 @@ def check(ok, what):
 
 
 def load_generator(repo):
-    path = os.path.join(repo, "tools", "glbind", "glbind_gen.py")
-    spec = importlib.util.spec_from_file_location("glbind_gen", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # The generator is a script, not a package: import it from its own folder.
+    sys.path.insert(0, os.path.join(repo, "tools", "glbind"))
+    return importlib.import_module("glbind_gen")
 
 
 def read(path):
