@@ -9,6 +9,7 @@ that a driver can still say why it skips.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -61,6 +62,24 @@ class Findings:
         for f in self.failures:
             print(f"FAIL: {f}")
         return 1 if self.failures else 0
+
+
+def render_man_page(page, check):
+    """Renders a manual page as man shows it, and once more through groff with every warning;
+    checks both are silent and no @VARIABLE@ of the template is left. The rendered lines, without
+    the overstrikes of bold and underline."""
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+    shown, strict = (subprocess.run(argv, capture_output=True, text=True, env=env, timeout=60)
+                     for argv in (["man", "--warnings", "-l", "-Tutf8", page],
+                                  ["groff", "-man", "-ww", "-z", page]))
+    check(shown.returncode == 0 and not shown.stderr,
+          f"man -l {page}: status {shown.returncode}, stderr: {shown.stderr.strip()}")
+    check(strict.returncode == 0 and not strict.stderr,
+          f"groff -ww {page}: status {strict.returncode}, stderr: {strict.stderr.strip()}")
+    with open(page) as f:
+        left = re.findall(r"@[A-Za-z_]+@", f.read())
+    check(not left, f"{page} still holds {left}")
+    return re.sub(r".\x08", "", shown.stdout).splitlines()
 
 
 def note(**figures):

@@ -17,14 +17,13 @@ Exit status 0 pass, 1 fail.
 
 import configparser
 import os
-import re
 import struct
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from systest import Findings  # noqa: E402
+from systest import Findings, render_man_page  # noqa: E402
 
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "MOUSE", "KEYS", "MENU", "OPTIONS", "FILES",
             "ENVIRONMENT", "EXIT STATUS", "SEE ALSO"]
@@ -40,18 +39,8 @@ def run(argv):
 
 def check_page(page, datadir):
     """Renders the page as man shows it, and once more through groff with every warning."""
-    shown = run(["man", "--warnings", "-l", "-Tutf8", page])
-    check(shown.returncode == 0 and not shown.stderr,
-          f"man -l {page}: status {shown.returncode}, stderr: {shown.stderr.strip()}")
-    strict = run(["groff", "-man", "-ww", "-z", page])
-    check(strict.returncode == 0 and not strict.stderr,
-          f"groff -ww {page}: status {strict.returncode}, stderr: {strict.stderr.strip()}")
-    with open(page) as f:
-        left = re.findall(r"@[A-Za-z_]+@", f.read())
-    check(not left, f"{page} still holds {left}")
-    # The rendered text, without the overstrikes of bold and underline: headings stand alone at
-    # the left margin, in this order.
-    lines = re.sub(r".\x08", "", shown.stdout).splitlines()
+    lines = render_man_page(page, check)
+    # Headings stand alone at the left margin, in this order.
     headings = [line for line in lines if line in SECTIONS]
     check(headings == SECTIONS, f"sections {headings}, not {SECTIONS}")
     if "FILES" in lines and "ENVIRONMENT" in lines:

@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from systest import Findings  # noqa: E402
+from systest import Findings, render_man_page  # noqa: E402
 
 FINDINGS = Findings()
 check = FINDINGS.check
@@ -30,18 +30,7 @@ def run(argv):
 
 def main():
     page, program = sys.argv[1], sys.argv[2]
-    shown = run(["man", "--warnings", "-l", "-Tutf8", page])
-    check(shown.returncode == 0 and not shown.stderr,
-          f"man -l {page}: status {shown.returncode}, stderr: {shown.stderr.strip()}")
-    strict = run(["groff", "-man", "-ww", "-z", page])
-    check(strict.returncode == 0 and not strict.stderr,
-          f"groff -ww {page}: status {strict.returncode}, stderr: {strict.stderr.strip()}")
-    with open(page) as f:
-        left = re.findall(r"@[A-Za-z_]+@", f.read())
-    check(not left, f"{page} still holds {left}")
-
-    # Rendered text without the overstrikes of bold and underline.
-    lines = re.sub(r".\x08", "", shown.stdout).splitlines()
+    lines = render_man_page(page, check)
     options = []
     if "OPTIONS" in lines:
         rest = lines[lines.index("OPTIONS") + 1:]

@@ -19,28 +19,25 @@
 
 namespace {
 
-int FillThroughFake(GlBindContext* record, GlBindApi api) {
+// The explicit record fill of API through RESOLVE.
+int FillThrough(GlBindContext* record, GlBindApi api, GlBindResolveFn resolve) {
     switch (api) {
     case GlBindApiGL:
-        return GlBindContextLoadWith(record, &FakeResolve);
+        return GlBindContextLoadWith(record, resolve);
     case GlBindApiES1:
-        return GlBindContextLoadES1With(record, &FakeResolve);
+        return GlBindContextLoadES1With(record, resolve);
     case GlBindApiES2:
-        return GlBindContextLoadES2With(record, &FakeResolve);
+        return GlBindContextLoadES2With(record, resolve);
     }
     return -1;
 }
 
+int FillThroughFake(GlBindContext* record, GlBindApi api) {
+    return FillThrough(record, api, &FakeResolve);
+}
+
 int FillThroughEgl(GlBindContext* record, GlBindApi api) {
-    switch (api) {
-    case GlBindApiGL:
-        return GlBindContextLoadWith(record, &EglResolve);
-    case GlBindApiES1:
-        return GlBindContextLoadES1With(record, &EglResolve);
-    case GlBindApiES2:
-        return GlBindContextLoadES2With(record, &EglResolve);
-    }
-    return -1;
+    return FillThrough(record, api, &EglResolve);
 }
 
 // The process-wide state a record must leave alone, as bytes.
