@@ -91,7 +91,7 @@ endfunction()
 
 function(glintwork_add_public_library)
   cmake_parse_arguments(PARSE_ARGV 0 arg "C_INTERFACE" "NAME;SHARED_BUILD_DEFINITION"
-                        "SOURCES;HEADERS;PUBLIC;PRIVATE;INCLUDES")
+                        "SOURCES;HEADERS;MAN_PAGES;PUBLIC;PRIVATE;INCLUDES")
   if(NOT arg_SHARED_BUILD_DEFINITION OR NOT arg_HEADERS)
     message(FATAL_ERROR "glintwork_add_public_library(${arg_NAME}): SHARED_BUILD_DEFINITION and "
                         "HEADERS are required")
@@ -146,7 +146,13 @@ function(glintwork_add_public_library)
   foreach(header ${arg_HEADERS})
     list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
   endforeach()
-  set_target_properties(glintwork_${arg_NAME} PROPERTIES GLINTWORK_HEADERS "${headers}")
+  # The reference pages (section 3) are in data/, beside the programs' pages.
+  set(pages)
+  foreach(page ${arg_MAN_PAGES})
+    list(APPEND pages ${PROJECT_SOURCE_DIR}/data/${page})
+  endforeach()
+  set_target_properties(glintwork_${arg_NAME} PROPERTIES GLINTWORK_HEADERS "${headers}"
+                        GLINTWORK_MAN_PAGES "${pages}")
   set_property(GLOBAL APPEND PROPERTY GLINTWORK_PUBLIC_LIBRARIES ${arg_NAME})
 endfunction()
 
