@@ -273,8 +273,8 @@ run_lintian() {
 apt_install() {
     local status=0
     packages_installed >"$work/before.txt"
-    (cd "$work" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-        -o DPkg::Lock::Timeout=300 "$@") >"$work/install.log" 2>&1 || status=$?
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 "$@" \
+        >"$work/install.log" 2>&1 || status=$?
     packages_installed >"$work/after.txt"
     local came
     mapfile -t came < <(comm -13 "$work/before.txt" "$work/after.txt")
@@ -319,8 +319,8 @@ expect_pkg_config() {
 check_binding_alone() {
     local built=$work/binding-alone
     mkdir -p "$built"
-    apt_install ./libglintwork-glbind-dev_*.deb ./libglintwork-glbind1_*.deb \
-        ./libglintwork-common-dev_*.deb
+    apt_install "$work"/libglintwork-glbind-dev_*.deb "$work"/libglintwork-glbind1_*.deb \
+        "$work"/libglintwork-common-dev_*.deb
     local pulled unwanted
     pulled=$(pulled_by libglintwork-glbind-dev)
     unwanted=$(grep -E '^(libglu|libglintwork-(sgiimage|readtex|trackball|dev$))' <<<"$pulled" ||
@@ -343,6 +343,25 @@ check_binding_alone() {
     build_consumer "$here/consumers/glinfo-c" "$built/glinfo-c"
     links_shared "$built/glinfo-c/glinfo-c" glbind
     echo "C consumers of the binding alone (pkg-config, CMake): built"
+
+    # The CMake package finds the components that are installed, and names the package of one
+    # that is not.
+    mkdir -p "$built/components"
+    cat >"$built/components/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.20)
+project(components LANGUAGES C)
+find_package(glintwork REQUIRED)
+if(NOT TARGET glintwork::glbind OR TARGET glintwork::trackball)
+  message(FATAL_ERROR "find_package(glintwork) without components loaded the wrong ones")
+endif()
+find_package(glintwork REQUIRED COMPONENTS trackball)
+EOF
+    local status=0
+    cmake -S "$built/components" -B "$built/components/build" >"$work/components.log" 2>&1 ||
+        status=$?
+    { [ "$status" -ne 0 ] && grep -q 'libglintwork-trackball-dev' "$work/components.log"; } ||
+        fail "a component that is not installed: $(tail -n 20 "$work/components.log")"
+    echo "CMake package: the installed component alone, the missing one named"
 }
 
 # Builds the CMake project $1 in $2 against the system's packages only.
@@ -424,6 +443,6 @@ check_contents
 run_lintian
 install_packages
 check_binding_alone
-apt_install ./*.deb
+apt_install "$work"/*.deb
 check_installed
 echo "packages: built, lintian-clean, installed, run and purged"
