@@ -55,7 +55,8 @@ def exported_names(text):
             found = re.match(r"\s*(" + IDENTIFIER + ")", declaration)
             names.append((found.group(1), False))
         elif "(" in declaration:
-            found = re.search(r"(" + IDENTIFIER + r")\s*\($", declaration[:declaration.index("(") + 1])
+            head = declaration[:declaration.index("(") + 1]
+            found = re.search(r"(" + IDENTIFIER + r")\s*\($", head)
             names.append((found.group(1), True))
         else:
             found = re.search(r"(" + IDENTIFIER + r")\s*(?:\[\s*\])?\s*$", declaration)

@@ -137,8 +137,8 @@ build_packages() {
     local built want
     built=$(find "$work" -maxdepth 1 -name '*.deb' -printf '%f\n' | sed 's|_.*||' | sort |
         tr '\n' ' ')
-    want=$(tr ' ' '\n' <<<"glintwork-demo libglintwork-dev $dev_packages libglintwork-glbind1 libglintwork-readtex1 libglintwork-sgiimage1 libglintwork-trackball1" |
-        sort | tr '\n' ' ')
+    want=$(printf '%s\n' glintwork-demo libglintwork-dev libglintwork-common-dev \
+        libglintwork-{glbind,sgiimage,readtex,trackball}{1,-dev} | sort | tr '\n' ' ')
     [ "$built" = "$want" ] || problem "built packages: $built; wanted: $want"
     if [ -n "${GLW_PACKAGE_KEEP:-}" ]; then
         mkdir -p "$GLW_PACKAGE_KEEP"
@@ -180,9 +180,6 @@ lacks() {
         ! grep -Eqx "$pattern" <<<"$files" || problem "$package holds $pattern"
     done
 }
-
-# The development packages: one per library, one for what they share, one for them all.
-dev_packages="libglintwork-common-dev libglintwork-glbind-dev libglintwork-readtex-dev libglintwork-sgiimage-dev libglintwork-trackball-dev"
 
 # The binding's development package depends on no other library's, nor on GLU.
 check_binding_depends() {
@@ -338,7 +335,8 @@ check_binding_alone() {
     echo "pkg-config glintwork-glbind: plain paths"
     # shellcheck disable=SC2046
     cc -std=c99 -Wall -Werror -o "$built/glinfo-c-pc" "$here/consumers/glinfo-c/main.c" \
-        $(pkg-config --cflags --libs glintwork-glbind glut) || fail "pkg-config C build, binding alone"
+        $(pkg-config --cflags --libs glintwork-glbind glut) ||
+        fail "pkg-config C build, binding alone"
     links_shared "$built/glinfo-c-pc" glbind
     build_consumer "$here/consumers/glinfo-c" "$built/glinfo-c"
     links_shared "$built/glinfo-c/glinfo-c" glbind
