@@ -125,7 +125,9 @@ struct Input {
 
     int fd = -1;
     std::FILE* stream = nullptr;
-    std::uint64_t base = 0;  // where the image starts in the file
+    std::uint64_t base = 0; // where the descriptor or stream stood: the image's byte prefixSize
+    const std::uint8_t* prefix = nullptr; // the image's first bytes, read by the caller
+    std::uint64_t prefixSize = 0;
     bool sequential = false; // a pipe: only forward reads
     std::uint64_t consumed = 0;
     bool ownsFd = false;
@@ -142,6 +144,11 @@ struct Input {
     }
 };
 
+// Where the image's byte at offset (past the prefix) lies in the file.
+off_t FilePosition(const Input& in, std::uint64_t offset) {
+    return static_cast<off_t>(in.base + (offset - in.prefixSize));
+}
+
 // Reads up to n bytes at the image's offset into dst; gives the count read (short at the end
 // of the input or on an error, which readErrno then holds).
 std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint8_t* dst) {
@@ -150,6 +157,11 @@ std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint
         const std::uint64_t got = from >= in.windowSize ? 0 : std::min(n, in.windowSize - from);
         std::memcpy(dst, in.window + from, got);
         return got;
+    }
+    if (offset < in.prefixSize) {
+        const std::uint64_t got = std::min(n, in.prefixSize - offset);
+        std::memcpy(dst, in.prefix + offset, got);
+        return got == n ? got : got + ReadAt(in, offset + got, n - got, dst + got);
     }
     std::uint64_t done = 0;
     if (in.sequential) {
@@ -163,7 +175,7 @@ std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint
             }
         }
     } else if (in.stream && in.fd < 0) {
-        if (fseeko(in.stream, static_cast<off_t>(in.base + offset), SEEK_SET) != 0) {
+        if (fseeko(in.stream, FilePosition(in, offset), SEEK_SET) != 0) {
             in.readErrno = errno;
             return 0;
         }
@@ -181,7 +193,7 @@ std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint
         } else if (in.sequential) {
             got = read(in.fd, dst + done, want);
         } else {
-            got = pread(in.fd, dst + done, want, static_cast<off_t>(in.base + offset + done));
+            got = pread(in.fd, dst + done, want, FilePosition(in, offset + done));
         }
         if (got < 0 && errno == EINTR) {
             continue;
@@ -219,7 +231,18 @@ void UseDescriptor(Input& in, int fd) {
         lseek(fd, at, SEEK_SET);
         end = last < 0 ? 0 : static_cast<std::uint64_t>(last);
     }
-    in.size = end > in.base ? end - in.base : 0;
+    in.size = in.prefixSize + (end > in.base ? end - in.base : 0);
+}
+
+// The bytes a caller read from a descriptor or stream before handing it over.
+SgiError UsePrefix(const SgiSource& source, Input& in) {
+    if (!source.data && source.size != 0) {
+        return Fail(SgiErrorCode::ReadFailed, "no bytes given (null data of %llu bytes)",
+                    Ull(source.size));
+    }
+    in.prefix = static_cast<const std::uint8_t*>(source.data);
+    in.prefixSize = in.consumed = source.size;
+    return {};
 }
 
 SgiError OpenInput(const SgiSource& source, Input& in) {
@@ -250,11 +273,17 @@ SgiError OpenInput(const SgiSource& source, Input& in) {
         if (source.fd < 0) {
             return Fail(SgiErrorCode::ReadFailed, "no file descriptor given (%d)", source.fd);
         }
+        if (SgiError e = UsePrefix(source, in)) {
+            return e;
+        }
         UseDescriptor(in, source.fd);
         return {};
     case SgiSource::Kind::Stream: {
         if (!source.stream) {
             return Fail(SgiErrorCode::ReadFailed, "no stream given");
+        }
+        if (SgiError e = UsePrefix(source, in)) {
+            return e;
         }
         in.stream = source.stream;
         const int fd = fileno(source.stream);
@@ -267,7 +296,7 @@ SgiError OpenInput(const SgiSource& source, Input& in) {
         const off_t end = ftello(source.stream);
         fseeko(source.stream, at, SEEK_SET);
         in.base = static_cast<std::uint64_t>(at);
-        in.size = end > at ? static_cast<std::uint64_t>(end - at) : 0;
+        in.size = in.prefixSize + (end > at ? static_cast<std::uint64_t>(end - at) : 0);
         in.fd = fd; // positioned reads on the descriptor when there is one
         return {};
     }
@@ -556,6 +585,15 @@ std::uint64_t StagingBytes(const Plan& plan, const Input& in) {
     }
     const std::uint64_t perBand = plan.header.rle ? plan.maxPacked : plan.inRow;
     return perBand * plan.band * plan.header.channels + channelRows;
+}
+
+// The staging a pipe's decode allocates: its rows, once read, are decoded where they lie, as
+// from memory.
+std::uint64_t PipeStagingBytes(const Plan& plan) {
+    static constexpr std::uint8_t Read = 0;
+    Input rows;
+    rows.window = &Read;
+    return StagingBytes(plan, rows);
 }
 
 // The rows a pipe holds are read into memory, which then serves as the window: [from, to)
@@ -901,8 +939,8 @@ SgiDecoded Run(const SgiSource& source, const SgiDecodeOptions& options, std::ui
     if (in.sequential && !h.rle) {
         pipeBytes = plan.inRow * h.height * h.channels;
     }
-    const std::uint64_t needed =
-        pixelBytes + tableBytes + (decode ? StagingBytes(plan, in) : 0) + (decode ? pipeBytes : 0);
+    const std::uint64_t staging = in.sequential ? PipeStagingBytes(plan) : StagingBytes(plan, in);
+    const std::uint64_t needed = pixelBytes + tableBytes + (decode ? staging + pipeBytes : 0);
     if ((result.error = CheckLimit(plan, needed, options))) {
         return result;
     }
@@ -963,6 +1001,11 @@ SgiDecoded SgiDecodeInto(const SgiSource& source, void* buffer, std::size_t capa
         capacity = 0;
     }
     return Run(source, options, static_cast<std::uint8_t*>(buffer), capacity, false, true);
+}
+
+std::uint32_t SgiHeaderPixmax(const void* header, std::size_t size) noexcept {
+    const auto* h = static_cast<const std::uint8_t*>(header);
+    return h && size >= 20 && Be16(h) == Magic ? Be32(h + 16) : 0;
 }
 
 // ---- Internal helpers: encoding ---------------------------------------------

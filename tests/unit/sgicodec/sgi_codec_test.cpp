@@ -504,6 +504,90 @@ TEST_F(SgiCodecTest, PipesFailWithTheSameReasons) {
     }
 }
 
+// Bytes a caller read before handing over a descriptor or stream (to tell the format) come
+// first, through data and size, and are not read again: the file's own first bytes here are
+// zeros. From a pipe the decode stops at the image's end as without them.
+TEST_F(SgiCodecTest, APrefixGivenWithADescriptorOrStreamComesFirst) {
+    for (bool rle : {false, true}) {
+        const Bytes pixels = Pattern(70, 40, 3, 1);
+        const Bytes file = Encode(pixels, 70, 40, 3, 1, rle);
+        for (std::size_t prefix :
+             {std::size_t{1}, std::size_t{2}, std::size_t{512}, std::size_t{700}, file.size()}) {
+            SCOPED_TRACE(testing::Message() << "rle " << rle << ", prefix " << prefix);
+            Bytes onDisk = file;
+            std::fill(onDisk.begin(), onDisk.begin() + prefix, 0);
+            const std::string path = WriteFixture("image.sgi", onDisk);
+            const int fd = open(path.c_str(), O_RDONLY);
+            ASSERT_EQ(lseek(fd, static_cast<off_t>(prefix), SEEK_SET), off_t(prefix));
+            const SgiDecoded fromFd = SgiDecode(SgiFromDescriptor(fd, file.data(), prefix));
+            close(fd);
+            ASSERT_FALSE(fromFd.error) << fromFd.error.text;
+            EXPECT_EQ(PixelsOf(fromFd), pixels);
+
+            std::FILE* stream = std::fopen(path.c_str(), "rb");
+            ASSERT_EQ(std::fseek(stream, static_cast<long>(prefix), SEEK_SET), 0);
+            const SgiDecoded fromStream = SgiDecode(SgiFromStream(stream, file.data(), prefix));
+            std::fclose(stream);
+            ASSERT_FALSE(fromStream.error) << fromStream.error.text;
+            EXPECT_EQ(PixelsOf(fromStream), pixels);
+
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            Bytes rest(file.begin() + static_cast<std::ptrdiff_t>(prefix), file.end());
+            rest.insert(rest.end(), {'t', 'a', 'i', 'l'});
+            ASSERT_EQ(write(fds[1], rest.data(), rest.size()), ssize_t(rest.size()));
+            close(fds[1]);
+            const SgiDecoded fromPipe = SgiDecode(SgiFromDescriptor(fds[0], file.data(), prefix));
+            char tail[8] = {};
+            const ssize_t left = read(fds[0], tail, sizeof tail);
+            close(fds[0]);
+            ASSERT_FALSE(fromPipe.error) << fromPipe.error.text;
+            EXPECT_EQ(PixelsOf(fromPipe), pixels);
+            EXPECT_EQ(std::string(tail, left > 0 ? left : 0), "tail");
+        }
+    }
+}
+
+// A pipe's decode allocates the pixels and the rows it reads, and no staging: it is charged
+// that, so it decodes under the limit a file decodes under, and one byte less refuses it.
+TEST_F(SgiCodecTest, PipesAreChargedForWhatTheyAllocate) {
+    for (std::uint32_t size : {1u, 2u}) {
+        const std::uint32_t w = 64, h = 64, c = 4;
+        const Bytes pixels = Pattern(w, h, c, size);
+        const Bytes file = Encode(pixels, w, h, c, size, false);
+        const std::uint64_t allocated = pixels.size() + (file.size() - 512);
+        for (std::uint64_t limit : {allocated, allocated - 1}) {
+            SCOPED_TRACE(testing::Message() << size << "-byte samples, limit " << limit);
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            ASSERT_EQ(write(fds[1], file.data(), file.size()), ssize_t(file.size()));
+            close(fds[1]);
+            SgiDecodeOptions options;
+            options.limit = limit;
+            const SgiDecoded d = SgiDecode(SgiFromDescriptor(fds[0]), options);
+            close(fds[0]);
+            if (limit == allocated) {
+                ASSERT_FALSE(d.error) << d.error.text;
+                EXPECT_EQ(PixelsOf(d), pixels);
+            } else {
+                EXPECT_EQ(d.error.code, SgiErrorCode::OverLimit) << d.error.text;
+            }
+        }
+    }
+}
+
+// PIXMAX is bytes 16 to 19, big-endian, of a header that starts with the magic number.
+TEST_F(SgiCodecTest, HeaderPixmaxIsReadFromTheHeadersBytes) {
+    Bytes h = Header(2, 2, 1);
+    Put32(h, 16, 1000);
+    EXPECT_EQ(SgiHeaderPixmax(h.data(), h.size()), 1000u);
+    EXPECT_EQ(SgiHeaderPixmax(h.data(), 20), 1000u);
+    EXPECT_EQ(SgiHeaderPixmax(h.data(), 19), 0u) << "too few bytes";
+    h[1] ^= 1;
+    EXPECT_EQ(SgiHeaderPixmax(h.data(), h.size()), 0u) << "no SGI magic";
+    EXPECT_EQ(SgiHeaderPixmax(nullptr, 0), 0u);
+}
+
 // A file is replaced only once the new one is whole: a refused image or a write cut short by
 // the file-size limit leaves the old file as it was and nothing beside it.
 TEST_F(SgiCodecTest, WritingAFileLeavesTheOldOneWholeOnFailure) {
