@@ -51,8 +51,8 @@ constexpr const char* Usage =
     "usage: sgiconv [--to sgi|pam|ppm|pgm] [--rle] [--bpc 1|2] INPUT OUTPUT\n";
 
 constexpr const char* Help =
-    "Converts an SGI image to PAM, PPM or PGM, or a Netpbm image (PAM, PPM, PGM; binary or\n"
-    "plain, maximum value up to 65535) to SGI. The input's format is found from its first\n"
+    "Converts an SGI image to PAM, PPM or PGM, or a Netpbm image (PAM, PPM, PGM, PBM; binary\n"
+    "or plain, maximum value up to 65535) to SGI. The input's format is found from its first\n"
     "bytes; the output's from OUTPUT's extension (.sgi .rgb .rgba .bw .pam .ppm .pgm) or --to.\n"
     "INPUT and OUTPUT may be - for standard input and output (then --to is needed).\n"
     "\n"
@@ -64,8 +64,9 @@ constexpr const char* Help =
     "\n"
     "PAM keeps every channel (GRAYSCALE, GRAYSCALE_ALPHA, RGB, RGB_ALPHA); PPM drops an alpha\n"
     "channel with a warning and widens grey to RGB; PGM takes one channel, or two with the\n"
-    "alpha dropped and a warning. A file is written beside its target and renamed into place,\n"
-    "so a failure leaves an existing OUTPUT as it was.\n"
+    "alpha dropped and a warning. An SGI file whose PIXMAX is below its samples' range gives\n"
+    "Netpbm output of that maximum value (without --bpc). A file is written beside its target\n"
+    "and renamed into place, so a failure leaves an existing OUTPUT as it was.\n"
     "Exit status: 0 converted, 1 failed (the reason on standard error), 2 wrong command line.\n";
 
 // ---- Internal helpers: the command line -------------------------------------
@@ -288,6 +289,14 @@ bool NetpbmReader::Number(std::uint64_t& value) {
     return digits > 0;
 }
 
+// A header word for a message: bytes other than printable ASCII as '?'.
+std::string Shown(std::string word) {
+    for (char& c : word) {
+        c = c >= ' ' && c <= '~' ? c : '?';
+    }
+    return word;
+}
+
 // A header word; more than 64 bytes are no word of a PAM header.
 std::string NetpbmReader::Word() {
     SkipSpaceAndComments();
@@ -323,7 +332,8 @@ std::string NetpbmReader::PamHeader(NetpbmShape& shape) {
             shape.tupltype +=
                 first == std::string::npos ? "" : value.substr(first, last - first + 1);
         } else if (!field) {
-            return key.empty() ? "PAM header without ENDHDR" : "PAM header: unknown line " + key;
+            return key.empty() ? "PAM header without ENDHDR"
+                               : "PAM header: unknown line " + Shown(key);
         }
     }
     int c = in_.Get();
