@@ -10,7 +10,9 @@ ImageMagick, each case judged by a reference that can judge it:
     Pillow reads their high bytes, which our 8-bit result must equal;
   - one-channel files of dimension 3, which Pillow refuses: ImageMagick reads them as we do;
   - 2-channel files (grey and alpha): Pillow refuses them and ImageMagick reads only their grey
-    channel, which is checked; the alpha channel is covered by our own round trip alone.
+    channel, which is checked; the alpha channel is covered by our own round trip alone;
+  - ImageMagick's built-in images, in RGB, grey and with alpha, 8- and 16-bit, as it writes them
+    verbatim: we read what it reads back.
 
   crosscheck.py SGICONV WORKDIR
 
@@ -166,6 +168,24 @@ def run(check):
                      (2, 255, data))
 
 
+BUILT_IN = [  # (ImageMagick's arguments, channels, bits)
+    (["rose:"], 3, 8),
+    (["rose:", "-colorspace", "Gray"], 1, 8),
+    (["logo:", "-transparent", "white"], 4, 8),
+    (["rose:", "-depth", "16"], 3, 16),
+    (["granite:", "-colorspace", "Gray", "-depth", "16"], 1, 16),
+]
+
+
+def built_in(check):
+    for arguments, channels, bits in BUILT_IN:
+        sgi = check.path("built-in.sgi")
+        subprocess.run([CONVERT, *arguments, "-compress", "None", sgi], check=True)
+        depth, _, raster = check.our_raster(sgi)
+        check.expect("we read ImageMagick's %s as it does" % " ".join(arguments),
+                     (depth, raster), (channels, check.magick_raster(sgi, channels, bits)))
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -177,6 +197,7 @@ def main(argv):
     check = Check(sgiconv, workdir)
     check.clear()
     run(check)
+    built_in(check)
     return check.finish()
 
 
