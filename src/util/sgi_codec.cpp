@@ -486,7 +486,7 @@ struct Plan {
     std::uint64_t outRow = 0; // bytes of one result row
     std::uint32_t band = 1;   // rows decoded together
     std::uint64_t tablesEnd = HeaderSize;
-    std::uint64_t maxPacked = 0; // most bytes of a packed row that can decode to one row
+    std::uint64_t maxPacked = 0; // most bytes a packed row that decodes to one row can take
 };
 
 Plan MakePlan(const Header& header, const SgiDecodeOptions& options) {
@@ -510,9 +510,10 @@ Plan MakePlan(const Header& header, const SgiDecodeOptions& options) {
         static_cast<std::uint32_t>(std::clamp<std::uint64_t>(BandBytes / perRow, 1, header.height));
     if (header.rle) {
         plan.tablesEnd = HeaderSize + std::uint64_t{8} * header.height * header.fileChannels;
-        // Literal packets of 127 samples each, their control units and the end marker.
-        plan.maxPacked =
-            (std::uint64_t{header.width} + (header.width + 126) / 127 + 1) * header.bpc;
+        // A row of one-sample packets (runs or literals) takes two units a sample, and the end
+        // marker one more: no row that decodes to width samples is longer. Encoders do write
+        // such rows, so an optimal encoding's size is no bound.
+        plan.maxPacked = (2 * std::uint64_t{header.width} + 1) * header.bpc;
     }
     return plan;
 }
