@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The strict SGI decoder and the encoder: round trips through every kind of source, the 16-bit
-// byte order pinned by hand-made files, the caller's buffer and the allocation limit, and a
-// table of crafted files that each must fail with their own reason, in silence.
+// byte order and the longest valid packed rows pinned by hand-made files, the caller's buffer
+// and the allocation limit, and a table of crafted files that each must fail with their own
+// reason, in silence.
 #include "util/sgi_codec.h"
 #include "util/sgi_image.h" // SetImageLimits
 
