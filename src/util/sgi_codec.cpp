@@ -21,6 +21,14 @@
 #include <cstring>   // std::memcpy, std::memset, std::strerror, std::strlen
 #include <limits>    // std::numeric_limits
 
+// RGB rows are interleaved with byte shuffles on x86-64 processors that have them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GLINTWORK_SGI_SSSE3 1
+#include <tmmintrin.h> // _mm_shuffle_epi8
+#else
+#define GLINTWORK_SGI_SSSE3 0
+#endif
+
 namespace glintwork {
 
 void SgiPixelsFree::operator()(std::uint8_t* pixels) const noexcept {
@@ -36,11 +44,18 @@ constexpr std::uint64_t HeaderSize = 512;
 constexpr std::uint64_t Unknown = UINT64_MAX;
 
 // Each band of rows decoded together aims at this many bytes of staging or output, so that
-// what one band touches stays in the caches.
+// what one band touches stays in the caches; a small image's at an eighth of the image, but
+// no less than MinBandBytes. Staging is written page by page once per decode, and a fresh page
+// costs a fault of about three reads of a band: staging the size of a small image, used once,
+// would cost a fault for every 4 KiB of it.
 constexpr std::uint64_t BandBytes = std::uint64_t{256} << 10;
+constexpr std::uint64_t MinBandBytes = std::uint64_t{32} << 10;
 
 // Pixel buffers from this size on are aligned for, and advised to use, huge pages.
 constexpr std::size_t HugeAlignment = std::size_t{2} << 20;
+
+// Blocks written whole from this size on have their pages faulted in at once.
+constexpr std::uint64_t PrefaultFrom = std::uint64_t{64} << 10;
 
 __attribute__((format(printf, 2, 3))) SgiError Fail(SgiErrorCode code, const char* format, ...) {
     SgiError error;
@@ -111,6 +126,25 @@ std::uint8_t* Allocate(std::uint64_t bytes) {
     }
 #endif
     return static_cast<std::uint8_t*>(block);
+}
+
+// A block the caller writes whole (pixels, a file read at once), its pages faulted in by one
+// call: a fresh page costs a fault of some microseconds on its first write, most of a small
+// decode's time in a new process. Only up to the size that plain malloc serves: larger blocks
+// take huge pages, and a bad file refused at its first row must not have made a large buffer
+// resident.
+std::uint8_t* AllocateWritten(std::uint64_t bytes) {
+    std::uint8_t* block = Allocate(bytes);
+#ifdef MADV_POPULATE_WRITE
+    if (block && bytes >= PrefaultFrom && bytes < 4 * HugeAlignment) {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t from = start / page * page;
+        const std::uintptr_t to = (start + bytes + page - 1) / page * page;
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // advice only
+    }
+#endif
+    return block;
 }
 
 // ---- Internal helpers: input ------------------------------------------------
@@ -373,6 +407,63 @@ template <Mode M> inline void Put(std::uint8_t* out, const std::uint8_t* in) {
     }
 }
 
+#if GLINTWORK_SGI_SSSE3
+// Byte k of 16 interleaved RGB pixels is channel k % 3 of pixel k / 3: for each 16-byte block
+// of the output and each channel, the shuffle that picks that channel's bytes (-128: none).
+struct RgbShuffles {
+    std::int8_t mask[3][3][16]; // [block][channel][byte]
+};
+constexpr RgbShuffles MakeRgbShuffles() {
+    RgbShuffles s{};
+    for (int block = 0; block < 3; ++block) {
+        for (int c = 0; c < 3; ++c) {
+            for (int p = 0; p < 16; ++p) {
+                const int k = 16 * block + p;
+                s.mask[block][c][p] = static_cast<std::int8_t>(k % 3 == c ? k / 3 : -128);
+            }
+        }
+    }
+    return s;
+}
+constexpr RgbShuffles Shuffles = MakeRgbShuffles();
+
+bool HasSsse3() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+
+// Interleaves whole groups of 16 pixels; gives how many pixels it wrote.
+__attribute__((target("ssse3"))) std::uint32_t
+InterleaveRgbSsse3(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
+                   std::uint8_t* out, std::uint32_t width) {
+    __m128i masks[3][3];
+    for (int block = 0; block < 3; ++block) {
+        for (int c = 0; c < 3; ++c) {
+            masks[block][c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                static_cast<const void*>(Shuffles.mask[block][c])));
+        }
+    }
+    std::uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i planes[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))};
+        for (int block = 0; block < 3; ++block) {
+            const __m128i bytes =
+                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(planes[0], masks[block][0]),
+                                          _mm_shuffle_epi8(planes[1], masks[block][1])),
+                             _mm_shuffle_epi8(planes[2], masks[block][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * std::size_t{x} + 16 * block),
+                             bytes);
+        }
+    }
+    return x;
+}
+#endif
+
 // One row from C planes into interleaved pixels.
 template <Mode M, unsigned C>
 void InterleaveRow(const std::uint8_t* const* planes, std::uint8_t* out, std::uint32_t width) {
@@ -384,7 +475,13 @@ void InterleaveRow(const std::uint8_t* const* planes, std::uint8_t* out, std::ui
         const std::uint8_t* __restrict g = planes[1];
         const std::uint8_t* __restrict b = planes[2];
         std::uint8_t* __restrict to = out;
-        for (std::uint32_t x = 0; x < width; ++x) {
+        std::uint32_t x = 0;
+#if GLINTWORK_SGI_SSSE3
+        if (HasSsse3()) {
+            x = InterleaveRgbSsse3(r, g, b, to, width);
+        }
+#endif
+        for (; x < width; ++x) {
             to[3 * x] = r[x];
             to[3 * x + 1] = g[x];
             to[3 * x + 2] = b[x];
@@ -437,6 +534,14 @@ struct UnpackResult {
     std::uint32_t samples;
 };
 
+// 8-bit packets are copied in whole chunks where the row and the input have room for them: a
+// few fixed-size copies beat one of a packet's own length, and the bytes past its end are the
+// next packets' to write.
+constexpr std::uint32_t Chunk = 16;
+constexpr std::uint32_t Chunks(std::uint32_t count) {
+    return (count + Chunk - 1) / Chunk * Chunk;
+}
+
 template <Mode M, unsigned C>
 UnpackResult UnpackRow(const std::uint8_t* packed, std::uint64_t bytes, std::uint8_t* out,
                        std::uint32_t width) {
@@ -461,7 +566,13 @@ UnpackResult UnpackRow(const std::uint8_t* packed, std::uint64_t bytes, std::uin
             const std::uint8_t* from = packed + at * In;
             std::uint8_t* to = out + std::uint64_t{x} * Stride;
             if constexpr (C == 1 && M == Mode::Byte) {
-                std::memcpy(to, from, count);
+                if (Chunks(count) <= width - x && Chunks(count) <= units - at) {
+                    for (std::uint32_t i = 0; i < count; i += Chunk) {
+                        std::memcpy(to + i, from + i, Chunk);
+                    }
+                } else {
+                    std::memcpy(to, from, count);
+                }
             } else {
                 for (std::uint32_t i = 0; i < count; ++i) {
                     Put<M>(to + i * Stride, from + i * In);
@@ -474,7 +585,15 @@ UnpackResult UnpackRow(const std::uint8_t* packed, std::uint64_t bytes, std::uin
             }
             std::uint8_t* to = out + std::uint64_t{x} * Stride;
             if constexpr (C == 1 && M == Mode::Byte) {
-                std::memset(to, packed[at], count);
+                if (Chunks(count) <= width - x) {
+                    std::uint8_t value[Chunk];
+                    std::memset(value, packed[at], Chunk);
+                    for (std::uint32_t i = 0; i < count; i += Chunk) {
+                        std::memcpy(to + i, value, Chunk);
+                    }
+                } else {
+                    std::memset(to, packed[at], count);
+                }
             } else {
                 std::uint8_t value[2];
                 Put<M>(value, packed + at * In);
@@ -515,7 +634,7 @@ struct Plan {
     std::uint64_t outRow = 0; // bytes of one result row
     std::uint32_t band = 1;   // rows decoded together
     std::uint64_t tablesEnd = HeaderSize;
-    std::uint64_t maxPacked = 0; // most bytes of a packed row that can decode to one row
+    std::uint64_t maxPacked = 0; // most bytes a packed row that decodes to one row can take
 };
 
 Plan MakePlan(const Header& header, const SgiDecodeOptions& options) {
@@ -535,13 +654,16 @@ Plan MakePlan(const Header& header, const SgiDecodeOptions& options) {
     plan.inRow = std::uint64_t{header.width} * header.bpc;
     plan.outRow = std::uint64_t{header.width} * header.channels * info.sampleSize;
     const std::uint64_t perRow = std::max(plan.outRow, plan.inRow * header.channels);
+    const std::uint64_t bandBytes =
+        std::clamp<std::uint64_t>(perRow * header.height / 8, MinBandBytes, BandBytes);
     plan.band =
-        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(BandBytes / perRow, 1, header.height));
+        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(bandBytes / perRow, 1, header.height));
     if (header.rle) {
         plan.tablesEnd = HeaderSize + std::uint64_t{8} * header.height * header.fileChannels;
-        // Literal packets of 127 samples each, their control units and the end marker.
-        plan.maxPacked =
-            (std::uint64_t{header.width} + (header.width + 126) / 127 + 1) * header.bpc;
+        // A row of one-sample packets (runs or literals) takes two units a sample, and the end
+        // marker one more: no row that decodes to width samples is longer. Encoders do write
+        // such rows, so an optimal encoding's size is no bound.
+        plan.maxPacked = (2 * std::uint64_t{header.width} + 1) * header.bpc;
     }
     return plan;
 }
@@ -634,7 +756,7 @@ SgiError ReadPipe(Input& in, std::uint64_t from, std::uint64_t to, bool exact, s
 }
 
 SgiError ReadWhole(Input& in) {
-    in.owned.reset(Allocate(in.size));
+    in.owned.reset(AllocateWritten(in.size));
     if (!in.owned) {
         return Fail(SgiErrorCode::OutOfMemory, "out of memory for %s of input",
                     Bytes(in.size).text);
@@ -967,7 +1089,7 @@ SgiDecoded Run(const SgiSource& source, const SgiDecodeOptions& options, std::ui
     }
     SgiPixels pixels;
     if (own) {
-        pixels.reset(Allocate(pixelBytes));
+        pixels.reset(AllocateWritten(pixelBytes));
         if (!pixels) {
             result.error = Fail(SgiErrorCode::OutOfMemory, "out of memory for %s of pixels",
                                 Bytes(pixelBytes).text);

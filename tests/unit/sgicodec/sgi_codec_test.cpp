@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The strict SGI decoder and the encoder: round trips through every kind of source, the 16-bit
-// byte order pinned by hand-made files, the caller's buffer and the allocation limit, and a
-// table of crafted files that each must fail with their own reason, in silence.
+// byte order and the longest valid packed rows pinned by hand-made files, the caller's buffer
+// and the allocation limit, and a table of crafted files that each must fail with their own
+// reason, in silence.
 #include "util/sgi_codec.h"
 #include "util/sgi_image.h" // SetImageLimits
 
@@ -19,12 +20,13 @@
 #include <fstream>    // std::ifstream
 #include <iterator>   // std::istreambuf_iterator
 
-#include <cstdint> // std::uint8_t, std::uint16_t, std::uint32_t
-#include <cstdio>  // std::fopen, std::fmemopen
-#include <cstring> // std::memcpy
-#include <string>  // std::string
-#include <thread>  // std::thread
-#include <vector>  // std::vector
+#include <algorithm> // std::min
+#include <cstdint>   // std::uint8_t, std::uint16_t, std::uint32_t
+#include <cstdio>    // std::fopen, std::fmemopen
+#include <cstring>   // std::memcpy
+#include <string>    // std::string
+#include <thread>    // std::thread
+#include <vector>    // std::vector
 
 using namespace glintwork;
 
@@ -269,6 +271,90 @@ TEST_F(SgiCodecTest, PacketsDecodeAsTheFormatDefinesThem) {
     const SgiDecoded d = DecodeBytes(file, fileOrder);
     ASSERT_FALSE(d.error) << d.error.text;
     EXPECT_EQ(PixelsOf(d), (Bytes{1, 2, 3, 4, 4, 9, 9, 9, 9, 9}));
+}
+
+// Rows packed the longest way a valid row can be: every sample its own run or its own literal
+// takes two units, twice what an all-literal row of long packets takes. Encoders that end rows
+// in one-sample runs write such rows.
+enum class LongPacking { Runs, Literals, LiteralThenRuns };
+const char* const LongPackingNames[] = {"runs of one", "literals of one", "a literal, then runs"};
+
+Bytes PackLong(const std::vector<std::uint16_t>& row, std::uint8_t bpc, LongPacking packing) {
+    Bytes out;
+    auto unit = [&](std::uint16_t v) {
+        if (bpc == 2) {
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+        out.push_back(static_cast<std::uint8_t>(v));
+    };
+    std::size_t x = 0;
+    if (packing == LongPacking::LiteralThenRuns && row.size() > 1) { // a literal, then runs
+        const std::size_t n = std::min<std::size_t>(127, row.size() - 1);
+        unit(static_cast<std::uint16_t>(0x80 | n));
+        for (; x < n; ++x) {
+            unit(row[x]);
+        }
+    }
+    for (; x < row.size(); ++x) {
+        unit(packing == LongPacking::Literals ? 0x81 : 0x01);
+        unit(row[x]);
+    }
+    unit(0);
+    return out;
+}
+
+// A w x h x c RLE file of distinct samples, every row packed as packing says, and the pixels
+// it holds (top row first, 16-bit samples in host order).
+struct LongRowImage {
+    Bytes file, pixels;
+};
+
+LongRowImage MakeLongRowImage(std::uint16_t w, std::uint16_t h, std::uint16_t c, std::uint8_t bpc,
+                              LongPacking packing) {
+    LongRowImage image;
+    image.pixels.resize(std::size_t{w} * h * c * bpc);
+    std::vector<Bytes> rows;
+    for (std::uint16_t z = 0; z < c; ++z) {
+        for (std::uint16_t y = 0; y < h; ++y) {
+            std::vector<std::uint16_t> row(w);
+            for (std::uint16_t x = 0; x < w; ++x) {
+                const unsigned v = (x * 7u + y * 13u + z * 51u) & 0xff;
+                row[x] = static_cast<std::uint16_t>(bpc == 2 ? v << 8 | (v ^ 0xa5) : v);
+                const std::size_t at = ((std::size_t{h} - 1 - y) * w + x) * c + z;
+                if (bpc == 2) {
+                    std::memcpy(image.pixels.data() + 2 * at, &row[x], 2);
+                } else {
+                    image.pixels[at] = static_cast<std::uint8_t>(v);
+                }
+            }
+            rows.push_back(PackLong(row, bpc, packing));
+        }
+    }
+    image.file = RleFile(w, h, c, rows, bpc);
+    return image;
+}
+
+TEST_F(SgiCodecTest, RowsOfOneSamplePacketsDecodeFromEverySource) {
+    for (const std::uint16_t w : {1, 6, 130}) {
+        for (const std::uint8_t bpc : {1, 2}) {
+            for (std::uint16_t c = 1; c <= 4; ++c) {
+                for (const LongPacking packing :
+                     {LongPacking::Runs, LongPacking::Literals, LongPacking::LiteralThenRuns}) {
+                    SCOPED_TRACE(testing::Message() << w << " x 3 x " << c << ", bpc " << int{bpc}
+                                                    << ", " << LongPackingNames[int(packing)]);
+                    const LongRowImage image = MakeLongRowImage(w, 3, c, bpc, packing);
+                    const std::string path = WriteFixture("long.sgi", image.file);
+                    for (const SgiDecoded& d :
+                         {DecodeBytes(image.file), SgiDecode(SgiFromPath(path.c_str()))}) {
+                        EXPECT_STREQ(d.error.text, "");
+                        if (!d.error) {
+                            EXPECT_EQ(PixelsOf(d), image.pixels);
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SgiCodecTest, MoreThanFourChannelsGiveTheFirstFourAndSaySo) {
