@@ -148,7 +148,8 @@ typedef enum GlBindReason {
     GlBindReasonNoVersion = 6,         // glGetString(GL_VERSION) answers null: no current context
     GlBindReasonVersionLost = 7,       // the second read of the version answers null
     GlBindReasonVersionZero = 8,       // the version text reads as 0.0 (or has no number)
-    GlBindReasonNoExtensionList = 9    // the extension source cannot be built
+    GlBindReasonNoExtensionList = 9,   // the extension source cannot be built
+    GlBindReasonLoadInProgress = 10    // called back from inside a load on the same thread
 } GlBindReason;
 GLBIND_API GlBindReason GlBindLastReason(void);
 GLBIND_API const char* GlBindReasonText(GlBindReason reason);
@@ -188,7 +189,11 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 // other threads meanwhile, or keeps a context record per context ("glbind/glbind_context.h"), a
 // whole binding of its own that no other load touches. The flags and GlBindVersion are plain
 // variables: a program reads them after its own load has returned, never while another thread
-// loads.
+// loads. A resolver, or a command of the context that it answers, may call back into the binding
+// on the loading thread without waiting for its own load: a load entry called so returns 0 at
+// once (GlBindReasonLoadInProgress), GlBindFillAliases returns 0 and writes nothing, and
+// GlBindHasExtension answers from what the load has reached (0 before its discovery). Other
+// threads wait for the load to finish, as they do for any load.
 
 // The diagnostic mode. Defined before this header is included, GLBIND_DEBUG maps every command
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on

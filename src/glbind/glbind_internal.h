@@ -165,8 +165,10 @@ int GlBindFindExtensionsES2(void);
 // after a load, ask the flags. In the list form (query major 3 or more) it then answers 0 for
 // every name, since each load releases its list; with the extension string it still searches
 // the string OpenGL returned. GlBindHasExtension takes the load lock, so it may be called from
-// any thread at any time. GlBindQueryMajor, like the flags, is a plain variable: read it after
-// a load has returned, never while another thread loads.
+// any thread at any time; on a thread inside a load (from its resolver or the context's
+// commands) it answers from what that load has reached, without the lock: 0 before the
+// discovery, then the names the discovery has copied. GlBindQueryMajor, like the flags, is a plain
+// variable: read it after a load has returned, never while another thread loads.
 int GlBindGetExtensions(void);
 int GlBindHasExtension(const char* name);
 void GlBindReleaseExtensions(void);
