@@ -26,6 +26,7 @@ const GLubyte* GlBindExtensionString;
 int GlBindExtensionCount;
 char** GlBindExtensionList;
 unsigned GlBindLastApiMask;
+GlBindReason GlBindLoadOutcome;
 
 // Why the calling thread's last load ended as it did; each thread its own, so that no lock is
 // needed and a load on one thread does not hide another's failure.
@@ -382,6 +383,7 @@ static int LoadLocked(LoadKind kind, GlBindApi api, GlBindResolveFn resolve, GlB
     pthread_mutex_lock(&LoadLock);
     LoadingHere = 1;
     const GlBindReason reason = RunLoad(kind, api, resolve, found);
+    GlBindLoadOutcome = reason;
     LoadingHere = 0;
     pthread_mutex_unlock(&LoadLock);
     return Finish(reason);

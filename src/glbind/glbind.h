@@ -199,7 +199,9 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on
 // standard error when the entry is null ("glbind: glSpecializeShader is not loaded; it comes with
 // GL 4.6, GL_ARB_gl_spirv": what provides it that the last load's API lacks, and any loaded
-// alias that GlBindFillAliases would copy into it) and calls the pre-call and post-call
+// alias that GlBindFillAliases would copy into it; before any load it says that no load has run,
+// and after a failed load that the last load failed and why, "glbind: glClear is not loaded: the
+// last load failed: glGetString was not found") and calls the pre-call and post-call
 // callbacks around the entry, except for glGetError, which the callbacks may use. The default
 // post-call callback is GlBindReportErrors. Without GLBIND_DEBUG none of this reaches the
 // caller: names are direct calls through the table.

@@ -27,10 +27,11 @@
 //
 // Diagnostic mode: with GLBIND_DEBUG a call through a record checks that the entry is loaded
 // and, if it is not, stops the program with the same report as a process-wide call, judged by
-// the record's own flags. The pre-call and post-call callbacks do not run: GLBIND_CTX gives the
-// entry itself, so that a call stays one indirect call after the check, and the callbacks'
-// error report asks glGetError through the process-wide table, which a program that keeps its
-// own records never fills.
+// the record's own flags (before any fill of the record, or after a failed one, it says so and
+// gives the fill's reason instead). The pre-call and post-call callbacks do not run: GLBIND_CTX
+// gives the entry itself, so that a call stays one indirect call after the check, and the
+// callbacks' error report asks glGetError through the process-wide table, which a program that
+// keeps its own records never fills.
 #ifndef GLBIND_GLBIND_CONTEXT_H
 #define GLBIND_GLBIND_CONTEXT_H
 

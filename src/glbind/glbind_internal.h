@@ -127,6 +127,9 @@ extern const unsigned short GlBindReportFlags[];
 // The bit (1 << GlBindApi) of the last load's API, whose flags the alias fill and the
 // diagnostic mode go by (the other APIs' flags keep what earlier loads left); 0 before any load.
 extern unsigned GlBindLastApiMask;
+// The reason of the last load to finish, on whichever thread; GlBindReasonNone before any. The
+// diagnostic mode's report on a null entry starts from it.
+extern GlBindReason GlBindLoadOutcome;
 
 // Where the alias fill reads flags: a record's values by flag index, or (Values null) the
 // process-wide flags through their addresses; only flags of the APIs in ApiMask count.
