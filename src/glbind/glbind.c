@@ -519,6 +519,42 @@ int GlBindLoadDetectedWith(GlBindResolveFn resolve, GlBindApi* api) {
     return LoadLocked(LoadDetectedWith, GlBindApiGL, resolve, api);
 }
 
+// The entries for lookups that answer a function's address: the ...With entries through the
+// adapter.
+static int LoadWithProcs(LoadKind kind, GlBindApi api, GlBindProcResolver resolver,
+                         GlBindApi* found) {
+    GlBindProcResolver saved;
+    const GlBindResolveFn resolve = GlBindUseProcResolver(resolver, &saved);
+    const int result = LoadLocked(kind, api, resolve, found);
+    GlBindRestoreProcResolver(saved);
+    return result;
+}
+
+int GlBindLoadWithProc(GlBindProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiGL, (GlBindProcResolver){resolve, NULL}, NULL);
+}
+int GlBindLoadES1WithProc(GlBindProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiES1, (GlBindProcResolver){resolve, NULL}, NULL);
+}
+int GlBindLoadES2WithProc(GlBindProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiES2, (GlBindProcResolver){resolve, NULL}, NULL);
+}
+int GlBindLoadDetectedWithProc(GlBindProcResolveFn resolve, GlBindApi* api) {
+    return LoadWithProcs(LoadDetectedWith, GlBindApiGL, (GlBindProcResolver){resolve, NULL}, api);
+}
+int GlBindLoadWithUbyteProc(GlBindUbyteProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiGL, (GlBindProcResolver){NULL, resolve}, NULL);
+}
+int GlBindLoadES1WithUbyteProc(GlBindUbyteProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiES1, (GlBindProcResolver){NULL, resolve}, NULL);
+}
+int GlBindLoadES2WithUbyteProc(GlBindUbyteProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiES2, (GlBindProcResolver){NULL, resolve}, NULL);
+}
+int GlBindLoadDetectedWithUbyteProc(GlBindUbyteProcResolveFn resolve, GlBindApi* api) {
+    return LoadWithProcs(LoadDetectedWith, GlBindApiGL, (GlBindProcResolver){NULL, resolve}, api);
+}
+
 GlBindReason GlBindLastReason(void) {
     return LastReason;
 }

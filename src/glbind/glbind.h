@@ -116,6 +116,11 @@ extern "C" {
 typedef void* (*GlBindResolveFn)(const char* name);
 // Any command's address, untyped.
 typedef void (*GlBindProc)(void);
+// A lookup that answers a function's address, as the system's own do, so that they pass as they
+// are, with no cast and no wrapper: eglGetProcAddress takes the name as char, glXGetProcAddressARB
+// as GLubyte (unsigned char).
+typedef GlBindProc (*GlBindProcResolveFn)(const char* name);
+typedef GlBindProc (*GlBindUbyteProcResolveFn)(const unsigned char* name);
 
 // Opens the system OpenGL library, detects version and extensions and fills the table for the
 // gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
@@ -135,6 +140,18 @@ typedef enum GlBindApi { GlBindApiGL = 0, GlBindApiES1 = 1, GlBindApiES2 = 2 } G
 // load fails later; 1 or 0 as the explicit entries answer.
 GLBIND_API int GlBindLoadDetected(GlBindApi* api);
 GLBIND_API int GlBindLoadDetectedWith(GlBindResolveFn resolve, GlBindApi* api);
+
+// The ...With entries for those lookups: GlBindLoadWithProc(eglGetProcAddress),
+// GlBindLoadWithUbyteProc(glXGetProcAddressARB). Each is the ...With entry of its name in every
+// other way: the same lookups, results and reasons; a null resolve fails.
+GLBIND_API int GlBindLoadWithProc(GlBindProcResolveFn resolve);
+GLBIND_API int GlBindLoadES1WithProc(GlBindProcResolveFn resolve);
+GLBIND_API int GlBindLoadES2WithProc(GlBindProcResolveFn resolve);
+GLBIND_API int GlBindLoadDetectedWithProc(GlBindProcResolveFn resolve, GlBindApi* api);
+GLBIND_API int GlBindLoadWithUbyteProc(GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindLoadES1WithUbyteProc(GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindLoadES2WithUbyteProc(GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindLoadDetectedWithUbyteProc(GlBindUbyteProcResolveFn resolve, GlBindApi* api);
 
 // Why the calling thread's last load ended as it did, and a short text for it. Every load entry
 // sets it, on its own thread only; the entries themselves never print.
@@ -239,6 +256,12 @@ extern GLBIND_API const char* const GlBindEntryProviders[];
 
 // ---- 5. What the command names expand to ------------------------------------------------------
 
+// GLBIND_NO_COMMAND_NAMES, defined before this header is first included, leaves the command names
+// undefined: a program that calls only through context records ("glbind/glbind_context.h") then
+// keeps glClear a plain word, so that its own macros over GLBIND_CTX receive the name itself
+// (#define GL(name) GLBIND_CTX(&gl, name)), plainly and with GLBIND_DEBUG. The types, enumerants,
+// flags and the table stay as they are.
+
 // The entry at a place in the table, as an lvalue of its own type: a call through it is one
 // indirect call, and &glClear is &GlBindEntryPoints.glbind_glClear.
 #ifdef __cplusplus
@@ -256,8 +279,11 @@ extern GLBIND_API const char* const GlBindEntryProviders[];
 #ifndef GLBIND_DEBUG
 #define GLBIND_COMMAND(name, index) GLBIND_ENTRY(GLBINDPROC_##name, index)
 #else
-// The wrappers, GlBindDebug_X for command X, are the library's.
+// The wrappers, GlBindDebug_X for command X, are the library's; without the names nothing calls
+// them.
+#ifndef GLBIND_NO_COMMAND_NAMES
 #include "glbind/glbind_debug.h"
+#endif
 #ifdef __cplusplus
 #define GLBIND_COMMAND(name, index)                                                                \
     (GlBindDebugCommand<GLBINDPROC_##name, &GlBindDebug_##name, index>{})

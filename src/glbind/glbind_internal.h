@@ -148,6 +148,18 @@ int GlBindEntryAvailable(const void* entries, const GlBindFlagSource* flags, siz
 // The alias fill over the table at entries; the number of entries filled.
 size_t GlBindFillAliasesIn(void* entries, const GlBindFlagSource* flags);
 
+// A lookup that answers a function's address, of either shape (the other one null).
+typedef struct GlBindProcResolver {
+    GlBindProcResolveFn ByName;
+    GlBindUbyteProcResolveFn ByUbyte;
+} GlBindProcResolver;
+// The loads' steps take a GlBindResolveFn, which carries no state: this makes resolver the
+// calling thread's current one and answers the GlBindResolveFn that calls it (null for a null
+// resolver). *saved receives the one it replaced, which GlBindRestoreProcResolver puts back, so
+// that a load called from inside another's lookup leaves the outer one's in place.
+GlBindResolveFn GlBindUseProcResolver(GlBindProcResolver resolver, GlBindProcResolver* saved);
+void GlBindRestoreProcResolver(GlBindProcResolver saved);
+
 // ---- Steps -----------------------------------------------------------------------------------
 
 // The lookup GlBindLoad uses: the library's resolver, then the library's own symbol.

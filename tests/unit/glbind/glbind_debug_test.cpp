@@ -181,8 +181,10 @@ TEST_F(Debug, CallsBeforeAnyLoadOrAfterAFailedOneSaySo) {
          "glbind: glSpecializeShader is not loaded: the last load failed: "
          "glGetString(GL_VERSION) answered null: is a context current on this thread?"},
         {"no fill of the record", [] { record = GlBindContext{}; },
-         [] { GLBIND_CTX(&record, glClear)
-              (GL_COLOR_BUFFER_BIT); },
+         [] {
+             GLBIND_CTX(&record, glClear)
+             (GL_COLOR_BUFFER_BIT);
+         },
          "glbind: glClear is not loaded: no fill of this record has run (GlBindContextLoad, "
          "GlBindContextLoadWith, GlBindContextLoadES1With, GlBindContextLoadES2With, "
          "GlBindContextLoadDetected, GlBindContextLoadDetectedWith or a ...Proc form of them "
@@ -192,8 +194,10 @@ TEST_F(Debug, CallsBeforeAnyLoadOrAfterAFailedOneSaySo) {
              record = GlBindContext{};
              EXPECT_EQ(GlBindContextLoadWith(&record, nullptr), 0);
          },
-         [] { GLBIND_CTX(&record, glClear)
-              (GL_COLOR_BUFFER_BIT); },
+         [] {
+             GLBIND_CTX(&record, glClear)
+             (GL_COLOR_BUFFER_BIT);
+         },
          "glbind: glClear is not loaded: the record's last fill failed: the resolver passed in is "
          "null"},
     };
