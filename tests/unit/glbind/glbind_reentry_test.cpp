@@ -8,16 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>  // std::chrono::seconds
-#include <cstdio>  // std::fprintf
-#include <cstdlib> // std::_Exit
-#include <cstring> // std::memcmp, std::memcpy, std::strcmp
-#include <functional>
-#include <future> // std::packaged_task
-#include <memory> // std::unique_ptr
-#include <string> // std::string
-#include <thread> // std::thread
-#include <vector> // std::vector
+#include <atomic>     // std::atomic
+#include <chrono>     // std::chrono::seconds, std::chrono::milliseconds
+#include <cstdio>     // std::fprintf
+#include <cstdlib>    // std::_Exit
+#include <cstring>    // std::memcmp, std::memcpy, std::strcmp
+#include <functional> // std::function
+#include <future>     // std::packaged_task, std::promise
+#include <memory>     // std::unique_ptr
+#include <string>     // std::string
+#include <thread>     // std::thread
 
 namespace {
 
@@ -187,6 +187,48 @@ TEST_F(Reentry, TheContextsOwnQueriesMayAskDuringTheDiscovery) {
     fake.indexed = {"GL_FAKE_0", "GL_FAKE_1", "GL_FAKE_2", "GL_FAKE_3"};
     fake.numExtensions = 4;
     WithinDeadline(&fake, [&] { EXPECT_EQ(GlBindLoadWith(&AskingResolve), 1); });
+}
+
+// Only the loading thread is let through: another thread's load and query still wait for the
+// load to finish.
+TEST_F(Reentry, OtherThreadsStillWaitForTheLoad) {
+    fake.versions = {"2.1"};
+    fake.extensions = "GL_ARB_window_pos";
+    std::promise<void> inLoad;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Trigger = "glWindowPos2iARB";
+    Callback = [&] {
+        inLoad.set_value();
+        released.wait();
+    };
+    std::atomic<bool> otherDone{false};
+    int otherLoad = -1;
+    int otherQuery = -1;
+    std::thread loader([&] {
+        Fake = &fake;
+        EXPECT_EQ(GlBindLoadWith(&CallingBackResolve), 1);
+        Fake = nullptr;
+    });
+    inLoad.get_future().wait();
+    FakeContext own;
+    own.recordLookups = false;
+    own.versions = {"2.1"};
+    own.extensions = "GL_ARB_window_pos";
+    std::thread other([&] {
+        Fake = &own;
+        otherLoad = GlBindLoadWith(&FakeResolve);
+        otherQuery = GlBindHasExtension("GL_ARB_window_pos");
+        Fake = nullptr;
+        otherDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(otherDone) << "another thread's load ran inside this one";
+    release.set_value();
+    loader.join();
+    other.join();
+    EXPECT_EQ(otherLoad, 1);
+    EXPECT_EQ(otherQuery, 1);
 }
 
 } // namespace
