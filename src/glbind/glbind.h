@@ -97,10 +97,23 @@
 #endif
 // clang-format on
 
-// Marks what the library exports. Its shared build defines GLBIND_SHARED_BUILD and compiles with
-// hidden visibility, so that it exports these names and nothing else; everywhere else (the static
-// archive, and every program that includes this header) the macro is empty.
+// Marks what the library exports. Its shared build defines GLBIND_SHARED_BUILD, so that it
+// exports these names and nothing else: on Linux it compiles with hidden visibility and the macro
+// gives the default one; on Windows the macro is __declspec(dllexport), without which a DLL
+// exports every external name. Everywhere else on Linux (the static archive, and every program
+// that includes this header) the macro is empty. On Windows a user of the DLL gets
+// __declspec(dllimport), which the table and the flags need; a user of the static library gets
+// nothing through GLBIND_STATIC, which glintwork::glbind-static and glintwork-glbind-static.pc
+// define, as the library's own compilation does.
+#if defined(_WIN32) || defined(__CYGWIN__)
 #if defined(GLBIND_SHARED_BUILD)
+#define GLBIND_API __declspec(dllexport)
+#elif defined(GLBIND_STATIC)
+#define GLBIND_API
+#else
+#define GLBIND_API __declspec(dllimport)
+#endif
+#elif defined(GLBIND_SHARED_BUILD)
 #define GLBIND_API __attribute__((visibility("default")))
 #else
 #define GLBIND_API
@@ -116,6 +129,11 @@ extern "C" {
 typedef void* (*GlBindResolveFn)(const char* name);
 // Any command's address, untyped.
 typedef void (*GlBindProc)(void);
+// A lookup that answers a function's address, as the system's own do, so that they pass as they
+// are, with no cast and no wrapper: eglGetProcAddress takes the name as char, glXGetProcAddressARB
+// as GLubyte (unsigned char).
+typedef GlBindProc (*GlBindProcResolveFn)(const char* name);
+typedef GlBindProc (*GlBindUbyteProcResolveFn)(const unsigned char* name);
 
 // Opens the system OpenGL library, detects version and extensions and fills the table for the
 // gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
@@ -136,6 +154,18 @@ typedef enum GlBindApi { GlBindApiGL = 0, GlBindApiES1 = 1, GlBindApiES2 = 2 } G
 GLBIND_API int GlBindLoadDetected(GlBindApi* api);
 GLBIND_API int GlBindLoadDetectedWith(GlBindResolveFn resolve, GlBindApi* api);
 
+// The ...With entries for those lookups: GlBindLoadWithProc(eglGetProcAddress),
+// GlBindLoadWithUbyteProc(glXGetProcAddressARB). Each is the ...With entry of its name in every
+// other way: the same lookups, results and reasons; a null resolve fails.
+GLBIND_API int GlBindLoadWithProc(GlBindProcResolveFn resolve);
+GLBIND_API int GlBindLoadES1WithProc(GlBindProcResolveFn resolve);
+GLBIND_API int GlBindLoadES2WithProc(GlBindProcResolveFn resolve);
+GLBIND_API int GlBindLoadDetectedWithProc(GlBindProcResolveFn resolve, GlBindApi* api);
+GLBIND_API int GlBindLoadWithUbyteProc(GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindLoadES1WithUbyteProc(GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindLoadES2WithUbyteProc(GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindLoadDetectedWithUbyteProc(GlBindUbyteProcResolveFn resolve, GlBindApi* api);
+
 // Why the calling thread's last load ended as it did, and a short text for it. Every load entry
 // sets it, on its own thread only; the entries themselves never print.
 typedef enum GlBindReason {
@@ -148,7 +178,8 @@ typedef enum GlBindReason {
     GlBindReasonNoVersion = 6,         // glGetString(GL_VERSION) answers null: no current context
     GlBindReasonVersionLost = 7,       // the second read of the version answers null
     GlBindReasonVersionZero = 8,       // the version text reads as 0.0 (or has no number)
-    GlBindReasonNoExtensionList = 9    // the extension source cannot be built
+    GlBindReasonNoExtensionList = 9,   // the extension source cannot be built
+    GlBindReasonLoadInProgress = 10    // called back from inside a load on the same thread
 } GlBindReason;
 GLBIND_API GlBindReason GlBindLastReason(void);
 GLBIND_API const char* GlBindReasonText(GlBindReason reason);
@@ -188,13 +219,19 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 // other threads meanwhile, or keeps a context record per context ("glbind/glbind_context.h"), a
 // whole binding of its own that no other load touches. The flags and GlBindVersion are plain
 // variables: a program reads them after its own load has returned, never while another thread
-// loads.
+// loads. A resolver, or a command of the context that it answers, may call back into the binding
+// on the loading thread without waiting for its own load: a load entry called so returns 0 at
+// once (GlBindReasonLoadInProgress), GlBindFillAliases returns 0 and writes nothing, and
+// GlBindHasExtension answers from what the load has reached (0 before its discovery). Other
+// threads wait for the load to finish, as they do for any load.
 
 // The diagnostic mode. Defined before this header is included, GLBIND_DEBUG maps every command
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on
 // standard error when the entry is null ("glbind: glSpecializeShader is not loaded; it comes with
 // GL 4.6, GL_ARB_gl_spirv": what provides it that the last load's API lacks, and any loaded
-// alias that GlBindFillAliases would copy into it) and calls the pre-call and post-call
+// alias that GlBindFillAliases would copy into it; before any load it says that no load has run,
+// and after a failed load that the last load failed and why, "glbind: glClear is not loaded: the
+// last load failed: glGetString was not found") and calls the pre-call and post-call
 // callbacks around the entry, except for glGetError, which the callbacks may use. The default
 // post-call callback is GlBindReportErrors. Without GLBIND_DEBUG none of this reaches the
 // caller: names are direct calls through the table.
@@ -232,6 +269,12 @@ extern GLBIND_API const char* const GlBindEntryProviders[];
 
 // ---- 5. What the command names expand to ------------------------------------------------------
 
+// GLBIND_NO_COMMAND_NAMES, defined before this header is first included, leaves the command names
+// undefined: a program that calls only through context records ("glbind/glbind_context.h") then
+// keeps glClear a plain word, so that its own macros over GLBIND_CTX receive the name itself
+// (#define GL(name) GLBIND_CTX(&gl, name)), plainly and with GLBIND_DEBUG. The types, enumerants,
+// flags and the table stay as they are.
+
 // The entry at a place in the table, as an lvalue of its own type: a call through it is one
 // indirect call, and &glClear is &GlBindEntryPoints.glbind_glClear.
 #ifdef __cplusplus
@@ -249,8 +292,11 @@ extern GLBIND_API const char* const GlBindEntryProviders[];
 #ifndef GLBIND_DEBUG
 #define GLBIND_COMMAND(name, index) GLBIND_ENTRY(GLBINDPROC_##name, index)
 #else
-// The wrappers, GlBindDebug_X for command X, are the library's.
+// The wrappers, GlBindDebug_X for command X, are the library's; without the names nothing calls
+// them.
+#ifndef GLBIND_NO_COMMAND_NAMES
 #include "glbind/glbind_debug.h"
+#endif
 #ifdef __cplusplus
 #define GLBIND_COMMAND(name, index)                                                                \
     (GlBindDebugCommand<GLBINDPROC_##name, &GlBindDebug_##name, index>{})
