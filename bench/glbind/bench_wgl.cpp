@@ -2,7 +2,9 @@
 // Benchmark, Windows: GlBindLoad on a real WGL context against the bare cost of the same lookups
 // made directly (wglGetProcAddress, then opengl32.dll's export where it answers null, as every
 // loader must), in the same run; prints the ratio (goal: 1.2 or less), and GlBindContextLoad's
-// beside it (goal: 1.1 or less), as bench-glbind does on Linux. Google Benchmark is not
+// beside it (goal: 1.1 or less), as bench-glbind does on Linux; and, for the share of the
+// binding's own work, the bare lookups with the context queries the load makes (the version
+// twice, the extension count and each name). Google Benchmark is not
 // cross-built, so the timing is this file's own: the three are run in turns, twelve rounds, and
 // each one's median time per call is kept. Needs a display (Wine's DISPLAY).
 #include "glbind/glbind_context.h"
@@ -27,6 +29,18 @@ HMODULE OpenGL = nullptr;
 GlBindProc Bare(const char* name) {
     const GlBindProc proc = GlBindResolver(reinterpret_cast<const GLubyte*>(name));
     return proc != nullptr ? proc : reinterpret_cast<GlBindProc>(GetProcAddress(OpenGL, name));
+}
+
+// The context queries of one load on a context of 3.0 or later, through the entries it filled.
+void ContextQueries() {
+    volatile const GLubyte* text = GlBindEntryPoints.glbind_glGetString(GL_VERSION);
+    text = GlBindEntryPoints.glbind_glGetString(GL_VERSION);
+    GLint count = 0;
+    GlBindEntryPoints.glbind_glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        text = GlBindEntryPoints.glbind_glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+    }
+    (void)text;
 }
 
 void* RecordLookup(const char* name) {
@@ -121,6 +135,16 @@ int main() {
          },
          1,
          {}},
+        {"BareAndQueries",
+         [] {
+             for (const std::string& name : LoadLookups) {
+                 volatile GlBindProc proc = Bare(name.c_str());
+                 (void)proc;
+             }
+             ContextQueries();
+         },
+         1,
+         {}},
     };
     for (Case& c : cases) {
         c.calls = CallsPerRound(c);
@@ -143,5 +167,9 @@ int main() {
                 Median(cases[0].times) / bare);
     std::printf("ratio GlBindContextLoad / bare lookups: %.3f (goal: 1.1 or less)\n",
                 Median(cases[1].times) / bare);
+    const double queries = Median(cases[3].times);
+    std::printf("ratio GlBindLoad / bare lookups and context queries: %.3f; GlBindContextLoad: "
+                "%.3f\n",
+                Median(cases[0].times) / queries, Median(cases[1].times) / queries);
     return 0;
 }
