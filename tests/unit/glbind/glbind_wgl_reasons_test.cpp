@@ -210,10 +210,14 @@ TEST(NoContext, TheSystemLibraryAnswersNoVersion) {
     ExpectSystemLoadsGive(GlBindReasonNoVersion, "wglMakeCurrent");
     EXPECT_EQ(GetModuleHandleA("opengl32.dll"), nullptr) << "a load kept what it loaded";
 
+    // The shipped resolver answers once the library is in the process, not before.
+    EXPECT_EQ(GlBindWglResolve("glClear"), nullptr);
     const HMODULE library = LoadLibraryA("opengl32.dll");
     ASSERT_NE(library, nullptr);
     ExpectSystemLoadsGive(GlBindReasonNoVersion, "wglMakeCurrent");
     EXPECT_EQ(GetModuleHandleA("opengl32.dll"), library) << "a load freed what it did not load";
+    EXPECT_EQ(GlBindWglResolve("glClear"),
+              reinterpret_cast<GlBindProc>(GetProcAddress(library, "glClear")));
     FreeLibrary(library);
 }
 
