@@ -75,11 +75,11 @@ class Window {
             return false;
         }
         compatibility_ = wglCreateContext(dc_);
-        if (compatibility_ == nullptr || !wglMakeCurrent(dc_, compatibility_)) {
+        const bool current = compatibility_ != nullptr && wglMakeCurrent(dc_, compatibility_);
+        if (!current) {
             *error = "wglCreateContext or wglMakeCurrent failed";
-            return false;
         }
-        return true;
+        return current;
     }
 
     // A 4.5 core context through wglCreateContextAttribsARB, which the compatibility context
@@ -102,11 +102,11 @@ class Window {
                                   WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
                                   0};
         core_ = create(dc_, nullptr, attributes);
-        if (core_ == nullptr || !wglMakeCurrent(dc_, core_)) {
+        const bool current = core_ != nullptr && wglMakeCurrent(dc_, core_);
+        if (!current) {
             *error = "no 4.5 core context";
-            return false;
         }
-        return true;
+        return current;
     }
 
   private:
