@@ -11,13 +11,16 @@ set -euo pipefail
 prefix=$1
 shift
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$prefix/system.reg" ]; then
+# The mark is written once wineboot is done; the programs that waited for it then share the
+# prefix's running wineserver.
+ready=$prefix/.made-by-wine_run
+if [ ! -f "$ready" ]; then
     mkdir -p "$prefix"
     (
         flock 9
-        if [ ! -f "$prefix/system.reg" ]; then
+        if [ ! -f "$ready" ]; then
             wineboot --init >/dev/null 2>&1
-            wineserver --wait
+            touch "$ready"
         fi
     ) 9>"$prefix.lock"
 fi
