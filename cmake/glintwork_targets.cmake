@@ -106,7 +106,7 @@ endfunction()
 function(glintwork_add_public_library)
   cmake_parse_arguments(PARSE_ARGV 0 arg "C_INTERFACE"
                         "NAME;SHARED_BUILD_DEFINITION;STATIC_DEFINITION"
-                        "SOURCES;HEADERS;PUBLIC;PRIVATE;INCLUDES")
+                        "SOURCES;HEADERS;MAN_PAGES;PUBLIC;PRIVATE;INCLUDES")
   if(NOT arg_SHARED_BUILD_DEFINITION OR NOT arg_STATIC_DEFINITION OR NOT arg_HEADERS)
     message(FATAL_ERROR "glintwork_add_public_library(${arg_NAME}): SHARED_BUILD_DEFINITION, "
                         "STATIC_DEFINITION and HEADERS are required")
@@ -164,10 +164,16 @@ function(glintwork_add_public_library)
   foreach(header ${arg_HEADERS})
     list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
   endforeach()
+  # The reference pages (section 3) are in data/, beside the programs' pages.
+  set(pages)
+  foreach(page ${arg_MAN_PAGES})
+    list(APPEND pages ${PROJECT_SOURCE_DIR}/data/${page})
+  endforeach()
   # The headers' export macro is named after the shared build's definition: GLBIND_API for
   # GLBIND_SHARED_BUILD.
   string(REGEX REPLACE "_SHARED_BUILD$" "_API" macro ${arg_SHARED_BUILD_DEFINITION})
   set_target_properties(glintwork_${arg_NAME} PROPERTIES GLINTWORK_HEADERS "${headers}"
+                        GLINTWORK_MAN_PAGES "${pages}"
                         GLINTWORK_STATIC_DEFINITION ${arg_STATIC_DEFINITION}
                         GLINTWORK_EXPORT_MACRO ${macro})
   set_property(GLOBAL APPEND PROPERTY GLINTWORK_PUBLIC_LIBRARIES ${arg_NAME})

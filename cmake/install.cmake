@@ -36,10 +36,15 @@ foreach(library ${CMAKE_DL_LIBS})
 endforeach()
 set(glintwork_pc_private_readtex)
 
-# pkg-config files find the prefix from their own place, so a relocated or DESTDIR-staged tree
-# and `cmake --install --prefix` work alike.
-file(RELATIVE_PATH GLINTWORK_PC_PREFIX /${GLINTWORK_PKGCONFIG_DIR} /)
-string(REGEX REPLACE "/$" "" GLINTWORK_PC_PREFIX "${GLINTWORK_PC_PREFIX}")
+# Relocatable pkg-config files find the prefix from their own place, so a relocated or
+# DESTDIR-staged tree and `cmake --install --prefix` work alike. Plain ones name the prefix, so
+# that pkg-config recognises /usr/include and the system's libdir and leaves them out.
+if(GLINTWORK_PC_RELOCATABLE)
+  file(RELATIVE_PATH GLINTWORK_PC_PREFIX /${GLINTWORK_PKGCONFIG_DIR} /)
+  string(REGEX REPLACE "/$" "" GLINTWORK_PC_PREFIX "\${pcfiledir}/${GLINTWORK_PC_PREFIX}")
+else()
+  set(GLINTWORK_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+endif()
 
 foreach(component ${GLINTWORK_COMPONENTS})
   set(targets glintwork_${component})
@@ -60,6 +65,8 @@ foreach(component ${GLINTWORK_COMPONENTS})
     get_filename_component(folder ${name} DIRECTORY)
     install(FILES ${header} DESTINATION ${GLINTWORK_INCLUDE_DIR}/${folder})
   endforeach()
+  get_target_property(pages glintwork_${component} GLINTWORK_MAN_PAGES)
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
   # glintwork-NAME.pc and glintwork-NAME-static.pc from the one template. On Windows the static
   # library's users define its macro (see src/util/export.h): those of -static.pc, and those of

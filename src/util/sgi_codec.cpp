@@ -21,6 +21,14 @@
 #include <cstring>   // std::memcpy, std::memset, std::strerror, std::strlen
 #include <limits>    // std::numeric_limits
 
+// RGB rows are interleaved with byte shuffles on x86-64 processors that have them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GLINTWORK_SGI_SSSE3 1
+#include <tmmintrin.h> // _mm_shuffle_epi8
+#else
+#define GLINTWORK_SGI_SSSE3 0
+#endif
+
 namespace glintwork {
 
 void SgiPixelsFree::operator()(std::uint8_t* pixels) const noexcept {
@@ -36,11 +44,18 @@ constexpr std::uint64_t HeaderSize = 512;
 constexpr std::uint64_t Unknown = UINT64_MAX;
 
 // Each band of rows decoded together aims at this many bytes of staging or output, so that
-// what one band touches stays in the caches.
+// what one band touches stays in the caches; a small image's at an eighth of the image, but
+// no less than MinBandBytes. Staging is written page by page once per decode, and a fresh page
+// costs a fault of about three reads of a band: staging the size of a small image, used once,
+// would cost a fault for every 4 KiB of it.
 constexpr std::uint64_t BandBytes = std::uint64_t{256} << 10;
+constexpr std::uint64_t MinBandBytes = std::uint64_t{32} << 10;
 
 // Pixel buffers from this size on are aligned for, and advised to use, huge pages.
 constexpr std::size_t HugeAlignment = std::size_t{2} << 20;
+
+// Blocks written whole from this size on have their pages faulted in at once.
+constexpr std::uint64_t PrefaultFrom = std::uint64_t{64} << 10;
 
 __attribute__((format(printf, 2, 3))) SgiError Fail(SgiErrorCode code, const char* format, ...) {
     SgiError error;
@@ -113,6 +128,25 @@ std::uint8_t* Allocate(std::uint64_t bytes) {
     return static_cast<std::uint8_t*>(block);
 }
 
+// A block the caller writes whole (pixels, a file read at once), its pages faulted in by one
+// call: a fresh page costs a fault of some microseconds on its first write, most of a small
+// decode's time in a new process. Only up to the size that plain malloc serves: larger blocks
+// take huge pages, and a bad file refused at its first row must not have made a large buffer
+// resident.
+std::uint8_t* AllocateWritten(std::uint64_t bytes) {
+    std::uint8_t* block = Allocate(bytes);
+#ifdef MADV_POPULATE_WRITE
+    if (block && bytes >= PrefaultFrom && bytes < 4 * HugeAlignment) {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t from = start / page * page;
+        const std::uintptr_t to = (start + bytes + page - 1) / page * page;
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // advice only
+    }
+#endif
+    return block;
+}
+
 // ---- Internal helpers: input ------------------------------------------------
 
 // The bytes of a source. Memory (and a pipe's bytes once read) is a window read in place;
@@ -125,7 +159,9 @@ struct Input {
 
     int fd = -1;
     std::FILE* stream = nullptr;
-    std::uint64_t base = 0;  // where the image starts in the file
+    std::uint64_t base = 0; // where the descriptor or stream stood: the image's byte prefixSize
+    const std::uint8_t* prefix = nullptr; // the image's first bytes, read by the caller
+    std::uint64_t prefixSize = 0;
     bool sequential = false; // a pipe: only forward reads
     std::uint64_t consumed = 0;
     bool ownsFd = false;
@@ -142,6 +178,11 @@ struct Input {
     }
 };
 
+// Where the image's byte at offset (past the prefix) lies in the file.
+off_t FilePosition(const Input& in, std::uint64_t offset) {
+    return static_cast<off_t>(in.base + (offset - in.prefixSize));
+}
+
 // Reads up to n bytes at the image's offset into dst; gives the count read (short at the end
 // of the input or on an error, which readErrno then holds).
 std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint8_t* dst) {
@@ -150,6 +191,11 @@ std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint
         const std::uint64_t got = from >= in.windowSize ? 0 : std::min(n, in.windowSize - from);
         std::memcpy(dst, in.window + from, got);
         return got;
+    }
+    if (offset < in.prefixSize) {
+        const std::uint64_t got = std::min(n, in.prefixSize - offset);
+        std::memcpy(dst, in.prefix + offset, got);
+        return got == n ? got : got + ReadAt(in, offset + got, n - got, dst + got);
     }
     std::uint64_t done = 0;
     if (in.sequential) {
@@ -163,7 +209,7 @@ std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint
             }
         }
     } else if (in.stream && in.fd < 0) {
-        if (fseeko(in.stream, static_cast<off_t>(in.base + offset), SEEK_SET) != 0) {
+        if (fseeko(in.stream, FilePosition(in, offset), SEEK_SET) != 0) {
             in.readErrno = errno;
             return 0;
         }
@@ -181,7 +227,7 @@ std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint
         } else if (in.sequential) {
             got = read(in.fd, dst + done, want);
         } else {
-            got = pread(in.fd, dst + done, want, static_cast<off_t>(in.base + offset + done));
+            got = pread(in.fd, dst + done, want, FilePosition(in, offset + done));
         }
         if (got < 0 && errno == EINTR) {
             continue;
@@ -219,7 +265,18 @@ void UseDescriptor(Input& in, int fd) {
         lseek(fd, at, SEEK_SET);
         end = last < 0 ? 0 : static_cast<std::uint64_t>(last);
     }
-    in.size = end > in.base ? end - in.base : 0;
+    in.size = in.prefixSize + (end > in.base ? end - in.base : 0);
+}
+
+// The bytes a caller read from a descriptor or stream before handing it over.
+SgiError UsePrefix(const SgiSource& source, Input& in) {
+    if (!source.data && source.size != 0) {
+        return Fail(SgiErrorCode::ReadFailed, "no bytes given (null data of %llu bytes)",
+                    Ull(source.size));
+    }
+    in.prefix = static_cast<const std::uint8_t*>(source.data);
+    in.prefixSize = in.consumed = source.size;
+    return {};
 }
 
 SgiError OpenInput(const SgiSource& source, Input& in) {
@@ -250,11 +307,17 @@ SgiError OpenInput(const SgiSource& source, Input& in) {
         if (source.fd < 0) {
             return Fail(SgiErrorCode::ReadFailed, "no file descriptor given (%d)", source.fd);
         }
+        if (SgiError e = UsePrefix(source, in)) {
+            return e;
+        }
         UseDescriptor(in, source.fd);
         return {};
     case SgiSource::Kind::Stream: {
         if (!source.stream) {
             return Fail(SgiErrorCode::ReadFailed, "no stream given");
+        }
+        if (SgiError e = UsePrefix(source, in)) {
+            return e;
         }
         in.stream = source.stream;
         const int fd = fileno(source.stream);
@@ -267,7 +330,7 @@ SgiError OpenInput(const SgiSource& source, Input& in) {
         const off_t end = ftello(source.stream);
         fseeko(source.stream, at, SEEK_SET);
         in.base = static_cast<std::uint64_t>(at);
-        in.size = end > at ? static_cast<std::uint64_t>(end - at) : 0;
+        in.size = in.prefixSize + (end > at ? static_cast<std::uint64_t>(end - at) : 0);
         in.fd = fd; // positioned reads on the descriptor when there is one
         return {};
     }
@@ -344,6 +407,63 @@ template <Mode M> inline void Put(std::uint8_t* out, const std::uint8_t* in) {
     }
 }
 
+#if GLINTWORK_SGI_SSSE3
+// Byte k of 16 interleaved RGB pixels is channel k % 3 of pixel k / 3: for each 16-byte block
+// of the output and each channel, the shuffle that picks that channel's bytes (-128: none).
+struct RgbShuffles {
+    std::int8_t mask[3][3][16]; // [block][channel][byte]
+};
+constexpr RgbShuffles MakeRgbShuffles() {
+    RgbShuffles s{};
+    for (int block = 0; block < 3; ++block) {
+        for (int c = 0; c < 3; ++c) {
+            for (int p = 0; p < 16; ++p) {
+                const int k = 16 * block + p;
+                s.mask[block][c][p] = static_cast<std::int8_t>(k % 3 == c ? k / 3 : -128);
+            }
+        }
+    }
+    return s;
+}
+constexpr RgbShuffles Shuffles = MakeRgbShuffles();
+
+bool HasSsse3() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+
+// Interleaves whole groups of 16 pixels; gives how many pixels it wrote.
+__attribute__((target("ssse3"))) std::uint32_t
+InterleaveRgbSsse3(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
+                   std::uint8_t* out, std::uint32_t width) {
+    __m128i masks[3][3];
+    for (int block = 0; block < 3; ++block) {
+        for (int c = 0; c < 3; ++c) {
+            masks[block][c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                static_cast<const void*>(Shuffles.mask[block][c])));
+        }
+    }
+    std::uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i planes[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))};
+        for (int block = 0; block < 3; ++block) {
+            const __m128i bytes =
+                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(planes[0], masks[block][0]),
+                                          _mm_shuffle_epi8(planes[1], masks[block][1])),
+                             _mm_shuffle_epi8(planes[2], masks[block][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * std::size_t{x} + 16 * block),
+                             bytes);
+        }
+    }
+    return x;
+}
+#endif
+
 // One row from C planes into interleaved pixels.
 template <Mode M, unsigned C>
 void InterleaveRow(const std::uint8_t* const* planes, std::uint8_t* out, std::uint32_t width) {
@@ -355,7 +475,13 @@ void InterleaveRow(const std::uint8_t* const* planes, std::uint8_t* out, std::ui
         const std::uint8_t* __restrict g = planes[1];
         const std::uint8_t* __restrict b = planes[2];
         std::uint8_t* __restrict to = out;
-        for (std::uint32_t x = 0; x < width; ++x) {
+        std::uint32_t x = 0;
+#if GLINTWORK_SGI_SSSE3
+        if (HasSsse3()) {
+            x = InterleaveRgbSsse3(r, g, b, to, width);
+        }
+#endif
+        for (; x < width; ++x) {
             to[3 * x] = r[x];
             to[3 * x + 1] = g[x];
             to[3 * x + 2] = b[x];
@@ -408,6 +534,14 @@ struct UnpackResult {
     std::uint32_t samples;
 };
 
+// 8-bit packets are copied in whole chunks where the row and the input have room for them: a
+// few fixed-size copies beat one of a packet's own length, and the bytes past its end are the
+// next packets' to write.
+constexpr std::uint32_t Chunk = 16;
+constexpr std::uint32_t Chunks(std::uint32_t count) {
+    return (count + Chunk - 1) / Chunk * Chunk;
+}
+
 template <Mode M, unsigned C>
 UnpackResult UnpackRow(const std::uint8_t* packed, std::uint64_t bytes, std::uint8_t* out,
                        std::uint32_t width) {
@@ -432,7 +566,13 @@ UnpackResult UnpackRow(const std::uint8_t* packed, std::uint64_t bytes, std::uin
             const std::uint8_t* from = packed + at * In;
             std::uint8_t* to = out + std::uint64_t{x} * Stride;
             if constexpr (C == 1 && M == Mode::Byte) {
-                std::memcpy(to, from, count);
+                if (Chunks(count) <= width - x && Chunks(count) <= units - at) {
+                    for (std::uint32_t i = 0; i < count; i += Chunk) {
+                        std::memcpy(to + i, from + i, Chunk);
+                    }
+                } else {
+                    std::memcpy(to, from, count);
+                }
             } else {
                 for (std::uint32_t i = 0; i < count; ++i) {
                     Put<M>(to + i * Stride, from + i * In);
@@ -445,7 +585,15 @@ UnpackResult UnpackRow(const std::uint8_t* packed, std::uint64_t bytes, std::uin
             }
             std::uint8_t* to = out + std::uint64_t{x} * Stride;
             if constexpr (C == 1 && M == Mode::Byte) {
-                std::memset(to, packed[at], count);
+                if (Chunks(count) <= width - x) {
+                    std::uint8_t value[Chunk];
+                    std::memset(value, packed[at], Chunk);
+                    for (std::uint32_t i = 0; i < count; i += Chunk) {
+                        std::memcpy(to + i, value, Chunk);
+                    }
+                } else {
+                    std::memset(to, packed[at], count);
+                }
             } else {
                 std::uint8_t value[2];
                 Put<M>(value, packed + at * In);
@@ -486,7 +634,7 @@ struct Plan {
     std::uint64_t outRow = 0; // bytes of one result row
     std::uint32_t band = 1;   // rows decoded together
     std::uint64_t tablesEnd = HeaderSize;
-    std::uint64_t maxPacked = 0; // most bytes of a packed row that can decode to one row
+    std::uint64_t maxPacked = 0; // most bytes a packed row that decodes to one row can take
 };
 
 Plan MakePlan(const Header& header, const SgiDecodeOptions& options) {
@@ -506,13 +654,16 @@ Plan MakePlan(const Header& header, const SgiDecodeOptions& options) {
     plan.inRow = std::uint64_t{header.width} * header.bpc;
     plan.outRow = std::uint64_t{header.width} * header.channels * info.sampleSize;
     const std::uint64_t perRow = std::max(plan.outRow, plan.inRow * header.channels);
+    const std::uint64_t bandBytes =
+        std::clamp<std::uint64_t>(perRow * header.height / 8, MinBandBytes, BandBytes);
     plan.band =
-        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(BandBytes / perRow, 1, header.height));
+        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(bandBytes / perRow, 1, header.height));
     if (header.rle) {
         plan.tablesEnd = HeaderSize + std::uint64_t{8} * header.height * header.fileChannels;
-        // Literal packets of 127 samples each, their control units and the end marker.
-        plan.maxPacked =
-            (std::uint64_t{header.width} + (header.width + 126) / 127 + 1) * header.bpc;
+        // A row of one-sample packets (runs or literals) takes two units a sample, and the end
+        // marker one more: no row that decodes to width samples is longer. Encoders do write
+        // such rows, so an optimal encoding's size is no bound.
+        plan.maxPacked = (2 * std::uint64_t{header.width} + 1) * header.bpc;
     }
     return plan;
 }
@@ -558,6 +709,15 @@ std::uint64_t StagingBytes(const Plan& plan, const Input& in) {
     return perBand * plan.band * plan.header.channels + channelRows;
 }
 
+// The staging a pipe's decode allocates: its rows, once read, are decoded where they lie, as
+// from memory.
+std::uint64_t PipeStagingBytes(const Plan& plan) {
+    static constexpr std::uint8_t Read = 0;
+    Input rows;
+    rows.window = &Read;
+    return StagingBytes(plan, rows);
+}
+
 // The rows a pipe holds are read into memory, which then serves as the window: [from, to)
 // at once when its size is known to be what the file holds, otherwise in growing steps up to
 // the end of the input, failing once more than budget bytes would be needed.
@@ -596,7 +756,7 @@ SgiError ReadPipe(Input& in, std::uint64_t from, std::uint64_t to, bool exact, s
 }
 
 SgiError ReadWhole(Input& in) {
-    in.owned.reset(Allocate(in.size));
+    in.owned.reset(AllocateWritten(in.size));
     if (!in.owned) {
         return Fail(SgiErrorCode::OutOfMemory, "out of memory for %s of input",
                     Bytes(in.size).text);
@@ -901,8 +1061,8 @@ SgiDecoded Run(const SgiSource& source, const SgiDecodeOptions& options, std::ui
     if (in.sequential && !h.rle) {
         pipeBytes = plan.inRow * h.height * h.channels;
     }
-    const std::uint64_t needed =
-        pixelBytes + tableBytes + (decode ? StagingBytes(plan, in) : 0) + (decode ? pipeBytes : 0);
+    const std::uint64_t staging = in.sequential ? PipeStagingBytes(plan) : StagingBytes(plan, in);
+    const std::uint64_t needed = pixelBytes + tableBytes + (decode ? staging + pipeBytes : 0);
     if ((result.error = CheckLimit(plan, needed, options))) {
         return result;
     }
@@ -929,7 +1089,7 @@ SgiDecoded Run(const SgiSource& source, const SgiDecodeOptions& options, std::ui
     }
     SgiPixels pixels;
     if (own) {
-        pixels.reset(Allocate(pixelBytes));
+        pixels.reset(AllocateWritten(pixelBytes));
         if (!pixels) {
             result.error = Fail(SgiErrorCode::OutOfMemory, "out of memory for %s of pixels",
                                 Bytes(pixelBytes).text);
@@ -963,6 +1123,11 @@ SgiDecoded SgiDecodeInto(const SgiSource& source, void* buffer, std::size_t capa
         capacity = 0;
     }
     return Run(source, options, static_cast<std::uint8_t*>(buffer), capacity, false, true);
+}
+
+std::uint32_t SgiHeaderPixmax(const void* header, std::size_t size) noexcept {
+    const auto* h = static_cast<const std::uint8_t*>(header);
+    return h && size >= 20 && Be16(h) == Magic ? Be32(h + 16) : 0;
 }
 
 // ---- Internal helpers: encoding ---------------------------------------------

@@ -125,12 +125,17 @@ struct SgiDecoded {
 // a seekable one is read with positioned reads (its position afterwards is unspecified), any
 // other (a pipe, a terminal) is read through to the end of the image and no further than the
 // image's last byte. The source does not own what it names.
+//
+// With a descriptor or stream, data and size may hold the image's first bytes that the caller
+// has already read from it (to tell the format, say): the image is those bytes, then the
+// descriptor's or stream's from its current position, which are not read again. A path takes
+// no prefix and ignores data and size.
 struct SgiSource {
     enum class Kind : std::uint8_t { Path, Stream, Descriptor, Memory } kind = Kind::Memory;
     const char* path = nullptr;
     std::FILE* stream = nullptr;
     int fd = -1;
-    const void* data = nullptr;
+    const void* data = nullptr; // Memory: the file; Stream, Descriptor: its first bytes
     std::size_t size = 0;
 };
 
@@ -140,16 +145,22 @@ inline SgiSource SgiFromPath(const char* path) {
     source.path = path;
     return source;
 }
-inline SgiSource SgiFromStream(std::FILE* stream) {
+inline SgiSource SgiFromStream(std::FILE* stream, const void* prefix = nullptr,
+                               std::size_t prefixSize = 0) {
     SgiSource source;
     source.kind = SgiSource::Kind::Stream;
     source.stream = stream;
+    source.data = prefix;
+    source.size = prefixSize;
     return source;
 }
-inline SgiSource SgiFromDescriptor(int fd) {
+inline SgiSource SgiFromDescriptor(int fd, const void* prefix = nullptr,
+                                   std::size_t prefixSize = 0) {
     SgiSource source;
     source.kind = SgiSource::Kind::Descriptor;
     source.fd = fd;
+    source.data = prefix;
+    source.size = prefixSize;
     return source;
 }
 inline SgiSource SgiFromMemory(const void* data, std::size_t size) {
@@ -203,6 +214,13 @@ GLINTWORK_SGIIMAGE_API SgiDecoded SgiDecode(const SgiSource& source,
 GLINTWORK_SGIIMAGE_API SgiDecoded SgiDecodeInto(const SgiSource& source, void* buffer,
                                                 std::size_t capacity,
                                                 const SgiDecodeOptions& options = {}) noexcept;
+
+// The PIXMAX field of an SGI header (bytes 16 to 19), from the first size bytes of a file; 0
+// when they are fewer than 20 or do not start with the magic number 474. The decoders ignore
+// it, as other readers do, and give samples as the file stores them; a writer may store
+// samples of a smaller range with their maximum there (Netpbm's pnmtosgi does, for maxval 15
+// or 1000), which a program that honours it reads here. The encoder writes 255 or 65535.
+GLINTWORK_SGIIMAGE_API std::uint32_t SgiHeaderPixmax(const void* header, std::size_t size) noexcept;
 
 // Encodes image into memory.
 GLINTWORK_SGIIMAGE_API SgiEncoded SgiEncode(const SgiImageView& image,

@@ -45,6 +45,8 @@ check_layout() {
         lib/pkgconfig/glintwork-readtex-static.pc lib/pkgconfig/glintwork-trackball-static.pc \
         lib/cmake/glintwork/glintworkConfig.cmake \
         lib/cmake/glintwork/glintworkConfigVersion.cmake \
+        share/man/man3/glbind.3 share/man/man3/GlBindLoad.3 share/man/man3/sgi_codec.3 \
+        share/man/man3/readtex.3 share/man/man3/trackball.3 \
         share/doc/glintwork/LICENSE; do
         [ -e "$staged/$f" ] || fail "missing $prefix/$f"
     done

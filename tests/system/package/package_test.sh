@@ -3,15 +3,20 @@
 # The Debian packages, built, checked and used as a user of them would.
 #   package_test.sh SOURCE_DIR
 # 1. builds them from a copy of SOURCE_DIR with dpkg-buildpackage -us -uc -b (debian/rules runs
-#    the tests that need no X server) and checks which packages hold what;
+#    the tests that need no X server) and checks which packages hold what: a development
+#    package per library, the files they share in libglintwork-common-dev, plain .pc files;
 # 2. lintian on them: no error and no warning;
-# 3. installs them on this machine (apt-get install ./*.deb), runs the installed demo and
-#    glbind-info on a private virtual X server (run_installed.py), builds C and C++ consumers
-#    against the installed development package through pkg-config and CMake, and then purges
-#    every package that step installed.
+# 3. installs the binding's development package alone (with its library and the common
+#    package), checks that it pulls neither GLU nor another glintwork library and that pkg-config
+#    gives plain paths, and builds C consumers of it; then installs every package
+#    (apt-get install ./*.deb), checks the reference pages against the installed headers
+#    (check_reference.py), runs the installed demo and glbind-info on a private virtual X server
+#    (run_installed.py), builds C and C++ consumers against the installed development packages
+#    through pkg-config and CMake, and then purges every package that step installed.
 # Step 3 changes the machine while it runs, so it runs only in CI (CI=true) or when
 # GLW_PACKAGE_INSTALL=1 allows it; otherwise the test ends after step 2 with status 77.
-# Exit status 0 pass, 1 fail, 77 skipped. GLW_PACKAGE_KEEP=DIR keeps the built packages there.
+# Exit status 0 pass, 1 fail, 77 skipped. GLW_PACKAGE_KEEP=DIR keeps the built packages there;
+# GLW_PACKAGE_JOBS=N builds with N jobs (default: every core).
 set -euo pipefail
 source=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -122,7 +127,7 @@ build_packages() {
         fail "debian/changelog says $changelog, the project's version is $version"
 
     local start=$SECONDS
-    (cd "$tree" && quietly env DEB_BUILD_OPTIONS="parallel=$(nproc) noautodbgsym" \
+    (cd "$tree" && quietly env DEB_BUILD_OPTIONS="parallel=${GLW_PACKAGE_JOBS:-$(nproc)} noautodbgsym" \
         dpkg-buildpackage -us -uc -b)
     grep -E '^[0-9]+% tests passed' "$work/command.log" || fail "the package build ran no tests"
     echo "dpkg-buildpackage: $((SECONDS - start)) s"
@@ -132,24 +137,73 @@ build_packages() {
     local built want
     built=$(find "$work" -maxdepth 1 -name '*.deb' -printf '%f\n' | sed 's|_.*||' | sort |
         tr '\n' ' ')
-    want="glintwork-demo libglintwork-dev libglintwork-glbind1 libglintwork-readtex1 libglintwork-sgiimage1 libglintwork-trackball1 "
-    [ "$built" = "$want" ] || fail "built packages: $built; wanted: $want"
+    want=$(printf '%s\n' glintwork-demo libglintwork-dev libglintwork-common-dev \
+        libglintwork-{glbind,sgiimage,readtex,trackball}{1,-dev} | sort | tr '\n' ' ')
+    [ "$built" = "$want" ] || problem "built packages: $built; wanted: $want"
     if [ -n "${GLW_PACKAGE_KEEP:-}" ]; then
         mkdir -p "$GLW_PACKAGE_KEEP"
         cp "$work"/*.deb "$changes" "$GLW_PACKAGE_KEEP"/
     fi
 }
 
+# What check_contents finds wrong; it reports every problem of the packages at once.
+problems=()
+problem() {
+    problems+=("$*")
+}
+
+# listing PACKAGE: the paths its .deb holds, or nothing when it was not built.
+listing() {
+    local deb
+    deb=$(find "$work" -maxdepth 1 -name "${1}_*.deb" | head -n 1)
+    [ -n "$deb" ] || return 0
+    dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|'
+}
+
 # holds PACKAGE PATTERN...: every pattern (an extended regular expression over the package's
 # paths, anchored at both ends) matches one of its files.
 holds() {
-    local package=$1 listing pattern
+    local package=$1 files pattern
     shift
-    listing=$(dpkg-deb -c "$work/${package}"_*.deb | awk '{print $6}' |
-        sed 's|^\./|/|')
+    files=$(listing "$package")
     for pattern in "$@"; do
-        grep -Eqx "$pattern" <<<"$listing" || fail "$package holds no $pattern"
+        grep -Eqx "$pattern" <<<"$files" || problem "$package holds no $pattern"
     done
+}
+
+# lacks PACKAGE PATTERN...: no path of the package matches a pattern.
+lacks() {
+    local package=$1 files pattern
+    shift
+    files=$(listing "$package")
+    for pattern in "$@"; do
+        ! grep -Eqx "$pattern" <<<"$files" || problem "$package holds $pattern"
+    done
+}
+
+# The binding's development package depends on no other library's, nor on GLU.
+check_binding_depends() {
+    local deb depends
+    deb=$(find "$work" -maxdepth 1 -name 'libglintwork-glbind-dev_*.deb' | head -n 1)
+    [ -n "$deb" ] || return 0
+    depends=$(dpkg-deb -f "$deb" Depends)
+    ! grep -Eq 'glu|libglintwork-(sgiimage|readtex|trackball|dev)' <<<"$depends" ||
+        problem "libglintwork-glbind-dev depends on: $depends"
+}
+
+# The packaged .pc files name /usr itself, so that pkg-config leaves out the system folders.
+check_pc_files() {
+    local deb pc found=0
+    for deb in "$work"/*.deb; do
+        rm -rf "$work/x-pc" && dpkg-deb -x "$deb" "$work/x-pc"
+        for pc in "$work/x-pc"/usr/lib/*/pkgconfig/*.pc; do
+            [ -e "$pc" ] || continue
+            found=$((found + 1))
+            { grep -qx 'prefix=/usr' "$pc" && ! grep -q 'pcfiledir' "$pc"; } ||
+                problem "$(basename "$pc") gives $(grep '^prefix=' "$pc")"
+        done
+    done
+    [ "$found" -gt 0 ] || problem "no package holds a .pc file"
 }
 
 check_contents() {
@@ -162,18 +216,38 @@ check_contents() {
         dpkg-deb -x "$work/libglintwork-${name}1"_*.deb "$work/x-$name"
         readelf -d "$work/x-$name$lib"/libglintwork-$name.so.1.* |
             grep -q "SONAME.*\[libglintwork-$name\.so\.1\]" ||
-            fail "libglintwork-$name has no SONAME libglintwork-$name.so.1"
-        holds libglintwork-dev "$lib/libglintwork-$name\.so" "$lib/libglintwork-$name\.a" \
-            "$lib/pkgconfig/glintwork-$name\.pc"
+            problem "libglintwork-$name has no SONAME libglintwork-$name.so.1"
+        holds "libglintwork-$name-dev" "$lib/libglintwork-$name\.so" \
+            "$lib/libglintwork-$name\.a" "$lib/pkgconfig/glintwork-$name\.pc" \
+            "$lib/pkgconfig/glintwork-$name-static\.pc" \
+            "$lib/cmake/glintwork/glintwork-$name-targets\.cmake" \
+            "/usr/share/doc/libglintwork-$name-dev/README\.md(\.gz)?" \
+            "/usr/share/man/man3/.*\.3\.gz"
     done
-    holds libglintwork-dev "$lib/cmake/glintwork/glintworkConfig\.cmake" \
-        '/usr/include/glintwork/glbind/glbind\.h' '/usr/include/glintwork/util/trackball\.h'
+    holds libglintwork-common-dev "$lib/cmake/glintwork/glintworkConfig\.cmake" \
+        "$lib/cmake/glintwork/glintworkConfigVersion\.cmake" \
+        '/usr/include/glintwork/util/export\.h' '/usr/include/glintwork/glintwork_version\.h'
+    holds libglintwork-glbind-dev '/usr/include/glintwork/glbind/glbind\.h' \
+        '/usr/share/man/man3/GlBindLoad\.3\.gz' '/usr/share/man/man3/GlBindContext\.3\.gz'
+    holds libglintwork-trackball-dev '/usr/include/glintwork/util/trackball\.h' \
+        '/usr/share/man/man3/trackball\.3\.gz'
+    # A shared file belongs to the common package alone.
+    for name in glbind sgiimage readtex trackball; do
+        lacks "libglintwork-$name-dev" '.*/export\.h' '.*/glintworkConfig(Version)?\.cmake'
+    done
+    lacks libglintwork-glbind-dev '/usr/include/glintwork/util/.*'
+    check_binding_depends
+    check_pc_files
     holds glintwork-demo /usr/bin/engine-demo /usr/bin/glbind-info \
         '/usr/share/man/man6/engine-demo\.6\.gz' '/usr/share/man/man1/glbind-info\.1\.gz' \
         /usr/share/glintwork/reflect.rgb /usr/share/applications/engine-demo.desktop \
         '/usr/share/icons/hicolor/(64x64|128x128)/apps/engine-demo\.png'
     if [ "$has_sgiconv" -eq 1 ]; then
         holds glintwork-demo /usr/bin/sgiconv '/usr/share/man/man1/sgiconv\.1\.gz'
+    fi
+    if [ ${#problems[@]} -gt 0 ]; then
+        printf 'FAIL: %s\n' "${problems[@]}"
+        exit 1
     fi
     echo "package contents: ok"
 }
@@ -191,6 +265,24 @@ run_lintian() {
 
 # ---- 3. installed -----------------------------------------------------------------------------
 
+# apt_install DEB...: installs the packages (and what they pull from the archive), and adds
+# every package that came in to those the cleanup purges, even after a failure.
+apt_install() {
+    local status=0
+    packages_installed >"$work/before.txt"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 "$@" \
+        >"$work/install.log" 2>&1 || status=$?
+    packages_installed >"$work/after.txt"
+    local came
+    mapfile -t came < <(comm -13 "$work/before.txt" "$work/after.txt")
+    installed_by_us+=("${came[@]}")
+    [ "$status" -eq 0 ] || {
+        cat "$work/install.log"
+        fail "apt-get install $*: status $status"
+    }
+    echo "installed: ${came[*]}"
+}
+
 install_packages() {
     if [ "${CI:-}" != true ] && [ "${GLW_PACKAGE_INSTALL:-}" != 1 ]; then
         skip "packages built and checked; installing them needs CI=true or GLW_PACKAGE_INSTALL=1"
@@ -199,18 +291,75 @@ install_packages() {
     local ours
     ours=$(packages_installed | grep -E '^(glintwork-demo|libglintwork-)' || true)
     [ -z "$ours" ] || skip "glintwork packages are installed already; left alone: $ours"
-    packages_installed >"$work/before.txt"
+}
+
+# The packages that installing $1 pulls in, recursively, as apt resolves them.
+pulled_by() {
+    apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+        --no-replaces --no-enhances "$1" | grep -E '^[a-z0-9]' | sort -u
+}
+
+# expect_pkg_config ARGS... -- WANT: pkg-config ARGS prints exactly WANT.
+expect_pkg_config() {
+    local args=() got
+    while [ "$1" != -- ]; do
+        args+=("$1")
+        shift
+    done
+    got=$(pkg-config "${args[@]}") || fail "pkg-config ${args[*]}: status $?"
+    got=$(xargs <<<"$got")
+    [ "$got" = "$2" ] || fail "pkg-config ${args[*]} gives '$got', wanted '$2'"
+}
+
+# The binding's development package alone: it pulls no GLU and no other glintwork library, and
+# pkg-config and CMake build a C consumer of it.
+check_binding_alone() {
+    local built=$work/binding-alone
+    mkdir -p "$built"
+    apt_install "$work"/libglintwork-glbind-dev_*.deb "$work"/libglintwork-glbind1_*.deb \
+        "$work"/libglintwork-common-dev_*.deb
+    local pulled unwanted
+    pulled=$(pulled_by libglintwork-glbind-dev)
+    unwanted=$(grep -E '^(libglu|libglintwork-(sgiimage|readtex|trackball|dev$))' <<<"$pulled" ||
+        true)
+    [ -z "$unwanted" ] || fail "libglintwork-glbind-dev pulls in: $(xargs <<<"$unwanted")"
+    unwanted=$(packages_installed | grep -E '^libglintwork-(sgiimage|readtex|trackball)' || true)
+    [ -z "$unwanted" ] || fail "installed with the binding alone: $(xargs <<<"$unwanted")"
+    echo "libglintwork-glbind-dev pulls $(wc -l <<<"$pulled") packages, no GLU, no other library"
+
+    # Plain paths: pkg-config drops the system folders, so only the binding's own are left.
+    expect_pkg_config --cflags glintwork-glbind -- "-I/usr/include/glintwork"
+    expect_pkg_config --libs glintwork-glbind -- "-lglintwork-glbind"
+    expect_pkg_config --variable=libdir glintwork-glbind -- \
+        "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+    echo "pkg-config glintwork-glbind: plain paths"
+    # shellcheck disable=SC2046
+    cc -std=c99 -Wall -Werror -o "$built/glinfo-c-pc" "$here/consumers/glinfo-c/main.c" \
+        $(pkg-config --cflags --libs glintwork-glbind glut) ||
+        fail "pkg-config C build, binding alone"
+    links_shared "$built/glinfo-c-pc" glbind
+    build_consumer "$here/consumers/glinfo-c" "$built/glinfo-c"
+    links_shared "$built/glinfo-c/glinfo-c" glbind
+    echo "C consumers of the binding alone (pkg-config, CMake): built"
+
+    # The CMake package finds the components that are installed, and names the package of one
+    # that is not.
+    mkdir -p "$built/components"
+    cat >"$built/components/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.20)
+project(components LANGUAGES C)
+find_package(glintwork REQUIRED)
+if(NOT TARGET glintwork::glbind OR TARGET glintwork::trackball)
+  message(FATAL_ERROR "find_package(glintwork) without components loaded the wrong ones")
+endif()
+find_package(glintwork REQUIRED COMPONENTS trackball)
+EOF
     local status=0
-    (cd "$work" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-        -o DPkg::Lock::Timeout=300 ./*.deb) >"$work/install.log" 2>&1 || status=$?
-    # Whatever came in, ours and their dependencies, goes again at the end, even after a failure.
-    packages_installed >"$work/after.txt"
-    mapfile -t installed_by_us < <(comm -13 "$work/before.txt" "$work/after.txt")
-    [ "$status" -eq 0 ] || {
-        cat "$work/install.log"
-        fail "apt-get install ./*.deb: status $status"
-    }
-    echo "installed: ${installed_by_us[*]}"
+    cmake -S "$built/components" -B "$built/components/build" >"$work/components.log" 2>&1 ||
+        status=$?
+    { [ "$status" -ne 0 ] && grep -q 'libglintwork-trackball-dev' "$work/components.log"; } ||
+        fail "a component that is not installed: $(tail -n 20 "$work/components.log")"
+    echo "CMake package: the installed component alone, the missing one named"
 }
 
 # Builds the CMake project $1 in $2 against the system's packages only.
@@ -240,6 +389,8 @@ check_installed() {
             fail "man $page: $err"
         [ -z "$err" ] || fail "man $page warns: $err"
     done
+    /usr/bin/python3 "$here/check_reference.py" /usr/include/glintwork /usr/share/man/man3 ||
+        fail "the installed reference pages"
 
     # The converter turns the packaged texture into a PPM of its size.
     if [ "$has_sgiconv" -eq 1 ]; then
@@ -289,5 +440,7 @@ build_packages
 check_contents
 run_lintian
 install_packages
+check_binding_alone
+apt_install "$work"/*.deb
 check_installed
 echo "packages: built, lintian-clean, installed, run and purged"

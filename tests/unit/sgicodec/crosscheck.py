@@ -10,7 +10,11 @@ ImageMagick, each case judged by a reference that can judge it:
     Pillow reads their high bytes, which our 8-bit result must equal;
   - one-channel files of dimension 3, which Pillow refuses: ImageMagick reads them as we do;
   - 2-channel files (grey and alpha): Pillow refuses them and ImageMagick reads only their grey
-    channel, which is checked; the alpha channel is covered by our own round trip alone.
+    channel, which is checked; the alpha channel is covered by our own round trip alone;
+  - ImageMagick's built-in images (rose:, logo:, wizard:, granite:) in RGB, grey and with an
+    alpha channel, which it writes as RLE rows that often end in one-sample runs, longer than
+    an all-literal packing, and, in RGB, grey and with alpha, 8- and 16-bit, as it writes them
+    verbatim: we read what ImageMagick reads back.
 
   crosscheck.py SGICONV WORKDIR
 
@@ -71,22 +75,29 @@ def high_bytes(raster16):
     return raster16[0::2]
 
 
+def brief(value):
+    """A value for a failure's line: rasters as their sizes."""
+    if isinstance(value, bytes):
+        return "%d bytes" % len(value)
+    if isinstance(value, tuple):
+        return "(%s)" % ", ".join(brief(v) for v in value)
+    return repr(value)
+
+
 class Check(CaseLog):
     def expect(self, name, got, want):
         ok = got == want
-        detail = ""
-        if not ok:
-            detail = ("%d bytes, want %d" % (len(got), len(want))
-                      if isinstance(got, bytes) else "%r, want %r" % (got, want))
-        self.record(name, ok, detail)
+        self.record(name, ok, "" if ok else "%s, want %s" % (brief(got), brief(want)))
 
     def ours(self, *args):
         subprocess.run([self.sgiconv, *args], check=True)
 
     def our_raster(self, sgi, *options):
-        """Our decode of an SGI file as (depth, maxval, raster)."""
+        """Our decode of an SGI file as (depth, maxval, raster), or sgiconv's message."""
         out = self.path("ours.pam")
-        self.ours(*options, sgi, out)
+        result = subprocess.run([self.sgiconv, *options, sgi, out], capture_output=True)
+        if result.returncode != 0:
+            return result.stderr.decode(errors="replace").strip()
         with open(out, "rb") as f:
             _, _, depth, maxval, raster = parse_pam(f.read())
         return depth, maxval, raster
@@ -103,7 +114,33 @@ class Check(CaseLog):
                                RAW[channels] + ":-"], check=True, capture_output=True).stdout
 
 
+# ImageMagick's built-in images, and the conversions that give their grey and alpha forms (it
+# writes grey with alpha as four channels).
+BUILT_IN = ("rose:", "logo:", "wizard:", "granite:")
+VARIANTS = (("RGB", []), ("grey", ["-colorspace", "gray"]), ("RGB with alpha", ["-alpha", "copy"]),
+            ("grey with alpha", ["-colorspace", "gray", "-alpha", "copy"]))
+
+
+def run_built_in(check):
+    for image in BUILT_IN:
+        for label, conversion in VARIANTS:
+            name = "we read ImageMagick's RLE %s in %s" % (image, label)
+            sgi = check.path("built-in.sgi")
+            subprocess.run([CONVERT, image, *conversion, "-compress", "RLE", "sgi:" + sgi],
+                           check=True)
+            with open(sgi, "rb") as f:
+                header = f.read(12)
+            if header[2] != 1 or header[3] != 1:
+                check.record(name, False, "ImageMagick wrote storage %d, %d bytes per sample"
+                             % (header[2], header[3]))
+                continue
+            channels = int.from_bytes(header[10:12], "big") if header[5] == 3 else 1
+            check.expect(name, check.our_raster(sgi),
+                         (channels, 255, check.magick_raster(sgi, channels, 8)))
+
+
 def run(check):
+    run_built_in(check)
     w, h = 131, 37  # rows wider than one packet of 127
     for channels in (1, 3, 4):
         data = pixels(w, h, channels, 1, channels)
@@ -166,6 +203,24 @@ def run(check):
                      (2, 255, data))
 
 
+BUILT_IN_VERBATIM = [  # (ImageMagick's arguments, channels, bits)
+    (["rose:"], 3, 8),
+    (["rose:", "-colorspace", "Gray"], 1, 8),
+    (["logo:", "-transparent", "white"], 4, 8),
+    (["rose:", "-depth", "16"], 3, 16),
+    (["granite:", "-colorspace", "Gray", "-depth", "16"], 1, 16),
+]
+
+
+def built_in_verbatim(check):
+    for arguments, channels, bits in BUILT_IN_VERBATIM:
+        sgi = check.path("built-in.sgi")
+        subprocess.run([CONVERT, *arguments, "-compress", "None", sgi], check=True)
+        depth, _, raster = check.our_raster(sgi)
+        check.expect("we read ImageMagick's %s as it does" % " ".join(arguments),
+                     (depth, raster), (channels, check.magick_raster(sgi, channels, bits)))
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -177,6 +232,7 @@ def main(argv):
     check = Check(sgiconv, workdir)
     check.clear()
     run(check)
+    built_in_verbatim(check)
     return check.finish()
 
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The strict SGI decoder and the encoder: round trips through every kind of source, the 16-bit
-// byte order pinned by hand-made files, the caller's buffer and the allocation limit, and a
-// table of crafted files that each must fail with their own reason, in silence.
+// byte order and the longest valid packed rows pinned by hand-made files, the caller's buffer
+// and the allocation limit, and a table of crafted files that each must fail with their own
+// reason, in silence.
 #include "util/sgi_codec.h"
 #include "util/sgi_image.h" // SetImageLimits
 
@@ -19,12 +20,13 @@
 #include <fstream>    // std::ifstream
 #include <iterator>   // std::istreambuf_iterator
 
-#include <cstdint> // std::uint8_t, std::uint16_t, std::uint32_t
-#include <cstdio>  // std::fopen, std::fmemopen
-#include <cstring> // std::memcpy
-#include <string>  // std::string
-#include <thread>  // std::thread
-#include <vector>  // std::vector
+#include <algorithm> // std::min
+#include <cstdint>   // std::uint8_t, std::uint16_t, std::uint32_t
+#include <cstdio>    // std::fopen, std::fmemopen
+#include <cstring>   // std::memcpy
+#include <string>    // std::string
+#include <thread>    // std::thread
+#include <vector>    // std::vector
 
 using namespace glintwork;
 
@@ -271,6 +273,90 @@ TEST_F(SgiCodecTest, PacketsDecodeAsTheFormatDefinesThem) {
     EXPECT_EQ(PixelsOf(d), (Bytes{1, 2, 3, 4, 4, 9, 9, 9, 9, 9}));
 }
 
+// Rows packed the longest way a valid row can be: every sample its own run or its own literal
+// takes two units, twice what an all-literal row of long packets takes. Encoders that end rows
+// in one-sample runs write such rows.
+enum class LongPacking { Runs, Literals, LiteralThenRuns };
+const char* const LongPackingNames[] = {"runs of one", "literals of one", "a literal, then runs"};
+
+Bytes PackLong(const std::vector<std::uint16_t>& row, std::uint8_t bpc, LongPacking packing) {
+    Bytes out;
+    auto unit = [&](std::uint16_t v) {
+        if (bpc == 2) {
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+        out.push_back(static_cast<std::uint8_t>(v));
+    };
+    std::size_t x = 0;
+    if (packing == LongPacking::LiteralThenRuns && row.size() > 1) { // a literal, then runs
+        const std::size_t n = std::min<std::size_t>(127, row.size() - 1);
+        unit(static_cast<std::uint16_t>(0x80 | n));
+        for (; x < n; ++x) {
+            unit(row[x]);
+        }
+    }
+    for (; x < row.size(); ++x) {
+        unit(packing == LongPacking::Literals ? 0x81 : 0x01);
+        unit(row[x]);
+    }
+    unit(0);
+    return out;
+}
+
+// A w x h x c RLE file of distinct samples, every row packed as packing says, and the pixels
+// it holds (top row first, 16-bit samples in host order).
+struct LongRowImage {
+    Bytes file, pixels;
+};
+
+LongRowImage MakeLongRowImage(std::uint16_t w, std::uint16_t h, std::uint16_t c, std::uint8_t bpc,
+                              LongPacking packing) {
+    LongRowImage image;
+    image.pixels.resize(std::size_t{w} * h * c * bpc);
+    std::vector<Bytes> rows;
+    for (std::uint16_t z = 0; z < c; ++z) {
+        for (std::uint16_t y = 0; y < h; ++y) {
+            std::vector<std::uint16_t> row(w);
+            for (std::uint16_t x = 0; x < w; ++x) {
+                const unsigned v = (x * 7u + y * 13u + z * 51u) & 0xff;
+                row[x] = static_cast<std::uint16_t>(bpc == 2 ? v << 8 | (v ^ 0xa5) : v);
+                const std::size_t at = ((std::size_t{h} - 1 - y) * w + x) * c + z;
+                if (bpc == 2) {
+                    std::memcpy(image.pixels.data() + 2 * at, &row[x], 2);
+                } else {
+                    image.pixels[at] = static_cast<std::uint8_t>(v);
+                }
+            }
+            rows.push_back(PackLong(row, bpc, packing));
+        }
+    }
+    image.file = RleFile(w, h, c, rows, bpc);
+    return image;
+}
+
+TEST_F(SgiCodecTest, RowsOfOneSamplePacketsDecodeFromEverySource) {
+    for (const std::uint16_t w : {1, 6, 130}) {
+        for (const std::uint8_t bpc : {1, 2}) {
+            for (std::uint16_t c = 1; c <= 4; ++c) {
+                for (const LongPacking packing :
+                     {LongPacking::Runs, LongPacking::Literals, LongPacking::LiteralThenRuns}) {
+                    SCOPED_TRACE(testing::Message() << w << " x 3 x " << c << ", bpc " << int{bpc}
+                                                    << ", " << LongPackingNames[int(packing)]);
+                    const LongRowImage image = MakeLongRowImage(w, 3, c, bpc, packing);
+                    const std::string path = WriteFixture("long.sgi", image.file);
+                    for (const SgiDecoded& d :
+                         {DecodeBytes(image.file), SgiDecode(SgiFromPath(path.c_str()))}) {
+                        EXPECT_STREQ(d.error.text, "");
+                        if (!d.error) {
+                            EXPECT_EQ(PixelsOf(d), image.pixels);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SgiCodecTest, MoreThanFourChannelsGiveTheFirstFourAndSaySo) {
     Bytes file = Header(1, 1, 6);
     file.insert(file.end(), {1, 2, 3, 4, 5, 6});
@@ -502,6 +588,90 @@ TEST_F(SgiCodecTest, PipesFailWithTheSameReasons) {
         EXPECT_EQ(d.error.code, c.code);
         EXPECT_STREQ(d.error.text, c.text);
     }
+}
+
+// Bytes a caller read before handing over a descriptor or stream (to tell the format) come
+// first, through data and size, and are not read again: the file's own first bytes here are
+// zeros. From a pipe the decode stops at the image's end as without them.
+TEST_F(SgiCodecTest, APrefixGivenWithADescriptorOrStreamComesFirst) {
+    for (bool rle : {false, true}) {
+        const Bytes pixels = Pattern(70, 40, 3, 1);
+        const Bytes file = Encode(pixels, 70, 40, 3, 1, rle);
+        for (std::size_t prefix :
+             {std::size_t{1}, std::size_t{2}, std::size_t{512}, std::size_t{700}, file.size()}) {
+            SCOPED_TRACE(testing::Message() << "rle " << rle << ", prefix " << prefix);
+            Bytes onDisk = file;
+            std::fill(onDisk.begin(), onDisk.begin() + prefix, 0);
+            const std::string path = WriteFixture("image.sgi", onDisk);
+            const int fd = open(path.c_str(), O_RDONLY);
+            ASSERT_EQ(lseek(fd, static_cast<off_t>(prefix), SEEK_SET), off_t(prefix));
+            const SgiDecoded fromFd = SgiDecode(SgiFromDescriptor(fd, file.data(), prefix));
+            close(fd);
+            ASSERT_FALSE(fromFd.error) << fromFd.error.text;
+            EXPECT_EQ(PixelsOf(fromFd), pixels);
+
+            std::FILE* stream = std::fopen(path.c_str(), "rb");
+            ASSERT_EQ(std::fseek(stream, static_cast<long>(prefix), SEEK_SET), 0);
+            const SgiDecoded fromStream = SgiDecode(SgiFromStream(stream, file.data(), prefix));
+            std::fclose(stream);
+            ASSERT_FALSE(fromStream.error) << fromStream.error.text;
+            EXPECT_EQ(PixelsOf(fromStream), pixels);
+
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            Bytes rest(file.begin() + static_cast<std::ptrdiff_t>(prefix), file.end());
+            rest.insert(rest.end(), {'t', 'a', 'i', 'l'});
+            ASSERT_EQ(write(fds[1], rest.data(), rest.size()), ssize_t(rest.size()));
+            close(fds[1]);
+            const SgiDecoded fromPipe = SgiDecode(SgiFromDescriptor(fds[0], file.data(), prefix));
+            char tail[8] = {};
+            const ssize_t left = read(fds[0], tail, sizeof tail);
+            close(fds[0]);
+            ASSERT_FALSE(fromPipe.error) << fromPipe.error.text;
+            EXPECT_EQ(PixelsOf(fromPipe), pixels);
+            EXPECT_EQ(std::string(tail, left > 0 ? left : 0), "tail");
+        }
+    }
+}
+
+// A pipe's decode allocates the pixels and the rows it reads, and no staging: it is charged
+// that, so it decodes under the limit a file decodes under, and one byte less refuses it.
+TEST_F(SgiCodecTest, PipesAreChargedForWhatTheyAllocate) {
+    for (std::uint32_t size : {1u, 2u}) {
+        const std::uint32_t w = 64, h = 64, c = 4;
+        const Bytes pixels = Pattern(w, h, c, size);
+        const Bytes file = Encode(pixels, w, h, c, size, false);
+        const std::uint64_t allocated = pixels.size() + (file.size() - 512);
+        for (std::uint64_t limit : {allocated, allocated - 1}) {
+            SCOPED_TRACE(testing::Message() << size << "-byte samples, limit " << limit);
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            ASSERT_EQ(write(fds[1], file.data(), file.size()), ssize_t(file.size()));
+            close(fds[1]);
+            SgiDecodeOptions options;
+            options.limit = limit;
+            const SgiDecoded d = SgiDecode(SgiFromDescriptor(fds[0]), options);
+            close(fds[0]);
+            if (limit == allocated) {
+                ASSERT_FALSE(d.error) << d.error.text;
+                EXPECT_EQ(PixelsOf(d), pixels);
+            } else {
+                EXPECT_EQ(d.error.code, SgiErrorCode::OverLimit) << d.error.text;
+            }
+        }
+    }
+}
+
+// PIXMAX is bytes 16 to 19, big-endian, of a header that starts with the magic number.
+TEST_F(SgiCodecTest, HeaderPixmaxIsReadFromTheHeadersBytes) {
+    Bytes h = Header(2, 2, 1);
+    Put32(h, 16, 1000);
+    EXPECT_EQ(SgiHeaderPixmax(h.data(), h.size()), 1000u);
+    EXPECT_EQ(SgiHeaderPixmax(h.data(), 20), 1000u);
+    EXPECT_EQ(SgiHeaderPixmax(h.data(), 19), 0u) << "too few bytes";
+    h[1] ^= 1;
+    EXPECT_EQ(SgiHeaderPixmax(h.data(), h.size()), 0u) << "no SGI magic";
+    EXPECT_EQ(SgiHeaderPixmax(nullptr, 0), 0u);
 }
 
 // A file is replaced only once the new one is whole: a refused image or a write cut short by
