@@ -8,6 +8,7 @@
 // loader is the same whether or not GLBIND_DEBUG maps the names onto wrappers. Plain C with a
 // POSIX mutex, so that the library needs no C++ run-time.
 #include "glbind/glbind_internal.h"
+#include "glbind/glbind_system_internal.h" // GlBindSystemSetReason
 
 #include <dlfcn.h>   // dlopen, dlsym, dlclose, RTLD_NOW, RTLD_GLOBAL
 #include <errno.h>   // errno, ERANGE
@@ -491,6 +492,10 @@ GlBindReason GlBindLastReason(void) {
     return LastReason;
 }
 
+void GlBindSystemSetReason(GlBindReason reason) {
+    LastReason = reason;
+}
+
 const char* GlBindReasonText(GlBindReason reason) {
     switch (reason) {
     case GlBindReasonNone:
@@ -513,6 +518,11 @@ const char* GlBindReasonText(GlBindReason reason) {
         return "the version text gives no version (0.0)";
     case GlBindReasonNoExtensionList:
         return "the extension list could not be built (no extension count, or no memory)";
+    case GlBindReasonNoExtensionQuery:
+        return "neither wglGetExtensionsStringARB nor wglGetExtensionsStringEXT was found: is a "
+               "context current on this thread?";
+    case GlBindReasonNoExtensionString:
+        return "wglGetExtensionsStringARB and wglGetExtensionsStringEXT answered null";
     }
     return "unknown reason";
 }

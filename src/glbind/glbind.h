@@ -148,7 +148,10 @@ typedef enum GlBindReason {
     GlBindReasonNoVersion = 6,         // glGetString(GL_VERSION) answers null: no current context
     GlBindReasonVersionLost = 7,       // the second read of the version answers null
     GlBindReasonVersionZero = 8,       // the version text reads as 0.0 (or has no number)
-    GlBindReasonNoExtensionList = 9    // the extension source cannot be built
+    GlBindReasonNoExtensionList = 9,   // the extension source cannot be built
+    // GlBindLoadWGL ("glbind/glbind_wgl.h") also sets these two, beside the library's rows.
+    GlBindReasonNoExtensionQuery = 10, // no wglGetExtensionsString ARB or EXT: no current context
+    GlBindReasonNoExtensionString = 11 // the extension query answered null
 } GlBindReason;
 GLBIND_API GlBindReason GlBindLastReason(void);
 GLBIND_API const char* GlBindReasonText(GlBindReason reason);

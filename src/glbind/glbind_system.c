@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The steps the EGL and GLX load entries share: the library, the lookups and the flags.
+// The steps the EGL, GLX and WGL load entries share: the library, the lookups and the flags.
 #include "glbind/glbind_system_internal.h"
 
 #include <dlfcn.h>   // dlopen, dlsym, RTLD_NOW, RTLD_GLOBAL
@@ -37,16 +37,16 @@ static int HasWord(const char* list, const char* name) {
     return 0;
 }
 
-int GlBindSystemResolveAll(const GlBindSystemApi* api) {
+GlBindReason GlBindSystemResolveAll(const GlBindSystemApi* api) {
     // Never closed, since the table points into it; opening it again gives the same handle.
     void* library = dlopen(api->Library, RTLD_NOW | RTLD_GLOBAL);
     if (library == NULL) {
-        return 0;
+        return GlBindReasonNoLibrary;
     }
     // POSIX's dlsym answers data pointers; a function's address converts back unchanged.
     const GlBindSystemResolver resolve = (GlBindSystemResolver)dlsym(library, api->Resolver);
     if (resolve == NULL) {
-        return 0;
+        return GlBindReasonNoLibraryResolver;
     }
     for (size_t i = 0; i < api->EntryCount; ++i) {
         GlBindSystemProc proc = (GlBindSystemProc)dlsym(library, api->Entries[i].Name);
@@ -55,7 +55,7 @@ int GlBindSystemResolveAll(const GlBindSystemApi* api) {
         }
         memcpy((char*)api->Table + api->Entries[i].Offset, &proc, sizeof proc);
     }
-    return 1;
+    return GlBindReasonLoaded;
 }
 
 void GlBindSystemSetVersion(const GlBindSystemApi* api, int major, int minor) {
