@@ -81,8 +81,27 @@
 #define GLBIND_APIENTRY
 #endif
 // Spelled as the system's headers spell them: a header that defines them again without a check
-// then repeats the same definition.
+// then repeats the same definition. On Windows these are what <windows.h> gives GL/glu.h and the
+// like (APIENTRY, CALLBACK, WINGDIAPI), in its spelling, so that they compile without it and a
+// <windows.h> included later changes nothing.
 // clang-format off
+#if defined(_WIN32) && !defined(__CYGWIN__)
+#ifndef WINAPI
+#define WINAPI __stdcall
+#endif
+#ifndef CALLBACK
+#define CALLBACK __stdcall
+#endif
+#ifndef DECLSPEC_IMPORT
+#define DECLSPEC_IMPORT __declspec (dllimport)
+#endif
+#ifndef WINGDIAPI
+#define WINGDIAPI DECLSPEC_IMPORT
+#endif
+#ifndef APIENTRY
+#define APIENTRY WINAPI
+#endif
+#endif
 #ifndef APIENTRY
 #define APIENTRY GLBIND_APIENTRY
 #endif
@@ -97,10 +116,23 @@
 #endif
 // clang-format on
 
-// Marks what the library exports. Its shared build defines GLBIND_SHARED_BUILD and compiles with
-// hidden visibility, so that it exports these names and nothing else; everywhere else (the static
-// archive, and every program that includes this header) the macro is empty.
+// Marks what the library exports. Its shared build defines GLBIND_SHARED_BUILD, so that it
+// exports these names and nothing else: on Linux it compiles with hidden visibility and the macro
+// gives the default one; on Windows the macro is __declspec(dllexport), without which a DLL
+// exports every external name. Everywhere else on Linux (the static archive, and every program
+// that includes this header) the macro is empty. On Windows a user of the DLL gets
+// __declspec(dllimport), which the table and the flags need; a user of the static library gets
+// nothing through GLBIND_STATIC, which glintwork::glbind-static and glintwork-glbind-static.pc
+// define, as the library's own compilation does.
+#if defined(_WIN32) || defined(__CYGWIN__)
 #if defined(GLBIND_SHARED_BUILD)
+#define GLBIND_API __declspec(dllexport)
+#elif defined(GLBIND_STATIC)
+#define GLBIND_API
+#else
+#define GLBIND_API __declspec(dllimport)
+#endif
+#elif defined(GLBIND_SHARED_BUILD)
 #define GLBIND_API __attribute__((visibility("default")))
 #else
 #define GLBIND_API
@@ -136,13 +168,23 @@ typedef enum GlBindApi { GlBindApiGL = 0, GlBindApiES1 = 1, GlBindApiES2 = 2 } G
 GLBIND_API int GlBindLoadDetected(GlBindApi* api);
 GLBIND_API int GlBindLoadDetectedWith(GlBindResolveFn resolve, GlBindApi* api);
 
+#if defined(_WIN32) && !defined(__CYGWIN__)
+// Windows' lookup, for the entries and record fills that take a resolver: wglGetProcAddress,
+// then opengl32.dll's own export (the OpenGL 1.0 and 1.1 commands are only there), with the
+// values some drivers answer for "not found" (1, 2, 3 and -1) taken as null; GlBindLoad looks
+// commands up the same way. It answers for the context current on the calling thread: with
+// contexts of different pixel formats or drivers, the addresses differ (see "Threads and
+// contexts" below). Null until opengl32.dll is in the process.
+GLBIND_API GlBindProc GlBindWglResolve(const char* name);
+#endif
+
 // Why the calling thread's last load ended as it did, and a short text for it. Every load entry
 // sets it, on its own thread only; the entries themselves never print.
 typedef enum GlBindReason {
     GlBindReasonNone = 0,              // no load has run on this thread
     GlBindReasonLoaded = 1,            // the load returned 1
-    GlBindReasonNoLibrary = 2,         // neither libGL.so.1 nor libGL.so opens
-    GlBindReasonNoLibraryResolver = 3, // the library has no glXGetProcAddressARB
+    GlBindReasonNoLibrary = 2,         // neither libGL.so.1 nor libGL.so opens (no opengl32.dll)
+    GlBindReasonNoLibraryResolver = 3, // no glXGetProcAddressARB (wglGetProcAddress) in it
     GlBindReasonNullResolver = 4,      // the resolver passed in is null
     GlBindReasonNoGetString = 5,       // glGetString is not found
     GlBindReasonNoVersion = 6,         // glGetString(GL_VERSION) answers null: no current context
@@ -192,6 +234,14 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 // whole binding of its own that no other load touches. The flags and GlBindVersion are plain
 // variables: a program reads them after its own load has returned, never while another thread
 // loads.
+//
+// On Windows the function pointers themselves are per context: wglGetProcAddress answers for the
+// context current on the calling thread, and contexts of different pixel formats or drivers (two
+// adapters, a hardware and a software format) may get different addresses, valid only for
+// contexts like the one they were looked up in. One process-wide table then serves only contexts
+// that share a pixel format on one driver; a program with others keeps a context record per
+// context, each filled through GlBindWglResolve while its own context is current, and calls each
+// context's commands through its own record.
 
 // The diagnostic mode. Defined before this header is included, GLBIND_DEBUG maps every command
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on
