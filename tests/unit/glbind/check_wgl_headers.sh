@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Usage: check_wgl_headers.sh SOURCE_DIR
 # The WGL part, compiled with mingw-w64 on any host (a Linux build leaves it out): the generated
-# table and the load entry compile warning-free; glbind/glbind_wgl.h after <windows.h> compiles as
-# C and as C++ with <GL/wglext.h> after it (whose guard it claims) and leaves WGL 1.0 to
-# <windows.h>; without <windows.h> first, or after <GL/wglext.h>, the build stops with the
+# table and the load entry compile warning-free as the DLL's and the static library's sources;
+# glbind/glbind_wgl.h after <windows.h> compiles as C and as C++ for a user of the DLL, with
+# <GL/wglext.h> after it (whose guard it claims), and leaves WGL 1.0 to <windows.h>; without <windows.h> first, or after <GL/wglext.h>, the build stops with the
 # binding's message. Exits 77 (skipped) when the mingw-w64 compilers are missing.
 set -euo pipefail
 cc=x86_64-w64-mingw32-gcc-posix
@@ -46,8 +46,11 @@ run() {
     cases=$((cases + 1))
 }
 
+# As the DLL and as the static library compile them.
 for file in glbind_wgl_generated.c glbind_wgl.c; do
-    run expect_ok "$file" c '#include "glbind/'$file'"\n'
+    for build in GLBIND_SHARED_BUILD GLBIND_STATIC; do
+        run expect_ok "$file with $build" c '#define '$build' 1\n#include "glbind/'$file'"\n'
+    done
 done
 
 ours='#include "glbind/glbind_wgl.h"\n'
