@@ -106,8 +106,8 @@ static HDC MakeWindowDC(void) {
     windowClass.hInstance = GetModuleHandleA(NULL);
     windowClass.lpszClassName = "glbind_wgl_load";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "glbind_wgl_load", "glbind", WS_OVERLAPPEDWINDOW, 0, 0, 64,
-                                  64, NULL, NULL, windowClass.hInstance, NULL);
+    HWND window = CreateWindowExA(0, "glbind_wgl_load", "glbind", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
+                                  NULL, NULL, windowClass.hInstance, NULL);
     HDC dc = window != NULL ? GetDC(window) : NULL;
     PIXELFORMATDESCRIPTOR format = {0};
     format.nSize = sizeof format;
@@ -131,8 +131,12 @@ int main(void) {
     Check(compatibility != NULL && wglMakeCurrent(dc, compatibility), "a compatibility context");
     CheckAgainstContext(dc, "compatibility");
 
-    const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,    4, WGL_CONTEXT_MINOR_VERSION_ARB,
-                              5, WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
+    const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
+                              4,
+                              WGL_CONTEXT_MINOR_VERSION_ARB,
+                              5,
+                              WGL_CONTEXT_PROFILE_MASK_ARB,
+                              WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
                               0};
     HGLRC core = wglCreateContextAttribsARB != NULL
                      ? wglCreateContextAttribsARB(dc, NULL, attributes)
