@@ -18,7 +18,8 @@ done
 # shellcheck source-path=SCRIPTDIR source=header_check_lib.sh
 . "$(dirname "$0")/header_check_lib.sh" "$cc" "$cxx" "$1"
 
-# expect_ok WHAT LANGUAGE TEXT and expect_stop WHAT LANGUAGE TEXT MESSAGE
+# expect_ok WHAT LANGUAGE TEXT and expect_stop WHAT LANGUAGE TEXT MESSAGE, called through run.
+# shellcheck disable=SC2317
 expect_ok() {
     local output
     if ! output=$(compile "$2" "$3"); then
@@ -26,6 +27,7 @@ expect_ok() {
         head -n 5 <<<"$output"
     fi
 }
+# shellcheck disable=SC2317
 expect_stop() {
     local output
     if output=$(compile "$2" "$3"); then
