@@ -13,7 +13,7 @@
 
 #include <errno.h>  // errno, ERANGE
 #include <limits.h> // INT_MAX, INT_MIN
-#include <stdlib.h> // malloc, free, strtol, qsort
+#include <stdlib.h> // malloc, calloc, free, strtol, qsort
 #include <string.h> // strlen, memcpy, strstr, strcmp, strncmp
 
 // ---- State ------------------------------------------------------------------------------------
@@ -27,6 +27,7 @@ const GLubyte* GlBindExtensionString;
 int GlBindExtensionCount;
 char** GlBindExtensionList;
 unsigned GlBindLastApiMask;
+GlBindReason GlBindLoadOutcome;
 
 // ---- Internal helpers -------------------------------------------------------------------------
 
@@ -39,6 +40,14 @@ static void Lock(void) {
 }
 static void Unlock(void) {
     GlBindPlatformUnlock(GlBindLockLoad);
+}
+
+// Whether this thread holds the load lock for a load (GlBindThreadState's Loading). The load's
+// resolver and the context's own commands run on this thread and may call back into the binding;
+// those calls must not wait for the lock their own load holds.
+static int LoadingHere(void) {
+    const GlBindThreadState* thread = GlBindPlatformThread();
+    return thread != NULL && thread->Loading;
 }
 
 // Version prefixes of OpenGL ES contexts, tested in this order; at most one is skipped.
@@ -161,7 +170,9 @@ static int GetIndexedExtensions(void) {
         return 0;
     }
     const size_t count = (size_t)GlBindExtensionCount;
-    GlBindExtensionList = malloc(count * sizeof(char*));
+    // Zeroed: glGetStringi may call back into GlBindHasExtension, which must see the slots not
+    // yet copied as absent names.
+    GlBindExtensionList = calloc(count, sizeof(char*));
     if (GlBindExtensionList == NULL) {
         return 0;
     }
@@ -257,6 +268,8 @@ static int ParseVersion(GlBindApi api) {
 static GlBindReason BeginLoad(GlBindResolveFn resolve) {
     GlBindVersion.Major = 0;
     GlBindVersion.Minor = 0;
+    // An earlier load's string would answer GlBindHasExtension before this load's discovery.
+    GlBindExtensionString = NULL;
     // A null resolver finds nothing, like one that answers null for glGetString.
     if (resolve == NULL) {
         return GlBindReasonNullResolver;
@@ -348,9 +361,41 @@ static int Finish(GlBindReason reason) {
     return reason == GlBindReasonLoaded;
 }
 
-static int LoadLocked(GlBindApi api, GlBindResolveFn resolve) {
+// What one load entry asked for: the system library (detecting or not), or one API's load or
+// the detecting one through resolve.
+typedef enum LoadKind { LoadSystem, LoadSystemDetected, LoadApiWith, LoadDetectedWith } LoadKind;
+
+static GlBindReason RunLoad(LoadKind kind, GlBindApi api, GlBindResolveFn resolve,
+                            GlBindApi* found) {
+    switch (kind) {
+    case LoadSystem:
+        return LoadSystemLibrary(0, NULL);
+    case LoadSystemDetected:
+        return LoadSystemLibrary(1, found);
+    case LoadApiWith:
+        return LoadApi(api, resolve);
+    case LoadDetectedWith:
+        break;
+    }
+    return LoadDetected(resolve, found);
+}
+
+// Every load entry: the load, whole, under the lock; a load called back from inside one on this
+// thread returns at once instead of waiting for itself.
+static int LoadLocked(LoadKind kind, GlBindApi api, GlBindResolveFn resolve, GlBindApi* found) {
+    GlBindThreadState* thread = GlBindPlatformThread();
+    if (thread != NULL && thread->Loading) {
+        return Finish(GlBindReasonLoadInProgress);
+    }
     Lock();
-    const GlBindReason reason = LoadApi(api, resolve);
+    if (thread != NULL) {
+        thread->Loading = 1;
+    }
+    const GlBindReason reason = RunLoad(kind, api, resolve, found);
+    GlBindLoadOutcome = reason;
+    if (thread != NULL) {
+        thread->Loading = 0;
+    }
     Unlock();
     return Finish(reason);
 }
@@ -421,6 +466,10 @@ int GlBindGetExtensions(void) {
 }
 
 int GlBindHasExtension(const char* name) {
+    // Called back from inside a load: the state that load has reached, which this thread owns.
+    if (LoadingHere()) {
+        return HasExtension(name);
+    }
     // A discovery on another thread builds and frees what this reads.
     Lock();
     const int result = HasExtension(name);
@@ -450,34 +499,61 @@ int GlBindFindExtensionsES2(void) {
 }
 
 int GlBindLoad(void) {
-    Lock();
-    const GlBindReason reason = LoadSystemLibrary(0, NULL);
-    Unlock();
-    return Finish(reason);
+    return LoadLocked(LoadSystem, GlBindApiGL, NULL, NULL);
 }
 
 int GlBindLoadWith(GlBindResolveFn resolve) {
-    return LoadLocked(GlBindApiGL, resolve);
+    return LoadLocked(LoadApiWith, GlBindApiGL, resolve, NULL);
 }
 int GlBindLoadES1With(GlBindResolveFn resolve) {
-    return LoadLocked(GlBindApiES1, resolve);
+    return LoadLocked(LoadApiWith, GlBindApiES1, resolve, NULL);
 }
 int GlBindLoadES2With(GlBindResolveFn resolve) {
-    return LoadLocked(GlBindApiES2, resolve);
+    return LoadLocked(LoadApiWith, GlBindApiES2, resolve, NULL);
 }
 
 int GlBindLoadDetected(GlBindApi* api) {
-    Lock();
-    const GlBindReason reason = LoadSystemLibrary(1, api);
-    Unlock();
-    return Finish(reason);
+    return LoadLocked(LoadSystemDetected, GlBindApiGL, NULL, api);
 }
 
 int GlBindLoadDetectedWith(GlBindResolveFn resolve, GlBindApi* api) {
-    Lock();
-    const GlBindReason reason = LoadDetected(resolve, api);
-    Unlock();
-    return Finish(reason);
+    return LoadLocked(LoadDetectedWith, GlBindApiGL, resolve, api);
+}
+
+// The entries for lookups that answer a function's address: the ...With entries through the
+// adapter.
+static int LoadWithProcs(LoadKind kind, GlBindApi api, GlBindProcResolver resolver,
+                         GlBindApi* found) {
+    GlBindProcResolver saved;
+    const GlBindResolveFn resolve = GlBindUseProcResolver(resolver, &saved);
+    const int result = LoadLocked(kind, api, resolve, found);
+    GlBindRestoreProcResolver(saved);
+    return result;
+}
+
+int GlBindLoadWithProc(GlBindProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiGL, (GlBindProcResolver){resolve, NULL}, NULL);
+}
+int GlBindLoadES1WithProc(GlBindProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiES1, (GlBindProcResolver){resolve, NULL}, NULL);
+}
+int GlBindLoadES2WithProc(GlBindProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiES2, (GlBindProcResolver){resolve, NULL}, NULL);
+}
+int GlBindLoadDetectedWithProc(GlBindProcResolveFn resolve, GlBindApi* api) {
+    return LoadWithProcs(LoadDetectedWith, GlBindApiGL, (GlBindProcResolver){resolve, NULL}, api);
+}
+int GlBindLoadWithUbyteProc(GlBindUbyteProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiGL, (GlBindProcResolver){NULL, resolve}, NULL);
+}
+int GlBindLoadES1WithUbyteProc(GlBindUbyteProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiES1, (GlBindProcResolver){NULL, resolve}, NULL);
+}
+int GlBindLoadES2WithUbyteProc(GlBindUbyteProcResolveFn resolve) {
+    return LoadWithProcs(LoadApiWith, GlBindApiES2, (GlBindProcResolver){NULL, resolve}, NULL);
+}
+int GlBindLoadDetectedWithUbyteProc(GlBindUbyteProcResolveFn resolve, GlBindApi* api) {
+    return LoadWithProcs(LoadDetectedWith, GlBindApiGL, (GlBindProcResolver){NULL, resolve}, api);
 }
 
 GlBindReason GlBindLastReason(void) {
@@ -510,6 +586,8 @@ const char* GlBindReasonText(GlBindReason reason) {
         return "the version text gives no version (0.0)";
     case GlBindReasonNoExtensionList:
         return "the extension list could not be built (no extension count, or no memory)";
+    case GlBindReasonLoadInProgress:
+        return "a load is in progress on this thread";
     case GlBindReasonNoExtensionQuery:
         return "neither wglGetExtensionsStringARB nor wglGetExtensionsStringEXT was found: is a "
                "context current on this thread?";
@@ -520,6 +598,10 @@ const char* GlBindReasonText(GlBindReason reason) {
 }
 
 int GlBindFillAliases(void) {
+    // Inside a load the table is that load's to write.
+    if (LoadingHere()) {
+        return 0;
+    }
     // The table is written as a load writes it.
     Lock();
     const GlBindFlagSource flags = {NULL, GlBindFlagAddresses, GlBindLastApiMask};

@@ -148,6 +148,11 @@ extern "C" {
 typedef void* (*GlBindResolveFn)(const char* name);
 // Any command's address, untyped.
 typedef void (*GlBindProc)(void);
+// A lookup that answers a function's address, as the system's own do, so that they pass as they
+// are, with no cast and no wrapper: eglGetProcAddress takes the name as char, glXGetProcAddressARB
+// as GLubyte (unsigned char).
+typedef GlBindProc (*GlBindProcResolveFn)(const char* name);
+typedef GlBindProc (*GlBindUbyteProcResolveFn)(const unsigned char* name);
 
 // Opens the system OpenGL library, detects version and extensions and fills the table for the
 // gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
@@ -168,8 +173,21 @@ typedef enum GlBindApi { GlBindApiGL = 0, GlBindApiES1 = 1, GlBindApiES2 = 2 } G
 GLBIND_API int GlBindLoadDetected(GlBindApi* api);
 GLBIND_API int GlBindLoadDetectedWith(GlBindResolveFn resolve, GlBindApi* api);
 
+// The ...With entries for those lookups: GlBindLoadWithProc(eglGetProcAddress),
+// GlBindLoadWithUbyteProc(glXGetProcAddressARB). Each is the ...With entry of its name in every
+// other way: the same lookups, results and reasons; a null resolve fails.
+GLBIND_API int GlBindLoadWithProc(GlBindProcResolveFn resolve);
+GLBIND_API int GlBindLoadES1WithProc(GlBindProcResolveFn resolve);
+GLBIND_API int GlBindLoadES2WithProc(GlBindProcResolveFn resolve);
+GLBIND_API int GlBindLoadDetectedWithProc(GlBindProcResolveFn resolve, GlBindApi* api);
+GLBIND_API int GlBindLoadWithUbyteProc(GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindLoadES1WithUbyteProc(GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindLoadES2WithUbyteProc(GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindLoadDetectedWithUbyteProc(GlBindUbyteProcResolveFn resolve, GlBindApi* api);
+
 #if defined(_WIN32) && !defined(__CYGWIN__)
-// Windows' lookup, for the entries and record fills that take a resolver: wglGetProcAddress,
+// Windows' lookup, for the ...WithProc entries and record fills (GlBindLoadWithProc(
+// GlBindWglResolve), GlBindContextLoadWithProc(&record, GlBindWglResolve)): wglGetProcAddress,
 // then opengl32.dll's own export (the OpenGL 1.0 and 1.1 commands are only there), with the
 // values some drivers answer for "not found" (1, 2, 3 and -1) taken as null; GlBindLoad looks
 // commands up the same way. It answers for the context current on the calling thread: with
@@ -191,9 +209,10 @@ typedef enum GlBindReason {
     GlBindReasonVersionLost = 7,       // the second read of the version answers null
     GlBindReasonVersionZero = 8,       // the version text reads as 0.0 (or has no number)
     GlBindReasonNoExtensionList = 9,   // the extension source cannot be built
+    GlBindReasonLoadInProgress = 10,   // called back from inside a load on the same thread
     // GlBindLoadWGL ("glbind/glbind_wgl.h") also sets these two, beside the library's rows.
-    GlBindReasonNoExtensionQuery = 10, // no wglGetExtensionsString ARB or EXT: no current context
-    GlBindReasonNoExtensionString = 11 // the extension query answered null
+    GlBindReasonNoExtensionQuery = 11, // no wglGetExtensionsString ARB or EXT: no current context
+    GlBindReasonNoExtensionString = 12 // the extension query answered null
 } GlBindReason;
 GLBIND_API GlBindReason GlBindLastReason(void);
 GLBIND_API const char* GlBindReasonText(GlBindReason reason);
@@ -233,7 +252,11 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 // other threads meanwhile, or keeps a context record per context ("glbind/glbind_context.h"), a
 // whole binding of its own that no other load touches. The flags and GlBindVersion are plain
 // variables: a program reads them after its own load has returned, never while another thread
-// loads.
+// loads. A resolver, or a command of the context that it answers, may call back into the binding
+// on the loading thread without waiting for its own load: a load entry called so returns 0 at
+// once (GlBindReasonLoadInProgress), GlBindFillAliases returns 0 and writes nothing, and
+// GlBindHasExtension answers from what the load has reached (0 before its discovery). Other
+// threads wait for the load to finish, as they do for any load.
 //
 // On Windows the function pointers themselves are per context: wglGetProcAddress answers for the
 // context current on the calling thread, and contexts of different pixel formats or drivers (two
@@ -247,7 +270,9 @@ extern GLBIND_API GlBindVersionInfo GlBindVersion;
 // name onto a wrapper instead of its bare entry. The wrapper stops the program with a report on
 // standard error when the entry is null ("glbind: glSpecializeShader is not loaded; it comes with
 // GL 4.6, GL_ARB_gl_spirv": what provides it that the last load's API lacks, and any loaded
-// alias that GlBindFillAliases would copy into it) and calls the pre-call and post-call
+// alias that GlBindFillAliases would copy into it; before any load it says that no load has run,
+// and after a failed load that the last load failed and why, "glbind: glClear is not loaded: the
+// last load failed: glGetString was not found") and calls the pre-call and post-call
 // callbacks around the entry, except for glGetError, which the callbacks may use. The default
 // post-call callback is GlBindReportErrors. Without GLBIND_DEBUG none of this reaches the
 // caller: names are direct calls through the table.
@@ -285,6 +310,12 @@ extern GLBIND_API const char* const GlBindEntryProviders[];
 
 // ---- 5. What the command names expand to ------------------------------------------------------
 
+// GLBIND_NO_COMMAND_NAMES, defined before this header is first included, leaves the command names
+// undefined: a program that calls only through context records ("glbind/glbind_context.h") then
+// keeps glClear a plain word, so that its own macros over GLBIND_CTX receive the name itself
+// (#define GL(name) GLBIND_CTX(&gl, name)), plainly and with GLBIND_DEBUG. The types, enumerants,
+// flags and the table stay as they are.
+
 // The entry at a place in the table, as an lvalue of its own type: a call through it is one
 // indirect call, and &glClear is &GlBindEntryPoints.glbind_glClear.
 #ifdef __cplusplus
@@ -302,8 +333,11 @@ extern GLBIND_API const char* const GlBindEntryProviders[];
 #ifndef GLBIND_DEBUG
 #define GLBIND_COMMAND(name, index) GLBIND_ENTRY(GLBINDPROC_##name, index)
 #else
-// The wrappers, GlBindDebug_X for command X, are the library's.
+// The wrappers, GlBindDebug_X for command X, are the library's; without the names nothing calls
+// them.
+#ifndef GLBIND_NO_COMMAND_NAMES
 #include "glbind/glbind_debug.h"
+#endif
 #ifdef __cplusplus
 #define GLBIND_COMMAND(name, index)                                                                \
     (GlBindDebugCommand<GLBINDPROC_##name, &GlBindDebug_##name, index>{})

@@ -211,6 +211,49 @@ int GlBindContextLoadDetectedWith(GlBindContext* context, GlBindResolveFn resolv
     return Finish(context, FillDetected(context, resolve, api));
 }
 
+// The fills for lookups that answer a function's address: the ...With fills through the adapter.
+// With no API given, the detecting fill.
+static int FillWithProcs(GlBindContext* context, const GlBindApi* api, GlBindProcResolver resolver,
+                         GlBindApi* found) {
+    GlBindProcResolver saved;
+    const GlBindResolveFn resolve = GlBindUseProcResolver(resolver, &saved);
+    const GlBindReason reason =
+        api != NULL ? Fill(context, *api, resolve) : FillDetected(context, resolve, found);
+    GlBindRestoreProcResolver(saved);
+    return Finish(context, reason);
+}
+
+static const GlBindApi ApiGL = GlBindApiGL;
+static const GlBindApi ApiES1 = GlBindApiES1;
+static const GlBindApi ApiES2 = GlBindApiES2;
+
+int GlBindContextLoadWithProc(GlBindContext* context, GlBindProcResolveFn resolve) {
+    return FillWithProcs(context, &ApiGL, (GlBindProcResolver){resolve, NULL}, NULL);
+}
+int GlBindContextLoadES1WithProc(GlBindContext* context, GlBindProcResolveFn resolve) {
+    return FillWithProcs(context, &ApiES1, (GlBindProcResolver){resolve, NULL}, NULL);
+}
+int GlBindContextLoadES2WithProc(GlBindContext* context, GlBindProcResolveFn resolve) {
+    return FillWithProcs(context, &ApiES2, (GlBindProcResolver){resolve, NULL}, NULL);
+}
+int GlBindContextLoadDetectedWithProc(GlBindContext* context, GlBindProcResolveFn resolve,
+                                      GlBindApi* api) {
+    return FillWithProcs(context, NULL, (GlBindProcResolver){resolve, NULL}, api);
+}
+int GlBindContextLoadWithUbyteProc(GlBindContext* context, GlBindUbyteProcResolveFn resolve) {
+    return FillWithProcs(context, &ApiGL, (GlBindProcResolver){NULL, resolve}, NULL);
+}
+int GlBindContextLoadES1WithUbyteProc(GlBindContext* context, GlBindUbyteProcResolveFn resolve) {
+    return FillWithProcs(context, &ApiES1, (GlBindProcResolver){NULL, resolve}, NULL);
+}
+int GlBindContextLoadES2WithUbyteProc(GlBindContext* context, GlBindUbyteProcResolveFn resolve) {
+    return FillWithProcs(context, &ApiES2, (GlBindProcResolver){NULL, resolve}, NULL);
+}
+int GlBindContextLoadDetectedWithUbyteProc(GlBindContext* context, GlBindUbyteProcResolveFn resolve,
+                                           GlBindApi* api) {
+    return FillWithProcs(context, NULL, (GlBindProcResolver){NULL, resolve}, api);
+}
+
 int GlBindContextFillAliases(GlBindContext* context) {
     const GlBindFlagSource flags = {context->Flags, NULL, context->Api};
     return (int)GlBindFillAliasesIn(context->Entries, &flags);

@@ -12,9 +12,18 @@
 //     #include "glbind/glbind_context.h"
 //     static GlBindContext gl; // zeroed: every entry null, every flag 0
 //     ...with a context current on this thread:
-//     if (!GlBindContextLoadWith(&gl, resolve)) { /* not loaded */ }
+//     if (!GlBindContextLoadWithProc(&gl, eglGetProcAddress)) { /* not loaded */ }
 //     GLBIND_CTX(&gl, glClear)(GL_COLOR_BUFFER_BIT);
 //     if (GLBIND_CTX_HAS(&gl, GL_ARB_gl_spirv)) { ... }
+//
+// A shorthand of the program's own over GLBIND_CTX needs the command names left undefined, since
+// a macro's argument is expanded before it is pasted: define GLBIND_NO_COMMAND_NAMES before the
+// first include of this header or glbind/glbind.h (the program then calls only through records):
+//
+//     #define GLBIND_NO_COMMAND_NAMES
+//     #include "glbind/glbind_context.h"
+//     #define GL(name) GLBIND_CTX(&gl, name)
+//     GL(glClear)(GL_COLOR_BUFFER_BIT);
 //
 // The fills run the same steps, the same lookups in the same order and the same generated
 // command lists as GlBindLoad, GlBindLoadWith, GlBindLoadES1With, GlBindLoadES2With and the
@@ -27,10 +36,11 @@
 //
 // Diagnostic mode: with GLBIND_DEBUG a call through a record checks that the entry is loaded
 // and, if it is not, stops the program with the same report as a process-wide call, judged by
-// the record's own flags. The pre-call and post-call callbacks do not run: GLBIND_CTX gives the
-// entry itself, so that a call stays one indirect call after the check, and the callbacks'
-// error report asks glGetError through the process-wide table, which a program that keeps its
-// own records never fills.
+// the record's own flags (before any fill of the record, or after a failed one, it says so and
+// gives the fill's reason instead). The pre-call and post-call callbacks do not run: GLBIND_CTX
+// gives the entry itself, so that a call stays one indirect call after the check, and the
+// callbacks' error report asks glGetError through the process-wide table, which a program that
+// keeps its own records never fills.
 #ifndef GLBIND_GLBIND_CONTEXT_H
 #define GLBIND_GLBIND_CONTEXT_H
 
@@ -73,6 +83,22 @@ GLBIND_API int GlBindContextLoadES2With(GlBindContext* context, GlBindResolveFn 
 GLBIND_API int GlBindContextLoadDetected(GlBindContext* context, GlBindApi* api);
 GLBIND_API int GlBindContextLoadDetectedWith(GlBindContext* context, GlBindResolveFn resolve,
                                              GlBindApi* api);
+// The same fills for lookups that answer a function's address, as GlBindLoadWithProc and
+// GlBindLoadWithUbyteProc take them: GlBindContextLoadWithProc(&gl, eglGetProcAddress).
+GLBIND_API int GlBindContextLoadWithProc(GlBindContext* context, GlBindProcResolveFn resolve);
+GLBIND_API int GlBindContextLoadES1WithProc(GlBindContext* context, GlBindProcResolveFn resolve);
+GLBIND_API int GlBindContextLoadES2WithProc(GlBindContext* context, GlBindProcResolveFn resolve);
+GLBIND_API int GlBindContextLoadDetectedWithProc(GlBindContext* context,
+                                                 GlBindProcResolveFn resolve, GlBindApi* api);
+GLBIND_API int GlBindContextLoadWithUbyteProc(GlBindContext* context,
+                                              GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindContextLoadES1WithUbyteProc(GlBindContext* context,
+                                                 GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindContextLoadES2WithUbyteProc(GlBindContext* context,
+                                                 GlBindUbyteProcResolveFn resolve);
+GLBIND_API int GlBindContextLoadDetectedWithUbyteProc(GlBindContext* context,
+                                                      GlBindUbyteProcResolveFn resolve,
+                                                      GlBindApi* api);
 
 // As GlBindFillAliases, in the record, judged by its own flags of the API it was filled for; the
 // number of entries filled.

@@ -137,11 +137,35 @@ static void ReportNotLoaded(const char* name, size_t index, const void* entries,
     fflush(stderr);
 }
 
+// Before any load, or after a failed one, what provides the command says nothing of why its
+// entry is null: the report says what happened to the load instead. 1 when it reported.
+static int ReportLoadOutcome(const char* name, GlBindReason outcome, const char* never,
+                             const char* failed) {
+    if (outcome == GlBindReasonLoaded) {
+        return 0;
+    }
+    if (outcome == GlBindReasonNone) {
+        fprintf(stderr, "glbind: %s is not loaded: %s\n", name, never);
+    } else {
+        fprintf(stderr, "glbind: %s is not loaded: %s: %s\n", name, failed,
+                GlBindReasonText(outcome));
+    }
+    fflush(stderr);
+    return 1;
+}
+
 void GlBindDebugRequire(const char* name, GlBindProc entry) {
     if (entry != NULL) {
         return;
     }
     const size_t index = EntryIndex(name);
+    if (ReportLoadOutcome(name, GlBindLoadOutcome,
+                          "no load has run (GlBindLoad, GlBindLoadWith, GlBindLoadES1With, "
+                          "GlBindLoadES2With, GlBindLoadDetected, GlBindLoadDetectedWith or a "
+                          "...Proc form of them fills the table)",
+                          "the last load failed")) {
+        abort();
+    }
     if (index < GlBindEntryInfoCount) {
         const GlBindFlagSource flags = {NULL, GlBindFlagAddresses, GlBindLastApiMask};
         ReportNotLoaded(name, index, &GlBindEntryPoints, &flags);
@@ -155,6 +179,14 @@ void GlBindDebugRequire(const char* name, GlBindProc entry) {
 GlBindProc GlBindContextRequire(const GlBindContext* context, size_t index) {
     const GlBindProc entry = context->Entries[index];
     if (entry == NULL) {
+        if (ReportLoadOutcome(GlBindEntryInfos[index].Name, context->Reason,
+                              "no fill of this record has run (GlBindContextLoad, "
+                              "GlBindContextLoadWith, GlBindContextLoadES1With, "
+                              "GlBindContextLoadES2With, GlBindContextLoadDetected, "
+                              "GlBindContextLoadDetectedWith or a ...Proc form of them fills it)",
+                              "the record's last fill failed")) {
+            abort();
+        }
         const GlBindFlagSource flags = {context->Flags, NULL, context->Api};
         ReportNotLoaded(GlBindEntryInfos[index].Name, index, context->Entries, &flags);
         abort();

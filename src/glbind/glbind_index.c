@@ -2,7 +2,8 @@
 // Entries by index, for the process-wide table and context records alike: the loaders' lookups
 // of a generated list of entry indices, and the alias fill, in which null entries take the
 // address of a loaded command that the registry names as the same command. The caller says
-// where the entries and the flags are, and which API's flags count.
+// where the entries and the flags are, and which API's flags count. Also the adapter that lets
+// both kinds of load take a lookup answering a function's address.
 #include "glbind/glbind_internal.h"
 
 #include <string.h> // memcpy
@@ -84,4 +85,34 @@ size_t GlBindFillAliasesIn(void* entries, const GlBindFlagSource* flags) {
         first = end;
     }
     return filled;
+}
+
+// ---- Lookups that answer a function's address -----------------------------------------------
+
+// Per thread: each load runs on its caller's thread, and loads on other threads have their own.
+static _Thread_local GlBindProcResolver Current;
+
+// POSIX gives object and function pointers one representation, which the loaders' own lookups
+// (dlsym) already rely on.
+static void* ByName(const char* name) {
+    const GlBindProc proc = Current.ByName(name);
+    return (void*)proc;
+}
+
+static void* ByUbyte(const char* name) {
+    const GlBindProc proc = Current.ByUbyte((const unsigned char*)name);
+    return (void*)proc;
+}
+
+GlBindResolveFn GlBindUseProcResolver(GlBindProcResolver resolver, GlBindProcResolver* saved) {
+    *saved = Current;
+    Current = resolver;
+    if (resolver.ByName != NULL) {
+        return &ByName;
+    }
+    return resolver.ByUbyte != NULL ? &ByUbyte : NULL;
+}
+
+void GlBindRestoreProcResolver(GlBindProcResolver saved) {
+    Current = saved;
 }

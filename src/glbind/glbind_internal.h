@@ -127,6 +127,9 @@ extern const unsigned short GlBindReportFlags[];
 // The bit (1 << GlBindApi) of the last load's API, whose flags the alias fill and the
 // diagnostic mode go by (the other APIs' flags keep what earlier loads left); 0 before any load.
 extern unsigned GlBindLastApiMask;
+// The reason of the last load to finish, on whichever thread; GlBindReasonNone before any. The
+// diagnostic mode's report on a null entry starts from it.
+extern GlBindReason GlBindLoadOutcome;
 
 // Where the alias fill reads flags: a record's values by flag index, or (Values null) the
 // process-wide flags through their addresses; only flags of the APIs in ApiMask count.
@@ -144,6 +147,18 @@ void GlBindLoadCommands(void* entries, const unsigned short* commands, size_t co
 int GlBindEntryAvailable(const void* entries, const GlBindFlagSource* flags, size_t index);
 // The alias fill over the table at entries; the number of entries filled.
 size_t GlBindFillAliasesIn(void* entries, const GlBindFlagSource* flags);
+
+// A lookup that answers a function's address, of either shape (the other one null).
+typedef struct GlBindProcResolver {
+    GlBindProcResolveFn ByName;
+    GlBindUbyteProcResolveFn ByUbyte;
+} GlBindProcResolver;
+// The loads' steps take a GlBindResolveFn, which carries no state: this makes resolver the
+// calling thread's current one and answers the GlBindResolveFn that calls it (null for a null
+// resolver). *saved receives the one it replaced, which GlBindRestoreProcResolver puts back, so
+// that a load called from inside another's lookup leaves the outer one's in place.
+GlBindResolveFn GlBindUseProcResolver(GlBindProcResolver resolver, GlBindProcResolver* saved);
+void GlBindRestoreProcResolver(GlBindProcResolver saved);
 
 // ---- Steps -----------------------------------------------------------------------------------
 
@@ -165,8 +180,10 @@ int GlBindFindExtensionsES2(void);
 // after a load, ask the flags. In the list form (query major 3 or more) it then answers 0 for
 // every name, since each load releases its list; with the extension string it still searches
 // the string OpenGL returned. GlBindHasExtension takes the load lock, so it may be called from
-// any thread at any time. GlBindQueryMajor, like the flags, is a plain variable: read it after
-// a load has returned, never while another thread loads.
+// any thread at any time; on a thread inside a load (from its resolver or the context's
+// commands) it answers from what that load has reached, without the lock: 0 before the
+// discovery, then the names the discovery has copied. GlBindQueryMajor, like the flags, is a plain
+// variable: read it after a load has returned, never while another thread loads.
 int GlBindGetExtensions(void);
 int GlBindHasExtension(const char* name);
 void GlBindReleaseExtensions(void);

@@ -55,10 +55,12 @@ typedef enum GlBindLock {
 void GlBindPlatformLock(GlBindLock lock);
 void GlBindPlatformUnlock(GlBindLock lock);
 
-// What each thread keeps of its own: its last load's reason, and the library a record fill
-// looks commands up in while it runs (GlBindResolveFn carries no state of its own).
+// What each thread keeps of its own: its last load's reason, whether it is inside a load (which
+// a call back into the binding must not wait for), and the library a record fill looks commands
+// up in while it runs (GlBindResolveFn carries no state of its own).
 typedef struct GlBindThreadState {
     GlBindReason Reason;
+    int Loading;
     void* Library;
     GlBindLibraryResolverFn Resolver;
 } GlBindThreadState;

@@ -10185,6 +10185,7 @@ extern GLBIND_API int GLBIND_GL_WIN_specular_fog;
 
 /* ---- Command names: each names its entry by its index in the table ---- */
 
+#ifndef GLBIND_NO_COMMAND_NAMES
 #define glAccum GLBIND_COMMAND(glAccum, 0)
 #define glAccumxOES GLBIND_COMMAND(glAccumxOES, 1)
 #define glAcquireKeyedMutexWin32EXT GLBIND_COMMAND(glAcquireKeyedMutexWin32EXT, 2)
@@ -13472,5 +13473,6 @@ extern GLBIND_API int GLBIND_GL_WIN_specular_fog;
 #define glWindowPos4svMESA GLBIND_COMMAND(glWindowPos4svMESA, 3284)
 #define glWindowRectanglesEXT GLBIND_COMMAND(glWindowRectanglesEXT, 3285)
 #define glWriteMaskEXT GLBIND_COMMAND(glWriteMaskEXT, 3286)
+#endif /* GLBIND_NO_COMMAND_NAMES */
 
 #endif /* GLBIND_GLBIND_REGISTRY_H */

@@ -86,6 +86,7 @@ void ResetBinding() {
     GlBindExtensionString = nullptr;
     GlBindExtensionCount = 0;
     GlBindLastApiMask = 0;
+    GlBindLoadOutcome = GlBindReasonNone;
 }
 
 int LoadThroughFake(GlBindApi api) {

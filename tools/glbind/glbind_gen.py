@@ -451,9 +451,13 @@ def _extension_flags(sel: Selection) -> str:
 
 
 def _command_names(sel: Selection) -> str:
+    # A program that calls only through context records may keep the names unexpanded, so that
+    # its own macros over GLBIND_CTX receive the bare name to paste.
     return _section("Command names: each names its entry by its index in the table",
-                    ["#define %s GLBIND_COMMAND(%s, %d)" % (n, n, i)
-                     for i, n in enumerate(sel.entries)])
+                    ["#ifndef GLBIND_NO_COMMAND_NAMES"]
+                    + ["#define %s GLBIND_COMMAND(%s, %d)" % (n, n, i)
+                       for i, n in enumerate(sel.entries)]
+                    + ["#endif /* GLBIND_NO_COMMAND_NAMES */"])
 
 
 REGISTRY_HEADER = Output(

@@ -4,8 +4,10 @@
 # The WGL part, compiled with mingw-w64 on any host (a Linux build leaves it out): the generated
 # table and the load entry compile warning-free as the DLL's and the static library's sources;
 # glbind/glbind_wgl.h after <windows.h> compiles as C and as C++ for a user of the DLL, with
-# <GL/wglext.h> after it (whose guard it claims), and leaves WGL 1.0 to <windows.h>; without <windows.h> first, or after <GL/wglext.h>, the build stops with the
-# binding's message. Exits 77 (skipped) when the mingw-w64 compilers are missing.
+# <GL/wglext.h> after it (whose guard it claims), and leaves WGL 1.0 to <windows.h>; the README's
+# WGL examples (readme/windows/*.c) compile with -pedantic; without <windows.h> first, or after
+# <GL/wglext.h>, the build stops with the binding's message. Exits 77 (skipped) when the mingw-w64
+# compilers are missing.
 set -euo pipefail
 cc=x86_64-w64-mingw32-gcc-posix
 cxx=x86_64-w64-mingw32-g++-posix
@@ -18,7 +20,8 @@ done
 # shellcheck source-path=SCRIPTDIR source=header_check_lib.sh
 . "$(dirname "$0")/header_check_lib.sh" "$cc" "$cxx" "$1"
 
-# expect_ok WHAT LANGUAGE TEXT and expect_stop WHAT LANGUAGE TEXT MESSAGE, called through run.
+# expect_ok WHAT LANGUAGE TEXT, expect_stop WHAT LANGUAGE TEXT MESSAGE and expect_example FILE
+# COMPILER LANGUAGE STANDARD, called through run.
 # shellcheck disable=SC2317
 expect_ok() {
     local output
@@ -34,6 +37,15 @@ expect_stop() {
         fail "$1 ($2) compiled"
     elif ! grep -qF "$4" <<<"$output"; then
         fail "$1 ($2) stopped without the message:"
+        head -n 5 <<<"$output"
+    fi
+}
+# shellcheck disable=SC2317
+expect_example() {
+    local output
+    if ! output=$("$2" -x "$3" "$4" -fsyntax-only -Wall -Wextra -pedantic -Werror "${includes[@]}" \
+        "$1" 2>&1); then
+        fail "$(basename "$1") as $3:"
         head -n 5 <<<"$output"
     fi
 }
@@ -72,6 +84,11 @@ for language in c c++; do
     run expect_stop "after <GL/wglext.h>" "$language" \
         '#include <windows.h>\n#include <GL/wglext.h>\n'"$ours" \
         "glbind/glbind_wgl.h must be included before <GL/wglext.h>"
+done
+# The README's WGL examples, as C11 and as C++17, -pedantic.
+for file in "$(dirname "$0")"/readme/windows/*.c; do
+    run expect_example "$file" "$cc" c -std=c11
+    run expect_example "$file" "$cxx" c++ -std=c++17
 done
 wait
 for ((i = 0; i < cases; ++i)); do

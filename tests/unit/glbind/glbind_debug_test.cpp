@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>    // SIGABRT
+#include <cstring>    // std::strchr
 #include <functional> // std::function
 #include <string>     // std::string
 #include <vector>     // std::vector
@@ -82,6 +83,18 @@ class Debug : public ::testing::Test {
 
 // ---- A missing command ----------------------------------------------------------------------
 
+// A report as a pattern that matches it and nothing else.
+std::string Literally(const char* text) {
+    std::string pattern;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (std::strchr("\\^$.|?*+()[]{}", *c) != nullptr) {
+            pattern += '\\';
+        }
+        pattern += *c;
+    }
+    return pattern;
+}
+
 struct MissingCase {
     GlBindApi api;
     const char* version; // null: nothing loaded at all
@@ -114,9 +127,12 @@ TEST_F(Debug, MissingCommandStopsTheProgramWithWhatProvidesIt) {
         {GlBindApiGL, "2.1", [] { glWindowPos2iARB(1, 2); },
          "glbind: glWindowPos2iARB is not loaded; it comes with GL_ARB_window_pos; "
          "glWindowPos2i, the same command, is loaded: GlBindFillAliases fills this entry from it"},
-        // The error query has no callbacks but the same check.
+        // The error query has no callbacks but the same check; before any load it has no
+        // providers to name, only the loads.
         {GlBindApiGL, nullptr, [] { glGetError(); },
-         "glbind: glGetError is not loaded; it comes with GL 1.0, GL ES 1.0, GL ES 2.0"},
+         "glbind: glGetError is not loaded: no load has run (GlBindLoad, GlBindLoadWith, "
+         "GlBindLoadES1With, GlBindLoadES2With, GlBindLoadDetected, GlBindLoadDetectedWith or a "
+         "...Proc form of them fills the table)"},
     };
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.report);
@@ -128,7 +144,72 @@ TEST_F(Debug, MissingCommandStopsTheProgramWithWhatProvidesIt) {
             ASSERT_EQ(LoadThroughFake(c.api), 1);
         }
         EXPECT_EXIT(c.call(), ::testing::KilledBySignal(SIGABRT),
-                    std::string("^") + c.report + "\n$");
+                    "^" + Literally(c.report) + "\n$");
+    }
+}
+
+// A call before any load, or after a failed one, says so instead of naming what provides the
+// command; a record's call says the same of the record's own fills.
+TEST_F(Debug, CallsBeforeAnyLoadOrAfterAFailedOneSaySo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static GlBindContext record;
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        std::function<void()> call;
+        const char* report;
+    } cases[] = {
+        {"no load", [] {}, [] { glClear(GL_COLOR_BUFFER_BIT); },
+         "glbind: glClear is not loaded: no load has run (GlBindLoad, GlBindLoadWith, "
+         "GlBindLoadES1With, GlBindLoadES2With, GlBindLoadDetected, GlBindLoadDetectedWith or a "
+         "...Proc form of them fills the table)"},
+        {"a load without glGetString",
+         [this] {
+             fake.missing = {"glGetString"};
+             EXPECT_EQ(GlBindLoadWith(&FakeResolve), 0);
+         },
+         [] { glClear(GL_COLOR_BUFFER_BIT); },
+         "glbind: glClear is not loaded: the last load failed: glGetString was not found"},
+        // A load that succeeded before is forgotten: the entries are those of the failed one.
+        {"a load with no context after one that worked",
+         [this] {
+             EXPECT_EQ(GlBindLoadWith(&FakeResolve), 1);
+             fake.versions = {};
+             EXPECT_EQ(GlBindLoadWith(&FakeResolve), 0);
+         },
+         [] { glSpecializeShader(0, "main", 0, nullptr, nullptr); },
+         "glbind: glSpecializeShader is not loaded: the last load failed: "
+         "glGetString(GL_VERSION) answered null: is a context current on this thread?"},
+        {"no fill of the record", [] { record = GlBindContext{}; },
+         [] {
+             GLBIND_CTX(&record, glClear)
+             (GL_COLOR_BUFFER_BIT);
+         },
+         "glbind: glClear is not loaded: no fill of this record has run (GlBindContextLoad, "
+         "GlBindContextLoadWith, GlBindContextLoadES1With, GlBindContextLoadES2With, "
+         "GlBindContextLoadDetected, GlBindContextLoadDetectedWith or a ...Proc form of them "
+         "fills it)"},
+        {"a failed fill of the record",
+         [] {
+             record = GlBindContext{};
+             EXPECT_EQ(GlBindContextLoadWith(&record, nullptr), 0);
+         },
+         [] {
+             GLBIND_CTX(&record, glClear)
+             (GL_COLOR_BUFFER_BIT);
+         },
+         "glbind: glClear is not loaded: the record's last fill failed: the resolver passed in is "
+         "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetBinding();
+        fake.versions = {"4.5"};
+        fake.versionReads = 0;
+        fake.missing.clear();
+        c.setUp();
+        EXPECT_EXIT(c.call(), ::testing::KilledBySignal(SIGABRT),
+                    "^" + Literally(c.report) + "\n$");
     }
 }
 

@@ -17,6 +17,10 @@
 #include <string>  // std::string
 #include <vector>  // std::vector
 
+// From record_shorthand.c: calls through a record by a shorthand macro of the program's own.
+extern "C" const GLubyte* ShorthandVersion(const GlBindContext* record);
+extern "C" GlBindProc ShorthandDrawArrays(const GlBindContext* record);
+
 namespace {
 
 // The explicit record fill of API through RESOLVE.
@@ -131,6 +135,10 @@ TEST_F(Records, CallsAndFlagsByName) {
     EXPECT_EQ(GLBIND_CTX_HAS(record.get(), GL_VERSION_4_6), 0);
     EXPECT_EQ(GLBIND_CTX(record.get(), glSpecializeShader), nullptr);
     EXPECT_EQ(GlBindEntryPoints.glbind_glGetString, nullptr);
+    // The same entries through a shorthand of the program's own.
+    EXPECT_STREQ(reinterpret_cast<const char*>(ShorthandVersion(record.get())), "4.5");
+    EXPECT_EQ(ShorthandDrawArrays(record.get()), record->Entries[GLBIND_INDEX_glDrawArrays]);
+    EXPECT_NE(ShorthandDrawArrays(record.get()), nullptr);
 }
 
 TEST_F(Records, FailuresAreTheLoadEntriesFailures) {

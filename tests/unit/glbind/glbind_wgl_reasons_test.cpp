@@ -34,22 +34,14 @@ HMODULE LoadStandIn(const char* folder) {
     return LoadLibraryA((StandInFolder(folder) + "\\opengl32.dll").c_str());
 }
 
-// GlBindProc-shaped resolvers pass to the entries that take a data pointer through this.
-void* WglResolve(const char* name) {
-    const GlBindProc proc = GlBindWglResolve(name);
-    void* address = nullptr;
-    std::memcpy(&address, &proc, sizeof address);
-    return address;
-}
-
 // The system library's entries and the shipped resolver's: the process-wide ones and the record
 // fills, explicit and detecting.
 const char* const Entries[] = {"GlBindLoad",
                                "GlBindLoadDetected",
                                "GlBindContextLoad",
                                "GlBindContextLoadDetected",
-                               "GlBindLoadWith(GlBindWglResolve)",
-                               "GlBindContextLoadWith(GlBindWglResolve)"};
+                               "GlBindLoadWithProc(GlBindWglResolve)",
+                               "GlBindContextLoadWithProc(GlBindWglResolve)"};
 constexpr int SystemEntryCount = 4;
 
 struct Outcome {
@@ -66,13 +58,13 @@ Outcome RunEntry(int entry, GlBindApi* api) {
     case 1:
         return {GlBindLoadDetected(api), GlBindLastReason()};
     case 4:
-        return {GlBindLoadWith(&WglResolve), GlBindLastReason()};
+        return {GlBindLoadWithProc(GlBindWglResolve), GlBindLastReason()};
     default:
         break;
     }
     std::unique_ptr<GlBindContext> record{new GlBindContext()};
     const int result = entry == 3   ? GlBindContextLoadDetected(record.get(), api)
-                       : entry == 5 ? GlBindContextLoadWith(record.get(), &WglResolve)
+                       : entry == 5 ? GlBindContextLoadWithProc(record.get(), GlBindWglResolve)
                                     : GlBindContextLoad(record.get());
     return {result, record->Reason};
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The binding on real WGL contexts: a hidden window with a pixel format, a compatibility context
-// and a 4.5 core context made through wglCreateContextAttribsARB. GlBindLoad, GlBindLoadWith and a
-// record fill through GlBindWglResolve agree with each other and with the context's own version
-// and extension list, and a clear and a triangle drawn through the table read back right.
+// and a 4.5 core context made through wglCreateContextAttribsARB. GlBindLoad, GlBindLoadWithProc
+// and a record fill through GlBindWglResolve agree with each other and with the context's own
+// version and extension list, and a clear and a triangle drawn through the table read back right.
 #include "glbind/glbind_context.h"
 #include "glbind/glbind_internal.h"
 
@@ -12,7 +12,7 @@
 
 #include <windows.h>
 
-#include <cstring> // std::memcmp, std::memcpy, std::strcmp
+#include <cstring> // std::memcmp
 #include <memory>  // std::unique_ptr
 #include <set>     // std::set
 #include <string>  // std::string
@@ -117,14 +117,6 @@ class Window {
     HGLRC core_ = nullptr;
 };
 
-// GlBindWglResolve for the entries that take a data-pointer resolver.
-void* WglResolve(const char* name) {
-    const GlBindProc proc = GlBindWglResolve(name);
-    void* address = nullptr;
-    std::memcpy(&address, &proc, sizeof address);
-    return address;
-}
-
 // opengl32.dll's own export of a command, bypassing the binding.
 GlBindProc Export(const char* name) {
     return reinterpret_cast<GlBindProc>(GetProcAddress(GetModuleHandleA("opengl32.dll"), name));
@@ -199,9 +191,8 @@ TEST_F(Wgl, CompatibilityContextLoadsAlike) {
     const std::string loaded = TableBytes();
 
     ResetBinding();
-    ASSERT_EQ(GlBindLoadWith(&WglResolve), 1) << GlBindReasonText(GlBindLastReason());
-    EXPECT_TRUE(TableBytes() == loaded)
-        << "GlBindLoadWith(GlBindWglResolve) differs from GlBindLoad";
+    ASSERT_EQ(GlBindLoadWithProc(GlBindWglResolve), 1) << GlBindReasonText(GlBindLastReason());
+    EXPECT_TRUE(TableBytes() == loaded) << "GlBindLoadWithProc(GlBindWglResolve) differs";
     EXPECT_EQ(GlBindWglResolve("glClear"), Export("glClear"));
     EXPECT_EQ(GlBindWglResolve("glGenFramebuffers"),
               reinterpret_cast<GlBindProc>(GlBindEntryPoints.glbind_glGenFramebuffers));
@@ -220,7 +211,7 @@ TEST_F(Wgl, CoreContextLoadsAndFillsARecord) {
     ExpectFlagsMatch(listed, nullptr);
 
     std::unique_ptr<GlBindContext> record{new GlBindContext()};
-    ASSERT_EQ(GlBindContextLoadWith(record.get(), &WglResolve), 1)
+    ASSERT_EQ(GlBindContextLoadWithProc(record.get(), GlBindWglResolve), 1)
         << GlBindReasonText(record->Reason);
     EXPECT_EQ(record->Version.Major, 4);
     EXPECT_EQ(record->Version.Minor, 5);
