@@ -74,9 +74,11 @@ typedef struct _GPU_DEVICE *PGPU_DEVICE;
 // Looks up every WGL extension command through opengl32.dll's wglGetProcAddress and
 // sets the extension flags from wglGetExtensionsStringARB(dc), else from
 // wglGetExtensionsStringEXT(), and GLBIND_WGL_VERSION_1_0. Needs a current context:
-// without one every entry is null. 1 when the flags were read, else 0, and
-// GlBindLastReason tells why (GlBindReasonNoExtensionQuery: no current context).
-// dc is the device context the extensions are asked for; null asks the current one's.
+// without one every entry is null. The addresses are that context's: load again
+// after making one of another pixel format or driver current. dc is the device
+// context whose extensions wglGetExtensionsStringARB is asked for, normally the
+// current one. 1 when the flags were read, else 0; GlBindLastReason tells why
+// (GlBindReasonNoExtensionQuery: no current context).
 GLBIND_API int GlBindLoadWGL(HDC dc);
 
 /* ---- Registry enumerants ---- */

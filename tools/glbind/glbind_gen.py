@@ -894,9 +894,11 @@ SYSTEM_APIS = (
         ("// Looks up every WGL extension command through opengl32.dll's wglGetProcAddress and\n"
          "// sets the extension flags from wglGetExtensionsStringARB(dc), else from\n"
          "// wglGetExtensionsStringEXT(), and GLBIND_WGL_VERSION_1_0. Needs a current context:\n"
-         "// without one every entry is null. 1 when the flags were read, else 0, and\n"
-         "// GlBindLastReason tells why (GlBindReasonNoExtensionQuery: no current context).\n"
-         "// dc is the device context the extensions are asked for; null asks the current one's.\n"
+         "// without one every entry is null. The addresses are that context's: load again\n"
+         "// after making one of another pixel format or driver current. dc is the device\n"
+         "// context whose extensions wglGetExtensionsStringARB is asked for, normally the\n"
+         "// current one. 1 when the flags were read, else 0; GlBindLastReason tells why\n"
+         "// (GlBindReasonNoExtensionQuery: no current context).\n"
          "GLBIND_API int GlBindLoadWGL(HDC dc);",),
         ("glbind/glbind.h",), (("GL/wglext.h", "__wgl_wglext_h_"),), "WINAPI",
         native_features=("WGL_VERSION_1_0",), needs_first=(("windows.h", "_WINDOWS_"),),
