@@ -23,10 +23,11 @@
 
 # The loader's hand-written sources and headers, one list for the in-tree library, the
 # function and the install.
-set(GLINTWORK_BINDING_LOADER_SOURCES glbind.c glbind_index.c glbind_context.c glbind_debug.c)
+set(GLINTWORK_BINDING_LOADER_SOURCES glbind.c glbind_index.c glbind_context.c glbind_debug.c
+    glbind_platform_posix.c)
 set(GLINTWORK_BINDING_SYSTEM_SOURCES glbind_system.c)
 set(GLINTWORK_BINDING_LOADER_HEADERS glbind.h glbind_internal.h glbind_context.h
-    glbind_system_internal.h)
+    glbind_system_internal.h glbind_platform.h)
 # The files the generator writes, in every selection.
 set(GLINTWORK_BINDING_GENERATED glbind_registry.h glbind_table.h glbind_context_names.h
     glbind_generated.c glbind_debug.h glbind_debug_generated.c)
