@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// One row of the table of selections, compiled as C and (through selection_row.cpp) as C++ over
+// that row's generated binding: makes a surfaceless EGL context of the row's API, loads the
+// binding on it, holds every feature and extension flag against the context's version and
+// extension list, then clears part of a 4 x 4 target (a framebuffer object where the selection
+// has them, else a pbuffer surface) and reads two pixels back. The row is given by definitions:
+//   ROW_API        RowCore, RowCompatibility, RowES2 or RowES1
+//   ROW_MAJOR/MINOR the version the context is asked for
+//   ROW_FBO        1 when the selection has framebuffer objects
+//   ROW_OWN_EGL    1 when the selection has EGL: the context is made through its own entries
+// Exit status 0 pass, 1 fail, 77 skipped (no surfaceless EGL, or no such context).
+#include "glbind/glbind_internal.h"
+
+#if ROW_OWN_EGL
+#include "glbind/glbind_egl.h"
+#else
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#endif
+
+#include <stdio.h>  // printf, fprintf
+#include <string.h> // strcmp, strlen, strncmp
+
+#define RowCore 1
+#define RowCompatibility 2
+#define RowES2 3
+#define RowES1 4
+
+static int Failures = 0;
+
+static void Check(int ok, const char* what) {
+    if (!ok) {
+        fprintf(stderr, "FAIL: %s\n", what);
+        ++Failures;
+    }
+}
+
+static const GlBindApiInfo* RowApi(void) {
+#if ROW_API == RowES1
+    return &GlBindApis[GlBindApiES1];
+#elif ROW_API == RowES2
+    return &GlBindApis[GlBindApiES2];
+#else
+    return &GlBindApis[GlBindApiGL];
+#endif
+}
+
+// Whether the context lists name: by index once the binding reads the list so, else as a word
+// of the extension string.
+static int ContextLists(const char* name) {
+    if (GlBindQueryMajor >= 3) {
+        GLint count = 0;
+        GlBindEntryPoints.glbind_glGetIntegerv(GlBindQueryExtensionCount, &count);
+        for (GLint i = 0; i < count; ++i) {
+            const char* listed =
+                (const char*)GlBindEntryPoints.glbind_glGetStringi(GlBindQueryExtensions, (GLuint)i);
+            if (listed != NULL && strcmp(listed, name) == 0) {
+                return 1;
+            }
+        }
+        return 0;
+    }
+    const char* all = (const char*)GlBindEntryPoints.glbind_glGetString(GlBindQueryExtensions);
+    return all != NULL && GlBindStringHasWord(all, name);
+}
+
+static int FlagsAgree(void) {
+    const GlBindApiInfo* api = RowApi();
+    int agree = api->FeatureCount > 0;
+    for (size_t i = 0; i < api->FeatureCount; ++i) {
+        const GlBindFeatureInfo* f = &api->Features[i];
+        const int reached = GlBindReaches(GlBindVersion.Major, GlBindVersion.Minor, f->Major,
+                                          f->Minor);
+        if (*f->Flag != reached) {
+            fprintf(stderr, "FAIL: %s is %d on a %d.%d context\n", f->Name, *f->Flag,
+                    GlBindVersion.Major, GlBindVersion.Minor);
+            agree = 0;
+        }
+    }
+    for (size_t i = 0; i < api->ExtensionCount; ++i) {
+        const GlBindExtensionInfo* x = &api->Extensions[i];
+        if (*x->Flag != ContextLists(x->Name)) {
+            fprintf(stderr, "FAIL: %s is %d, the context says otherwise\n", x->Name, *x->Flag);
+            agree = 0;
+        }
+    }
+    return agree;
+}
+
+// Clears the target grey, then its lower-left 2 x 2 magenta, and reads one pixel of each.
+static int ClearAndRead(void) {
+#if ROW_FBO
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    Check(glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE, "framebuffer");
+#endif
+    glViewport(0, 0, 4, 4);
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 2, 2);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    GLubyte inside[4] = {0, 0, 0, 0};
+    GLubyte outside[4] = {0, 0, 0, 0};
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
+    glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, outside);
+#if ROW_FBO
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteFramebuffers(1, &framebuffer);
+#endif
+    const int grey = outside[0] >= 126 && outside[0] <= 129 && outside[1] == outside[0];
+    return inside[0] == 255 && inside[1] == 0 && inside[2] == 255 && grey &&
+           glGetError() == GL_NO_ERROR;
+}
+
+static EGLDisplay OpenDisplay(void) {
+#if ROW_OWN_EGL
+    // The binding's own EGL entries, loaded before any display.
+    if (!GlBindLoadEGL() || !GLBIND_EGL_MESA_platform_surfaceless || eglGetPlatformDisplayEXT == NULL) {
+        return EGL_NO_DISPLAY;
+    }
+    return eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
+#else
+    return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
+#endif
+}
+
+static int Load(void) {
+#if ROW_API == RowES1
+    return GlBindLoadES1WithProc(eglGetProcAddress);
+#elif ROW_API == RowES2
+    return GlBindLoadES2WithProc(eglGetProcAddress);
+#else
+    return GlBindLoadWithProc(eglGetProcAddress);
+#endif
+}
+
+int main(void) {
+    EGLDisplay display = OpenDisplay();
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+        printf("skipped: no surfaceless EGL display\n");
+        return 77;
+    }
+#if ROW_OWN_EGL
+    Check(GlBindLoadEGLDisplay(display) && GLBIND_EGL_VERSION_1_4 &&
+              GLBIND_EGL_VERSION_1_5 == (major > 1 || minor >= 5),
+          "the binding's EGL version flags");
+#endif
+#if ROW_API == RowES1 || ROW_API == RowES2
+    const EGLint renderable = ROW_API == RowES1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES3_BIT;
+    const EGLenum bound = EGL_OPENGL_ES_API;
+    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, ROW_MAJOR,
+                                         EGL_CONTEXT_MINOR_VERSION, ROW_MINOR, EGL_NONE};
+#else
+    const EGLint renderable = EGL_OPENGL_BIT;
+    const EGLenum bound = EGL_OPENGL_API;
+    const EGLint profile = ROW_API == RowCore ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT
+                                              : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT;
+    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, ROW_MAJOR,
+                                         EGL_CONTEXT_MINOR_VERSION, ROW_MINOR,
+                                         EGL_CONTEXT_OPENGL_PROFILE_MASK, profile, EGL_NONE};
+#endif
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                 renderable, EGL_RED_SIZE, 8, EGL_NONE};
+    EGLConfig config = NULL;
+    EGLint configs = 0;
+    if (!eglBindAPI(bound) || !eglChooseConfig(display, attributes, &config, 1, &configs) ||
+        configs != 1) {
+        printf("skipped: no EGL config for the row's API\n");
+        return 77;
+    }
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
+    if (context == EGL_NO_CONTEXT) {
+        printf("skipped: no %d.%d context of the row's API\n", ROW_MAJOR, ROW_MINOR);
+        return 77;
+    }
+    const EGLint pbuffer_attributes[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
+    EGLSurface surface = ROW_FBO ? EGL_NO_SURFACE
+                                 : eglCreatePbufferSurface(display, config, pbuffer_attributes);
+    Check(ROW_FBO || surface != EGL_NO_SURFACE, "eglCreatePbufferSurface");
+    Check(eglMakeCurrent(display, surface, surface, context), "eglMakeCurrent");
+    Check(Load(), "the load");
+    Check(GlBindReaches(GlBindVersion.Major, GlBindVersion.Minor, ROW_MAJOR, ROW_MINOR),
+          "the context reaches the row's version");
+    Check(FlagsAgree(), "the flags agree with the context");
+    Check(ClearAndRead(), "clear and read back");
+    printf("%s: GL %d.%d, %s\n", GLBIND_SELECTION, GlBindVersion.Major, GlBindVersion.Minor,
+           Failures == 0 ? "ok" : "failed");
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface != EGL_NO_SURFACE) {
+        eglDestroySurface(display, surface);
+    }
+    eglDestroyContext(display, context);
+    eglTerminate(display);
+    return Failures == 0 ? 0 : 1;
+}
