@@ -126,7 +126,8 @@ static GlBindReason Fill(GlBindContext* context, GlBindApi api, GlBindResolveFn 
     }
     const GLBINDPROC_glGetString getString =
         (GLBINDPROC_glGetString)context->Entries[GLBIND_INDEX_glGetString];
-    return getString(GlBindQueryVersion) != NULL ? FillRest(context, api, resolve) : GlBindReasonNoVersion;
+    return getString(GlBindQueryVersion) != NULL ? FillRest(context, api, resolve)
+                                                 : GlBindReasonNoVersion;
 }
 
 // The detecting fills: GlBindDetectApi's read names the API, then that API's fill goes on, so

@@ -31,15 +31,22 @@ tools/glbind/registry, GLX from glx.xml, WGL from wgl.xml) gives two more:
                           its table, its flags and the description its load entries walk
 
 The registry is parsed once into plain records; a selection step picks the gl, gles1 and gles2
-features and extensions; each file is a record of its name, purpose and section emitters, and
+features and extensions (all of them, or those of a chosen selection); each file is a record of its name, purpose and section emitters, and
 each emitter turns the selection into one section of text. Each file starts with a banner that
 says it is generated and carries the registry's own notice (its top-level <comment>, copied as
 gl.xml gives it). Output depends only on the registry file, so two runs over the same gl.xml give
 identical bytes.
 
+With --api the selection is chosen: APIs up to a version (gl:core=3.3, gl:compatibility=2.1,
+gles1=1.0, gles2=3.0), window-system APIs (egl, glx, wgl) whole, and the extensions --extensions
+names; every file then starts with the selection, the command that makes it again and the
+registry's SHA-256. Installed, this script is glbind-gen, with its data beside its folder
+(INSTALLED_DATA_DIR).
+
 Usage (--egl-registry, --glx-registry and --wgl-registry name the other registries):
-    glbind_gen.py [--registry gl.xml] [--out-dir DIR]   write the generated files into DIR
+    glbind_gen.py [--registry gl.xml] [--out DIR]        write the full binding's files into DIR
     glbind_gen.py [--registry gl.xml] --counts           print the selection's figures, one per line
+    glbind_gen.py --api API... [--extensions NAMES|@FILE|all] [--counts] [--out DIR]
 """
 
 import argparse

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One row of the table of selections, compiled as C and (through selection_row.cpp) as C++ over
+// One row of the table of selections, compiled as C and (a copy in the build tree) as C++ over
 // that row's generated binding: makes a surfaceless EGL context of the row's API, loads the
 // binding on it, holds every feature and extension flag against the context's version and
 // extension list, then clears part of a 4 x 4 target (a framebuffer object where the selection
@@ -8,10 +8,14 @@
 //   ROW_MAJOR/MINOR the version the context is asked for
 //   ROW_FBO        1 when the selection has framebuffer objects
 //   ROW_OWN_EGL    1 when the selection has EGL: the context is made through its own entries
-// Exit status 0 pass, 1 fail, 77 skipped (no surfaceless EGL, or no such context).
+//   ROW_GLX        1 for a gl row's GLX variant: the context is GLX's, on the display's screen,
+//                  with a pbuffer, and the binding loads with GlBindLoad
+// Exit status 0 pass, 1 fail, 77 skipped (no surfaceless EGL, no display, or no such context).
 #include "glbind/glbind_internal.h"
 
-#if ROW_OWN_EGL
+#if ROW_GLX
+#include <GL/glx.h>
+#elif ROW_OWN_EGL
 #include "glbind/glbind_egl.h"
 #else
 #include <EGL/egl.h>
@@ -52,8 +56,8 @@ static int ContextLists(const char* name) {
         GLint count = 0;
         GlBindEntryPoints.glbind_glGetIntegerv(GlBindQueryExtensionCount, &count);
         for (GLint i = 0; i < count; ++i) {
-            const char* listed =
-                (const char*)GlBindEntryPoints.glbind_glGetStringi(GlBindQueryExtensions, (GLuint)i);
+            const char* listed = (const char*)GlBindEntryPoints.glbind_glGetStringi(
+                GlBindQueryExtensions, (GLuint)i);
             if (listed != NULL && strcmp(listed, name) == 0) {
                 return 1;
             }
@@ -69,8 +73,8 @@ static int FlagsAgree(void) {
     int agree = api->FeatureCount > 0;
     for (size_t i = 0; i < api->FeatureCount; ++i) {
         const GlBindFeatureInfo* f = &api->Features[i];
-        const int reached = GlBindReaches(GlBindVersion.Major, GlBindVersion.Minor, f->Major,
-                                          f->Minor);
+        const int reached =
+            GlBindReaches(GlBindVersion.Major, GlBindVersion.Minor, f->Major, f->Minor);
         if (*f->Flag != reached) {
             fprintf(stderr, "FAIL: %s is %d on a %d.%d context\n", f->Name, *f->Flag,
                     GlBindVersion.Major, GlBindVersion.Minor);
@@ -121,10 +125,66 @@ static int ClearAndRead(void) {
            glGetError() == GL_NO_ERROR;
 }
 
+// What every row checks once the binding is loaded; the exit status.
+static int Verify(void) {
+    Check(GlBindReaches(GlBindVersion.Major, GlBindVersion.Minor, ROW_MAJOR, ROW_MINOR),
+          "the context reaches the row's version");
+    Check(FlagsAgree(), "the flags agree with the context");
+    Check(ClearAndRead(), "clear and read back");
+    printf("%s: GL %d.%d, %s\n", GLBIND_SELECTION, GlBindVersion.Major, GlBindVersion.Minor,
+           Failures == 0 ? "ok" : "failed");
+    return Failures == 0 ? 0 : 1;
+}
+
+#if ROW_GLX
+typedef GLXContext (*CreateContextFn)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
+
+int main(void) {
+    Display* display = XOpenDisplay(NULL);
+    if (display == NULL) {
+        printf("skipped: no X display\n");
+        return 77;
+    }
+    const CreateContextFn create =
+        (CreateContextFn)glXGetProcAddressARB((const GLubyte*)"glXCreateContextAttribsARB");
+    const int framebuffer[] = {
+        GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), framebuffer, &count);
+    const int profile = ROW_API == RowCore ? GLX_CONTEXT_CORE_PROFILE_BIT_ARB
+                                           : GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB;
+    const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                              ROW_MAJOR,
+                              GLX_CONTEXT_MINOR_VERSION_ARB,
+                              ROW_MINOR,
+                              GLX_CONTEXT_PROFILE_MASK_ARB,
+                              profile,
+                              None};
+    GLXContext context = create != NULL && configs != NULL && count > 0
+                             ? create(display, configs[0], NULL, True, attributes)
+                             : NULL;
+    if (context == NULL) {
+        printf("skipped: no GLX %d.%d context of the row's profile\n", ROW_MAJOR, ROW_MINOR);
+        return 77;
+    }
+    const int size[] = {GLX_PBUFFER_WIDTH, 4, GLX_PBUFFER_HEIGHT, 4, None};
+    const GLXPbuffer pbuffer = glXCreatePbuffer(display, configs[0], size);
+    Check(glXMakeContextCurrent(display, pbuffer, pbuffer, context), "glXMakeContextCurrent");
+    Check(GlBindLoad(), "GlBindLoad");
+    const int status = Verify();
+    glXMakeContextCurrent(display, None, None, NULL);
+    glXDestroyPbuffer(display, pbuffer);
+    glXDestroyContext(display, context);
+    XFree(configs);
+    XCloseDisplay(display);
+    return status;
+}
+#else
 static EGLDisplay OpenDisplay(void) {
 #if ROW_OWN_EGL
     // The binding's own EGL entries, loaded before any display.
-    if (!GlBindLoadEGL() || !GLBIND_EGL_MESA_platform_surfaceless || eglGetPlatformDisplayEXT == NULL) {
+    if (!GlBindLoadEGL() || !GLBIND_EGL_MESA_platform_surfaceless ||
+        eglGetPlatformDisplayEXT == NULL) {
         return EGL_NO_DISPLAY;
     }
     return eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
@@ -166,12 +226,17 @@ int main(void) {
     const EGLenum bound = EGL_OPENGL_API;
     const EGLint profile = ROW_API == RowCore ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT
                                               : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT;
-    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, ROW_MAJOR,
-                                         EGL_CONTEXT_MINOR_VERSION, ROW_MINOR,
-                                         EGL_CONTEXT_OPENGL_PROFILE_MASK, profile, EGL_NONE};
+    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                         ROW_MAJOR,
+                                         EGL_CONTEXT_MINOR_VERSION,
+                                         ROW_MINOR,
+                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                         profile,
+                                         EGL_NONE};
 #endif
     const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                                 renderable, EGL_RED_SIZE, 8, EGL_NONE};
+                                 renderable,       EGL_RED_SIZE,    8,
+                                 EGL_NONE};
     EGLConfig config = NULL;
     EGLint configs = 0;
     if (!eglBindAPI(bound) || !eglChooseConfig(display, attributes, &config, 1, &configs) ||
@@ -185,22 +250,18 @@ int main(void) {
         return 77;
     }
     const EGLint pbuffer_attributes[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
-    EGLSurface surface = ROW_FBO ? EGL_NO_SURFACE
-                                 : eglCreatePbufferSurface(display, config, pbuffer_attributes);
+    EGLSurface surface =
+        ROW_FBO ? EGL_NO_SURFACE : eglCreatePbufferSurface(display, config, pbuffer_attributes);
     Check(ROW_FBO || surface != EGL_NO_SURFACE, "eglCreatePbufferSurface");
     Check(eglMakeCurrent(display, surface, surface, context), "eglMakeCurrent");
     Check(Load(), "the load");
-    Check(GlBindReaches(GlBindVersion.Major, GlBindVersion.Minor, ROW_MAJOR, ROW_MINOR),
-          "the context reaches the row's version");
-    Check(FlagsAgree(), "the flags agree with the context");
-    Check(ClearAndRead(), "clear and read back");
-    printf("%s: GL %d.%d, %s\n", GLBIND_SELECTION, GlBindVersion.Major, GlBindVersion.Minor,
-           Failures == 0 ? "ok" : "failed");
+    const int status = Verify();
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface != EGL_NO_SURFACE) {
         eglDestroySurface(display, surface);
     }
     eglDestroyContext(display, context);
     eglTerminate(display);
-    return Failures == 0 ? 0 : 1;
+    return status;
 }
+#endif
