@@ -6,16 +6,16 @@
 
 #include <fcntl.h>     // open, fcntl, O_RDONLY, O_NONBLOCK, O_NOCTTY, O_CLOEXEC
 #include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE, MADV_HUGEPAGE
-#include <sys/stat.h>  // fstat, S_ISREG, S_ISDIR
+#include <sys/stat.h>  // stat, fstat, S_ISREG
 #include <sys/types.h> // off_t
 #include <unistd.h>    // sysconf, close, pread
 
-#include <cerrno> // errno, EISDIR, EINVAL, EINTR
+#include <cerrno> // errno, EINTR
 
 #include <algorithm> // std::min
 #include <cstddef>   // std::size_t
 #include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, std::uintptr_t, UINT64_MAX
-#include <cstdio>    // fdopen, fseeko, ftello, std::fread, std::fputs, std::perror
+#include <cstdio>    // fdopen, fseeko, ftello, std::fread, std::fputs, std::fprintf, std::perror
 #include <cstdlib>   // std::free
 #include <cstring>   // std::strrchr, std::memcpy, std::memset
 #include <limits>    // std::numeric_limits
@@ -114,47 +114,55 @@ std::uint64_t FileSizeOf(std::FILE* stream) {
     return static_cast<std::uint64_t>(end);
 }
 
-// Opens a regular file for reading, or gives null with errno set. The open
-// does not block (a FIFO would wait for a writer) and claims no terminal;
-// anything but a regular file is refused, a directory with EISDIR and the
-// rest with EINVAL.
-std::FILE* OpenRegularFile(const char* name) {
+// What an open of one name came to.
+enum class OpenResult { Opened, NotRegular, Failed };
+
+// Opens a regular file for reading into stream. Anything else at the name is
+// NotRegular, found without being opened (a FIFO's open could wait for a
+// writer, a device's could act); Failed leaves errno set. The open itself
+// does not block and claims no terminal, and what it opened is checked again,
+// in case the name changed hands in between.
+OpenResult OpenRegularFile(const char* name, std::unique_ptr<std::FILE, ImageFileClose>& stream) {
+    struct stat status;
+    if (stat(name, &status) == 0 && !S_ISREG(status.st_mode)) {
+        return OpenResult::NotRegular;
+    }
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return nullptr;
+        return OpenResult::Failed;
     }
-    struct stat status;
-    int error = 0;
-    if (fstat(fd, &status) != 0) { // NOLINT(bugprone-branch-clone): each failed call keeps errno
-        error = errno;
-    } else if (!S_ISREG(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        error = errno;
+    const bool examined = fstat(fd, &status) == 0;
+    if (examined && S_ISREG(status.st_mode) &&
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+        if (std::FILE* opened = fdopen(fd, "rb")) {
+            stream.reset(opened);
+            return OpenResult::Opened;
+        }
     }
-    std::FILE* stream = error == 0 ? fdopen(fd, "rb") : nullptr;
-    if (!stream) {
-        error = error != 0 ? error : errno;
-        close(fd);
-        errno = error;
-    }
-    return stream;
+    const int error = errno;
+    const OpenResult result =
+        examined && !S_ISREG(status.st_mode) ? OpenResult::NotRegular : OpenResult::Failed;
+    close(fd);
+    errno = error;
+    return result;
 }
 
-// Opens fileName, else the part after its last '/' in the working directory.
-// Only a failure of every attempt is reported, under the caller's name and
-// with the reason that name failed for.
+// Opens fileName, else, when nothing is there to open, the part after its last
+// '/' in the working directory. Something other than a regular file at
+// fileName is the caller's file, unreadable: no message, no fallback. Only a
+// failure of every attempt is reported, under the caller's name and with the
+// reason that name failed for.
 std::unique_ptr<std::FILE, ImageFileClose> OpenWithFallback(const char* fileName) {
-    std::unique_ptr<std::FILE, ImageFileClose> stream(OpenRegularFile(fileName));
-    if (!stream) {
-        const int error = errno;
-        if (const char* slash = std::strrchr(fileName, '/')) {
-            stream.reset(OpenRegularFile(slash + 1));
-        }
-        if (!stream) {
-            errno = error;
-            std::perror(fileName);
-        }
+    std::unique_ptr<std::FILE, ImageFileClose> stream;
+    const OpenResult result = OpenRegularFile(fileName, stream);
+    if (result != OpenResult::Failed) {
+        return stream;
+    }
+    const int error = errno;
+    const char* slash = std::strrchr(fileName, '/');
+    if (!slash || OpenRegularFile(slash + 1, stream) != OpenResult::Opened) {
+        errno = error;
+        std::perror(fileName);
     }
     return stream;
 }
@@ -378,6 +386,21 @@ bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
     return true;
 }
 
+// The pixel limit in force, checked from the header: a file of a few hundred
+// kilobytes whose table entries share one packed row decodes to gigabytes.
+bool WithinLimitsOrReport(const RawImageReader& raw, const char* fileName) {
+    const ImageLimits limits = GetImageLimits();
+    if (WithinImageLimits(raw.sizeX, raw.sizeY, limits)) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "Error in RawImageReadAll %s: %ux%u image exceeds the limit of %llu pixels\n",
+                 fileName, unsigned{raw.sizeX}, unsigned{raw.sizeY},
+                 static_cast<unsigned long long>(limits.maxPixels));
+    std::fflush(stderr);
+    return false;
+}
+
 } // namespace
 
 // ---- Public functions -------------------------------------------------------
@@ -465,7 +488,8 @@ std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
     }
     // No channels, no row to read and so none to fail: without this a 12-byte
     // header would have up to 16 GiB allocated and filled with zeros.
-    if ((accept && !accept(*raw, fileName)) || raw->channels == 0) {
+    if ((accept && !accept(*raw, fileName)) || raw->channels == 0 ||
+        !WithinLimitsOrReport(*raw, fileName)) {
         RawImageRelease(std::move(raw));
         return nullptr;
     }
