@@ -263,20 +263,37 @@ bool DecodePackets(const std::uint8_t* packed, std::size_t packedLength, std::ui
     return false;
 }
 
-// The rest of RawImageOpen once the file is open: the header, the row buffers
-// and, for RLE files, the row tables. False after a short header or table
-// (no message) or a failed allocation (its message).
-bool ReadHeaderAndPrepare(RawImageReader& raw) {
-    raw.fileSize = FileSizeOf(raw.stream.get());
-    std::uint8_t header[HeaderReadSize];
-    if (std::fread(header, 1, sizeof header, raw.stream.get()) != sizeof header) {
-        return false;
+// Opens fileName (with the fallback) and reads the header into a new reader.
+// Null after a failed open (its message), a short header (none) or a failed
+// allocation of the reader (its message).
+std::unique_ptr<RawImageReader> OpenAndReadHeader(const char* fileName) {
+    std::unique_ptr<RawImageReader> raw;
+    try {
+        raw = std::make_unique<RawImageReader>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        return nullptr;
     }
-    raw.storage = header[2];
-    raw.sizeX = BigEndian16(header + 6);
-    raw.sizeY = BigEndian16(header + 8);
-    raw.channels = BigEndian16(header + 10);
+    raw->stream = OpenWithFallback(fileName);
+    if (!raw->stream) {
+        return nullptr;
+    }
+    raw->fileSize = FileSizeOf(raw->stream.get());
+    std::uint8_t header[HeaderReadSize];
+    if (std::fread(header, 1, sizeof header, raw->stream.get()) != sizeof header) {
+        return nullptr; // the reader's members close and free what it obtained
+    }
+    raw->storage = header[2];
+    raw->sizeX = BigEndian16(header + 6);
+    raw->sizeY = BigEndian16(header + 8);
+    raw->channels = BigEndian16(header + 10);
+    return raw;
+}
 
+// The rest of an open once the header is read: the row buffers and, for RLE
+// files, the row tables. False after a short table (no message) or a failed
+// allocation (its message).
+bool PrepareRows(RawImageReader& raw) {
     if (!AllocateRowBuffers(raw)) {
         WriteError(OutOfMemory);
         return false;
@@ -373,6 +390,9 @@ bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
     const int bytesPerPixel = raw.channels >= 4 ? 4 : 3;
     const int channelsRead = std::min<int>(bytesPerPixel, raw.channels);
     const std::size_t rowBytes = std::size_t{raw.sizeX} * bytesPerPixel;
+    if (rowBytes == 0 && raw.storage != RleStorage) {
+        return true; // every row is empty and reads as such: up to 65535 x 4 reads of nothing
+    }
     Prefault ahead = PrefaultFor(pixels, rowBytes * raw.sizeY);
     for (int y = 0; y < raw.sizeY; ++y) {
         for (int z = 0; z < channelsRead; ++z) {
@@ -386,19 +406,40 @@ bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
     return true;
 }
 
-// The pixel limit in force, checked from the header: a file of a few hundred
-// kilobytes whose table entries share one packed row decodes to gigabytes.
-bool WithinLimitsOrReport(const RawImageReader& raw, const char* fileName) {
-    const ImageLimits limits = GetImageLimits();
-    if (WithinImageLimits(raw.sizeX, raw.sizeY, limits)) {
-        return true;
-    }
+// The line for an image beyond the pixel limit (a file of a few hundred
+// kilobytes whose table entries share one packed row decodes to gigabytes).
+void ReportOverLimit(const RawImageReader& raw, const char* fileName, const ImageLimits& limits) {
     std::fprintf(stderr,
                  "Error in RawImageReadAll %s: %ux%u image exceeds the limit of %llu pixels\n",
                  fileName, unsigned{raw.sizeX}, unsigned{raw.sizeY},
                  static_cast<unsigned long long>(limits.maxPixels));
     std::fflush(stderr);
-    return false;
+}
+
+// The pixel buffer of a prepared reader, every row read into it; the reader
+// is released either way.
+std::unique_ptr<DecodedImage> DecodeAllRows(std::unique_ptr<RawImageReader> raw) {
+    std::unique_ptr<DecodedImage> image;
+    try {
+        image = std::make_unique<DecodedImage>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        return nullptr;
+    }
+    image->width = raw->sizeX;
+    image->height = raw->sizeY;
+    image->componentCount = raw->channels;
+    const std::uint64_t pixelBytes =
+        (4 * std::uint64_t{raw->sizeX} + 4) * (std::uint64_t{raw->sizeY} + 1);
+    image->pixels = AllocateImageBuffer<std::uint8_t>(pixelBytes, false);
+    if (!image->pixels) {
+        WriteError(OutOfMemory);
+        return nullptr;
+    }
+    if (!ReadAllRows(*raw, image->pixels.get())) {
+        return nullptr;
+    }
+    return image;
 }
 
 } // namespace
@@ -431,16 +472,9 @@ void ImageFileClose::operator()(std::FILE* stream) const noexcept {
 }
 
 std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName) {
-    std::unique_ptr<RawImageReader> raw;
-    try {
-        raw = std::make_unique<RawImageReader>();
-    } catch (const std::bad_alloc&) {
-        WriteError(OutOfMemory);
+    std::unique_ptr<RawImageReader> raw = OpenAndReadHeader(fileName);
+    if (!raw || !PrepareRows(*raw)) {
         return nullptr;
-    }
-    raw->stream = OpenWithFallback(fileName);
-    if (!raw->stream || !ReadHeaderAndPrepare(*raw)) {
-        return nullptr; // the reader's members close and free what it obtained
     }
     return raw;
 }
@@ -481,43 +515,27 @@ std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName) {
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
                                               bool (*accept)(const RawImageReader& raw,
                                                              const char* fileName)) {
-    std::unique_ptr<RawImageReader> raw = RawImageOpen(fileName);
-    if (!raw) {
+    // Only an image within the pixel limit that has rows to read gets its row
+    // buffers (256 rows' worth each) and tables: a header alone cannot make
+    // them allocated, nor can a wide image of no rows.
+    std::unique_ptr<RawImageReader> raw = OpenAndReadHeader(fileName);
+    const ImageLimits limits = GetImageLimits();
+    const bool within = raw && WithinImageLimits(raw->sizeX, raw->sizeY, limits);
+    const bool hasRows = raw && raw->sizeY != 0 && raw->channels != 0;
+    if (!raw || (within && hasRows && !PrepareRows(*raw))) {
         WriteError("File not found\n");
         return nullptr;
     }
     // No channels, no row to read and so none to fail: without this a 12-byte
     // header would have up to 16 GiB allocated and filled with zeros.
-    if ((accept && !accept(*raw, fileName)) || raw->channels == 0 ||
-        !WithinLimitsOrReport(*raw, fileName)) {
-        RawImageRelease(std::move(raw));
+    if ((accept && !accept(*raw, fileName)) || raw->channels == 0) {
         return nullptr;
     }
-    std::unique_ptr<DecodedImage> image;
-    try {
-        image = std::make_unique<DecodedImage>();
-    } catch (const std::bad_alloc&) {
-        WriteError(OutOfMemory);
-        RawImageRelease(std::move(raw));
+    if (!within) {
+        ReportOverLimit(*raw, fileName, limits);
         return nullptr;
     }
-    image->width = raw->sizeX;
-    image->height = raw->sizeY;
-    image->componentCount = raw->channels;
-    const std::uint64_t pixelBytes =
-        (4 * std::uint64_t{raw->sizeX} + 4) * (std::uint64_t{raw->sizeY} + 1);
-    image->pixels = AllocateImageBuffer<std::uint8_t>(pixelBytes, false);
-    if (!image->pixels) {
-        WriteError(OutOfMemory);
-        RawImageRelease(std::move(raw));
-        return nullptr;
-    }
-    const bool read = ReadAllRows(*raw, image->pixels.get());
-    RawImageRelease(std::move(raw));
-    if (!read) {
-        return nullptr;
-    }
-    return image;
+    return DecodeAllRows(std::move(raw));
 }
 
 } // namespace glintwork

@@ -139,14 +139,19 @@ GLINTWORK_SGIIMAGE_API void RawImageRelease(std::unique_ptr<RawImageReader> raw)
 // to read and gives none, silently as a failed row, before the pixel buffer
 // is allocated. So does one of more pixels than the ImageLimits in force
 // allow, with the line "Error in RawImageReadAll FILE: WxH image exceeds the
-// limit of N pixels\n". No other header value is examined.
+// limit of N pixels\n", once the header is read and before anything else is
+// allocated (row buffers, tables, pixels). No other header value is examined.
+// An image of no rows or no channels gets no row buffers.
 GLINTWORK_SGIIMAGE_API std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName);
 
-// RawImageReadAll that first shows the opened reader (header read, tables
-// too for RLE files) and fileName to accept: when it gives false, the reader
-// is released and none given before the pixel buffer is allocated; accept
-// writes its own message. A null accept takes every file. The pixel limit
-// applies after accept, which may refuse with a message of its own first.
+// RawImageReadAll that first shows the opened reader and fileName to accept:
+// when it gives false, the reader is released and none given before the pixel
+// buffer is allocated; accept writes its own message. A null accept takes
+// every file. The reader has its header read and, when the image is within
+// the pixel limit and has rows (a height and a channel count), its row
+// buffers and (for RLE files) tables too; otherwise accept sees the header
+// alone, and beyond the limit it may refuse with its own message before
+// RawImageReadAll's.
 GLINTWORK_SGIIMAGE_API std::unique_ptr<DecodedImage>
 RawImageReadAll(const char* fileName,
                 bool (*accept)(const RawImageReader& raw, const char* fileName));

@@ -102,20 +102,55 @@ TEST_F(TempDirTest, OnlyStorageOneSelectsRleAndOtherHeaderBytesAreIgnored) {
     }
 }
 
+// An image of no rows needs no row buffers: at a width of 65535 they would
+// take 80 MB, more than the address space left to spare here.
 TEST_F(TempDirTest, NoRowsGivesAnEmptyImage) {
     // Empty tables read whole whatever the file holds, so 12 bytes will do.
-    for (std::size_t keep : {std::size_t{512}, std::size_t{12}}) {
-        for (SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
-            Bytes file = EncodeSgi(MakeSgiImage(6, 0, 3), layout);
-            file.resize(keep);
-            const std::string path = WriteFixture("empty.rgb", file);
-            const auto decoded = RawImageReadAll(path.c_str());
-            ASSERT_TRUE(decoded) << keep << " bytes";
-            EXPECT_EQ(decoded->width, 6);
-            EXPECT_EQ(decoded->height, 0);
-            EXPECT_EQ(decoded->componentCount, 3);
+    for (const std::uint16_t width : {6, 65535}) {
+        for (const std::size_t keep : {std::size_t{512}, std::size_t{12}}) {
+            for (const SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
+                Bytes file = SgiHeader(width, 0, 3, layout);
+                file.resize(keep);
+                const std::string path = WriteFixture("empty.rgb", file);
+                EXPECT_EXIT(
+                    {
+#ifndef GLINTWORK_TEST_ASAN
+                        LimitAddressSpace(rlim_t{16} << 20);
+#endif
+                        StderrCapture err(PathOf("err"));
+                        const auto decoded = RawImageReadAll(path.c_str());
+                        const std::string text = err.Text();
+                        std::fprintf(stderr, "image %d, messages '%s'", int{decoded != nullptr},
+                                     text.c_str());
+                        std::exit(decoded && decoded->width == width && decoded->height == 0 &&
+                                          decoded->componentCount == 3 && text.empty()
+                                      ? 0
+                                      : 1);
+                    },
+                    testing::ExitedWithCode(0), "")
+                    << width << " wide, " << keep << " bytes"
+                    << (layout == SgiLayout::Rle ? ", RLE" : "");
+            }
         }
     }
+}
+
+// Rows of no bytes: every verbatim one reads (the file need hold no more than
+// the header), while an RLE one lacks its end marker and fails the read.
+TEST_F(TempDirTest, ZeroWidthRowsReadEmptyWhenVerbatimAndFailWhenRle) {
+    Bytes header = SgiHeader(0, 65535, 4, SgiLayout::Verbatim);
+    header.resize(12);
+    const std::string verbatim = WriteFixture("verbatim.rgb", header);
+    const auto empty = RawImageReadAll(verbatim.c_str());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->width, 0);
+    EXPECT_EQ(empty->height, 65535);
+    EXPECT_EQ(empty->componentCount, 4);
+    const std::string rle =
+        WriteFixture("rle.rgb", EncodeSgiPackedRows(0, 3, 4, std::vector<Bytes>(12, Bytes{})));
+    StderrCapture err(PathOf("err"));
+    EXPECT_FALSE(RawImageReadAll(rle.c_str()));
+    EXPECT_EQ(err.Text(), "");
 }
 
 TEST_F(TempDirTest, GetRowRefusesRowsAndChannelsOutsideTheImage) {
@@ -418,24 +453,31 @@ TEST(ImageLimitsTest, PixelCountsAtAndAroundTheLimit) {
 // Files of 394 KB and 1.6 MB whose every table entry points at one packed row
 // decode to 16384 x 16384 and 65535 x 65535 RGB images: the read once took
 // 790 MB, and would have taken 13 GB. Refused from the header with one line
-// naming the size and the limit. The address-space limit only keeps a
-// regression from taking the machine's memory.
+// naming the size and the limit, before the row buffers (80 MB at a width of
+// 65535) or the tables exist: the address space to spare is less than that,
+// and an RLE header without its tables is refused the same way.
 TEST_F(TempDirTest, ReadAllRefusesImagesBeyondThePixelLimitInBoundedMemory) {
-    for (const std::uint16_t side : {16384, 65535}) {
+    struct Case {
+        std::uint16_t side;
+        bool tables;
+    };
+    for (const Case c : {Case{16384, true}, Case{65535, true}, Case{65535, false}}) {
         Bytes row;
-        for (std::size_t left = side; left > 0; left -= std::min<std::size_t>(127, left)) {
+        for (std::size_t left = c.side; left > 0; left -= std::min<std::size_t>(127, left)) {
             row.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(127, left)));
             row.push_back(0x5A);
         }
         row.push_back(0);
-        const std::string path = WriteFixture("bomb.rgb", EncodeSgiSharedRow(side, side, 3, row));
-        const std::string size = std::to_string(side) + "x" + std::to_string(side);
+        const std::string path =
+            WriteFixture("bomb.rgb", c.tables ? EncodeSgiSharedRow(c.side, c.side, 3, row)
+                                              : SgiHeader(c.side, c.side, 3, SgiLayout::Rle));
+        const std::string size = std::to_string(c.side) + "x" + std::to_string(c.side);
         const std::string messages = "Error in RawImageReadAll " + path + ": " + size +
                                      " image exceeds the limit of 67108864 pixels\n";
         EXPECT_EXIT(
             {
 #ifndef GLINTWORK_TEST_ASAN
-                LimitAddressSpace(rlim_t{2} << 30);
+                LimitAddressSpace(rlim_t{16} << 20);
 #endif
                 ResetPeakResident();
                 StderrCapture err(PathOf("err"));
@@ -447,7 +489,7 @@ TEST_F(TempDirTest, ReadAllRefusesImagesBeyondThePixelLimitInBoundedMemory) {
                 std::exit(!image && text == messages && peak < 64 ? 0 : 1);
             },
             testing::ExitedWithCode(0), "")
-            << size << "; expected messages: " << messages;
+            << size << (c.tables ? "" : ", no tables") << "; expected messages: " << messages;
     }
 }
 
