@@ -7,14 +7,15 @@
 // Prints one line: lookups=N load_us=MEDIAN bare_us=MEDIAN ratio=LOAD/BARE.
 #include "glbind/glbind_internal.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "support/system_egl.h" // libEGL opened at run time, as the binding opens it
 
 #include <stdio.h>  // printf
 #include <stdlib.h> // qsort, atoi
 #include <time.h>   // clock_gettime
 
 enum { MaxLookups = 4096, MaxRepetitions = 1001 };
+
+static SystemEgl Egl;
 
 static const char* Names[MaxLookups];
 static int Lookups = 0;
@@ -24,7 +25,7 @@ static GlBindProc Recording(const char* name) {
         Names[Lookups] = name; // the binding's own name table: lives as long as the program
     }
     ++Lookups;
-    return eglGetProcAddress(name);
+    return Egl.GetProcAddress(name);
 }
 
 static double Now(void) {
@@ -51,7 +52,7 @@ typedef const GLubyte*(GLBIND_APIENTRY* GetStringiFn)(GLenum, GLuint);
 static volatile GlBindProc Sink;
 static void BareLoad(GetIntegervFn getIntegerv, GetStringiFn getStringi) {
     for (int i = 0; i < Lookups; ++i) {
-        Sink = eglGetProcAddress(Names[i]);
+        Sink = Egl.GetProcAddress(Names[i]);
     }
     GLint count = 0;
     getIntegerv(GlBindQueryExtensionCount, &count);
@@ -61,8 +62,11 @@ static void BareLoad(GetIntegervFn getIntegerv, GetStringiFn getStringi) {
 }
 
 static int MakeContext(void) {
+    if (!SystemEglOpen(&Egl)) {
+        return 0;
+    }
     EGLDisplay display =
-        eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
+        Egl.GetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
     EGLint major = 0;
     EGLint minor = 0;
     const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
@@ -76,14 +80,14 @@ static int MakeContext(void) {
                                          EGL_NONE};
     EGLConfig config = NULL;
     EGLint configs = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) ||
-        !eglBindAPI(EGL_OPENGL_API) ||
-        !eglChooseConfig(display, attributes, &config, 1, &configs) || configs != 1) {
+    if (display == EGL_NO_DISPLAY || !Egl.Initialize(display, &major, &minor) ||
+        !Egl.BindAPI(EGL_OPENGL_API) ||
+        !Egl.ChooseConfig(display, attributes, &config, 1, &configs) || configs != 1) {
         return 0;
     }
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
+    EGLContext context = Egl.CreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
     return context != EGL_NO_CONTEXT &&
-           eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+           Egl.MakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
 }
 
 int main(int argc, char** argv) {
@@ -98,13 +102,13 @@ int main(int argc, char** argv) {
         printf("the recording load failed\n");
         return 1;
     }
-    const GetIntegervFn getIntegerv = (GetIntegervFn)eglGetProcAddress("glGetIntegerv");
-    const GetStringiFn getStringi = (GetStringiFn)eglGetProcAddress("glGetStringi");
+    const GetIntegervFn getIntegerv = (GetIntegervFn)Egl.GetProcAddress("glGetIntegerv");
+    const GetStringiFn getStringi = (GetStringiFn)Egl.GetProcAddress("glGetStringi");
     static double load[MaxRepetitions];
     static double bare[MaxRepetitions];
     for (int r = 0; r < repetitions; ++r) {
         double start = Now();
-        GlBindLoadWithProc(eglGetProcAddress);
+        GlBindLoadWithProc(Egl.GetProcAddress);
         load[r] = Now() - start;
         start = Now();
         BareLoad(getIntegerv, getStringi);

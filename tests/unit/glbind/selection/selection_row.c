@@ -15,11 +15,42 @@
 
 #if ROW_GLX
 #include <GL/glx.h>
+#include <dlfcn.h> // dlopen, dlsym
+typedef void (*DestroyContextFn)(Display*, GLXContext);
+// The GLX calls, from libGL.so.1 opened at run time as GlBindLoad opens it: no program of the
+// project names an OpenGL library among its NEEDED entries. The calls below name these.
+typedef struct SystemGlx {
+    PFNGLXGETPROCADDRESSPROC GetProcAddress;
+    PFNGLXCHOOSEFBCONFIGPROC ChooseFBConfig;
+    PFNGLXCREATEPBUFFERPROC CreatePbuffer;
+    PFNGLXMAKECONTEXTCURRENTPROC MakeContextCurrent;
+    PFNGLXDESTROYPBUFFERPROC DestroyPbuffer;
+    DestroyContextFn DestroyContext;
+} SystemGlx;
+static SystemGlx Glx;
+#define glXGetProcAddressARB Glx.GetProcAddress
+#define glXChooseFBConfig Glx.ChooseFBConfig
+#define glXCreatePbuffer Glx.CreatePbuffer
+#define glXMakeContextCurrent Glx.MakeContextCurrent
+#define glXDestroyPbuffer Glx.DestroyPbuffer
+#define glXDestroyContext Glx.DestroyContext
 #elif ROW_OWN_EGL
 #include "glbind/glbind_egl.h"
 #else
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "support/system_egl.h"
+// The system's libEGL, opened at run time (see system_egl.h); the calls below name its entries.
+static SystemEgl Egl;
+#define eglGetPlatformDisplay Egl.GetPlatformDisplay
+#define eglInitialize Egl.Initialize
+#define eglBindAPI Egl.BindAPI
+#define eglChooseConfig Egl.ChooseConfig
+#define eglCreateContext Egl.CreateContext
+#define eglCreatePbufferSurface Egl.CreatePbufferSurface
+#define eglMakeCurrent Egl.MakeCurrent
+#define eglDestroySurface Egl.DestroySurface
+#define eglDestroyContext Egl.DestroyContext
+#define eglTerminate Egl.Terminate
+#define eglGetProcAddress Egl.GetProcAddress
 #endif
 
 #include <stdio.h>  // printf, fprintf
@@ -139,10 +170,27 @@ static int Verify(void) {
 #if ROW_GLX
 typedef GLXContext (*CreateContextFn)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 
+static int OpenGlx(void) {
+    void* library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+    if (library == NULL) {
+        return 0;
+    }
+    // POSIX's dlsym answers data pointers; a function's address converts back unchanged.
+    Glx.GetProcAddress = (PFNGLXGETPROCADDRESSPROC)dlsym(library, "glXGetProcAddressARB");
+    Glx.ChooseFBConfig = (PFNGLXCHOOSEFBCONFIGPROC)dlsym(library, "glXChooseFBConfig");
+    Glx.CreatePbuffer = (PFNGLXCREATEPBUFFERPROC)dlsym(library, "glXCreatePbuffer");
+    Glx.MakeContextCurrent = (PFNGLXMAKECONTEXTCURRENTPROC)dlsym(library, "glXMakeContextCurrent");
+    Glx.DestroyPbuffer = (PFNGLXDESTROYPBUFFERPROC)dlsym(library, "glXDestroyPbuffer");
+    Glx.DestroyContext = (DestroyContextFn)dlsym(library, "glXDestroyContext");
+    return Glx.GetProcAddress != NULL && Glx.ChooseFBConfig != NULL && Glx.CreatePbuffer != NULL &&
+           Glx.MakeContextCurrent != NULL && Glx.DestroyPbuffer != NULL &&
+           Glx.DestroyContext != NULL;
+}
+
 int main(void) {
     Display* display = XOpenDisplay(NULL);
-    if (display == NULL) {
-        printf("skipped: no X display\n");
+    if (display == NULL || !OpenGlx()) {
+        printf("skipped: no X display, or no libGL.so.1 with GLX\n");
         return 77;
     }
     const CreateContextFn create =
@@ -189,6 +237,9 @@ static EGLDisplay OpenDisplay(void) {
     }
     return eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
 #else
+    if (!SystemEglOpen(&Egl)) {
+        return EGL_NO_DISPLAY;
+    }
     return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
 #endif
 }
