@@ -160,6 +160,8 @@ static int ClearAndRead(void) {
 static int Verify(void) {
     Check(GlBindReaches(GlBindVersion.Major, GlBindVersion.Minor, ROW_MAJOR, ROW_MINOR),
           "the context reaches the row's version");
+    // Every row's context reaches its selection's version, where the query major stops.
+    Check(GlBindQueryMajor == ROW_MAJOR, "the query major is held at the selection's major");
     Check(FlagsAgree(), "the flags agree with the context");
     Check(ClearAndRead(), "clear and read back");
     printf("%s: GL %d.%d, %s\n", GLBIND_SELECTION, GlBindVersion.Major, GlBindVersion.Minor,
