@@ -3,14 +3,18 @@
 # to its targets: names, sources, dependencies.
 #
 #   glintwork_add_public_library(NAME SOURCES ... HEADERS ... SHARED_BUILD_DEFINITION DEF
-#                                [PUBLIC ...] [PRIVATE ...] [INCLUDES ...] [C_INTERFACE])
+#                                STATIC_DEFINITION SDEF [PUBLIC ...] [PRIVATE ...]
+#                                [INCLUDES ...] [C_INTERFACE])
 #       One of the installed libraries. Always its static archive, libglintwork-NAME.a, target
 #       glintwork_NAME, reachable as glintwork::NAME and glintwork::NAME-static; with
-#       GLINTWORK_SHARED also its shared library, libglintwork-NAME.so.MAJOR, target
+#       GLINTWORK_SHARED also its shared library, libglintwork-NAME.so.MAJOR (on Windows
+#       libglintwork-NAME.dll in bin/ with its import library libglintwork-NAME.dll.a), target
 #       glintwork_NAME_shared, reachable as glintwork::NAME-shared. Both kinds compile with hidden
 #       visibility, so only what the headers' export macro marks is exported, and only by the
-#       shared library, which alone is compiled with DEF defined. The archive is
-#       position-independent, so that it links into a shared object. Dependencies named
+#       shared library, which alone is compiled with DEF defined. On Windows the archive and its
+#       users are compiled with SDEF defined, which keeps the macro from meaning dllimport (see
+#       src/util/export.h). The archive is position-independent, so that it links into a shared
+#       object. Dependencies named
 #       glintwork::OTHER in PUBLIC and PRIVATE are OTHER's archive for the archive and OTHER's
 #       shared library for the shared library. HEADERS are installed under include/glintwork
 #       with their path from src/ (see install.cmake); INCLUDES are further public include
@@ -42,6 +46,11 @@
 #                             [FIXTURES_SETUP name] [FIXTURES_REQUIRED name ...])
 #       A CTest test run by a script; exit status 77 means skipped. FIXTURES_SETUP makes it the
 #       test that prepares what the tests naming it in FIXTURES_REQUIRED use.
+#   glintwork_add_skipped_tests(NAMES pattern REASON text)
+#       The tests of the Linux build that this build cannot run, named by the CTest pattern
+#       their names match (such as glbind.*): one CTest test of that name, labelled skipped,
+#       which CTest reports as skipped, and a line "pattern: text" in skipped-tests.txt of the
+#       build folder, which scripts/test.sh shows.
 #
 # Every target these make is compiled with the same flags (glintwork_target_flags below), and
 # nothing is set for the whole folder tree, so a project that adds ours keeps its own flags. The
@@ -75,6 +84,11 @@ function(glintwork_target_flags target)
     -ffp-contract=off
     # Assertion reports and __FILE__ name sources by their path from the repository root.
     -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  if(WIN32)
+    # The compiler's run-time (libgcc, libstdc++, winpthread) linked in, so that a program or DLL
+    # of ours needs no DLL beside it but the system's and ours.
+    target_link_options(${target} PRIVATE -static)
+  endif()
   if(arg_ASSERTS)
     # The optimised build types define NDEBUG; this comes after it on the command line and wins.
     target_compile_options(${target} PRIVATE -UNDEBUG)
@@ -90,11 +104,12 @@ function(glintwork_target_flags target)
 endfunction()
 
 function(glintwork_add_public_library)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "C_INTERFACE" "NAME;SHARED_BUILD_DEFINITION"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "C_INTERFACE"
+                        "NAME;SHARED_BUILD_DEFINITION;STATIC_DEFINITION"
                         "SOURCES;HEADERS;PUBLIC;PRIVATE;INCLUDES")
-  if(NOT arg_SHARED_BUILD_DEFINITION OR NOT arg_HEADERS)
-    message(FATAL_ERROR "glintwork_add_public_library(${arg_NAME}): SHARED_BUILD_DEFINITION and "
-                        "HEADERS are required")
+  if(NOT arg_SHARED_BUILD_DEFINITION OR NOT arg_STATIC_DEFINITION OR NOT arg_HEADERS)
+    message(FATAL_ERROR "glintwork_add_public_library(${arg_NAME}): SHARED_BUILD_DEFINITION, "
+                        "STATIC_DEFINITION and HEADERS are required")
   endif()
   set(kinds static)
   if(GLINTWORK_SHARED)
@@ -112,6 +127,9 @@ function(glintwork_add_public_library)
       add_library(glintwork::${arg_NAME}-static ALIAS ${target})
       set_target_properties(${target} PROPERTIES EXPORT_NAME ${arg_NAME}-static
                             POSITION_INDEPENDENT_CODE ON)
+      if(WIN32)
+        target_compile_definitions(${target} PUBLIC ${arg_STATIC_DEFINITION})
+      endif()
     else()
       set(target glintwork_${arg_NAME}_shared)
       add_library(${target} SHARED ${arg_SOURCES})
@@ -146,7 +164,12 @@ function(glintwork_add_public_library)
   foreach(header ${arg_HEADERS})
     list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
   endforeach()
-  set_target_properties(glintwork_${arg_NAME} PROPERTIES GLINTWORK_HEADERS "${headers}")
+  # The headers' export macro is named after the shared build's definition: GLBIND_API for
+  # GLBIND_SHARED_BUILD.
+  string(REGEX REPLACE "_SHARED_BUILD$" "_API" macro ${arg_SHARED_BUILD_DEFINITION})
+  set_target_properties(glintwork_${arg_NAME} PROPERTIES GLINTWORK_HEADERS "${headers}"
+                        GLINTWORK_STATIC_DEFINITION ${arg_STATIC_DEFINITION}
+                        GLINTWORK_EXPORT_MACRO ${macro})
   set_property(GLOBAL APPEND PROPERTY GLINTWORK_PUBLIC_LIBRARIES ${arg_NAME})
 endfunction()
 
@@ -213,6 +236,11 @@ function(glintwork_add_gtest)
     LIBRARIES ${arg_LIBRARIES} ${main}
     DEFINITIONS ${arg_DEFINITIONS})
   set(options TEST_PREFIX ${arg_PREFIX}. DISCOVERY_TIMEOUT 30)
+  if(CMAKE_CROSSCOMPILING)
+    # Listed by the emulator when the tests run rather than after each build, so that building
+    # needs no Wine.
+    list(APPEND options DISCOVERY_MODE PRE_TEST)
+  endif()
   if(arg_WORKING_DIRECTORY)
     list(APPEND options WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
   endif()
@@ -275,6 +303,17 @@ function(glintwork_add_script_test)
       set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_${fixture} "${arg_FIXTURES_${fixture}}")
     endif()
   endforeach()
+endfunction()
+
+function(glintwork_add_skipped_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAMES;REASON" "")
+  add_test(NAME ${arg_NAMES} COMMAND ${CMAKE_COMMAND} -E echo "not run here: ${arg_REASON}")
+  set_tests_properties(${arg_NAMES} PROPERTIES LABELS skipped
+                       SKIP_REGULAR_EXPRESSION "^not run here: ")
+  set_property(GLOBAL APPEND PROPERTY GLINTWORK_SKIPPED_TESTS "${arg_NAMES}: ${arg_REASON}")
+  get_property(lines GLOBAL PROPERTY GLINTWORK_SKIPPED_TESTS)
+  string(REPLACE ";" "\n" text "${lines}")
+  file(WRITE ${PROJECT_BINARY_DIR}/skipped-tests.txt "${text}\n")
 endfunction()
 
 # Stops the configure at a compiled target of the folder DIR or below that no helper made: it

@@ -49,7 +49,8 @@ foreach(component ${GLINTWORK_COMPONENTS})
   install(TARGETS ${targets}
     EXPORT glintwork-${component}-targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(EXPORT glintwork-${component}-targets
     NAMESPACE glintwork::
     DESTINATION ${GLINTWORK_CMAKE_DIR})
@@ -60,19 +61,31 @@ foreach(component ${GLINTWORK_COMPONENTS})
     install(FILES ${header} DESTINATION ${GLINTWORK_INCLUDE_DIR}/${folder})
   endforeach()
 
-  # glintwork-NAME.pc and glintwork-NAME-static.pc from the one template.
+  # glintwork-NAME.pc and glintwork-NAME-static.pc from the one template. On Windows the static
+  # library's users define its macro (see src/util/export.h): those of -static.pc, and those of
+  # the plain one when no DLL is installed, so that -lglintwork-NAME finds the archive.
   string(REPLACE ";" " " private "${glintwork_pc_private_${component}}")
+  set(static_cflags)
+  if(WIN32)
+    get_target_property(definition glintwork_${component} GLINTWORK_STATIC_DEFINITION)
+    set(static_cflags " -D${definition}")
+  endif()
   foreach(kind shared static)
     if(kind STREQUAL "shared")
       set(GLINTWORK_PC_NAME glintwork-${component})
       set(GLINTWORK_PC_SUFFIX)
       set(GLINTWORK_PC_LIBS "-L\${libdir} -lglintwork-${component}")
       set(GLINTWORK_PC_LIBS_PRIVATE "${private}")
+      set(GLINTWORK_PC_CFLAGS)
+      if(NOT TARGET glintwork_${component}_shared)
+        set(GLINTWORK_PC_CFLAGS "${static_cflags}")
+      endif()
     else()
       set(GLINTWORK_PC_NAME glintwork-${component}-static)
       set(GLINTWORK_PC_SUFFIX -static)
       string(STRIP "\${libdir}/libglintwork-${component}.a ${private}" GLINTWORK_PC_LIBS)
       set(GLINTWORK_PC_LIBS_PRIVATE)
+      set(GLINTWORK_PC_CFLAGS "${static_cflags}")
     endif()
     configure_file(${CMAKE_CURRENT_LIST_DIR}/pkgconfig/glintwork-${component}.pc.in
       ${PROJECT_BINARY_DIR}/pkgconfig/${GLINTWORK_PC_NAME}.pc @ONLY)

@@ -162,3 +162,8 @@ GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api libgle
 # hold debian/control's Build-Depends.
 # shellcheck disable=SC2034
 GLW_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian)
+# Packages that the Windows stage (scripts/test-windows.sh) needs: the mingw-w64 cross compilers
+# and binutils, Wine (64-bit), GoogleTest's sources, and a virtual X server with xdotool.
+# shellcheck disable=SC2034
+GLW_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 wine wine64 googletest xvfb xauth xdotool)

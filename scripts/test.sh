@@ -13,6 +13,8 @@
 #   3. meanwhile, in the background, tests/system/package: builds the Debian
 #      packages, runs lintian on them and, in CI (or with GLW_PACKAGE_INSTALL=1),
 #      installs them, runs the installed programs, builds consumers and purges them.
+#   4. meanwhile, in the background too, scripts/test-windows.sh: cross-builds
+#      build/windows with mingw-w64 and runs its tests under Wine.
 # --quick runs step 1 only.
 # Between the sanitizer tests and the fuzzing, the ThreadSanitizer stage builds
 # only the thread tests (label threads) in build/tsan with clang and
@@ -47,6 +49,10 @@ fi
 # uses them, and purges them again: in the background, while the sanitizer stage runs, with its
 # output shown once that stage is done.
 glw_ensure_packages "${GLW_PACKAGE_PACKAGES[@]}"
+# Wine is about 700 MB: its installation is timed apart from the stage.
+windows_install_start=$SECONDS
+glw_ensure_packages "${GLW_WINDOWS_PACKAGES[@]}"
+glw_stage "the Windows stage's packages: $((SECONDS - windows_install_start)) s"
 glw_stage "building, checking and installing the Debian packages in the background"
 package_log=$(mktemp)
 # At most 15 minutes (it takes about two); stopped, it still purges what it installed.
@@ -62,6 +68,23 @@ glw_wait_package() {
 }
 trap 'glw_wait_package; glw_stop_xvfb' EXIT
 # ---- end of the Debian packages' start --------------------------------------------------------
+
+# ---- Windows ------------------------------------------------------------------------------------
+# scripts/test-windows.sh cross-builds build/windows and runs its tests under Wine, on an X server
+# of its own: in the background too, with its output shown at the end. Its packages are installed
+# before the packages' test starts, which installs packages too.
+glw_stage "cross-building for Windows and testing under Wine in the background"
+windows_log=$(mktemp)
+timeout --kill-after=30 900 bash "$GLW_ROOT/scripts/test-windows.sh" >"$windows_log" 2>&1 &
+windows_pid=$!
+glw_wait_windows() {
+    if [ -n "${windows_pid:-}" ]; then
+        wait "$windows_pid" 2>/dev/null || true
+    fi
+    rm -f "$windows_log"
+}
+trap 'glw_wait_windows; glw_wait_package; glw_stop_xvfb' EXIT
+# ---- end of the Windows stage's start -----------------------------------------------------------
 
 glw_build "$GLW_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -96,6 +119,14 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan_build" --output-on-failure 
 glw_stage "fuzzing every target for ${GLW_FUZZ_SECONDS:-60} seconds"
 GLW_FUZZ_BUILD=$GLW_ROOT/build/sanitize bash "$GLW_ROOT/scripts/fuzz.sh" "${GLW_FUZZ_SECONDS:-60}"
 
+# ---- Windows: the outcome -----------------------------------------------------------------------
+glw_stage "the Windows stage (scripts/test-windows.sh)"
+windows_status=0
+wait "$windows_pid" || windows_status=$?
+windows_pid=
+cat "$windows_log"
+rm -f "$windows_log"
+
 # ---- Debian packages: the outcome -------------------------------------------------------------
 glw_stage "the Debian packages (tests/system/package)"
 package_status=0
@@ -108,6 +139,13 @@ case $package_status in
 77) echo "the Debian packages' test skipped its installation (see above)" ;;
 *)
     echo "error: the Debian packages' test failed with status $package_status" >&2
-    exit 1
+    package_status=1
     ;;
 esac
+# Both outcomes are shown before either fails the run.
+if [ $windows_status -ne 0 ]; then
+    echo "error: the Windows stage failed with status $windows_status" >&2
+fi
+if [ $windows_status -ne 0 ] || [ $package_status -eq 1 ]; then
+    exit 1
+fi

@@ -97,10 +97,23 @@
 #endif
 // clang-format on
 
-// Marks what the library exports. Its shared build defines GLBIND_SHARED_BUILD and compiles with
-// hidden visibility, so that it exports these names and nothing else; everywhere else (the static
-// archive, and every program that includes this header) the macro is empty.
+// Marks what the library exports. Its shared build defines GLBIND_SHARED_BUILD, so that it
+// exports these names and nothing else: on Linux it compiles with hidden visibility and the macro
+// gives the default one; on Windows the macro is __declspec(dllexport), without which a DLL
+// exports every external name. Everywhere else on Linux (the static archive, and every program
+// that includes this header) the macro is empty. On Windows a user of the DLL gets
+// __declspec(dllimport), which the table and the flags need; a user of the static library gets
+// nothing through GLBIND_STATIC, which glintwork::glbind-static and glintwork-glbind-static.pc
+// define, as the library's own compilation does.
+#if defined(_WIN32) || defined(__CYGWIN__)
 #if defined(GLBIND_SHARED_BUILD)
+#define GLBIND_API __declspec(dllexport)
+#elif defined(GLBIND_STATIC)
+#define GLBIND_API
+#else
+#define GLBIND_API __declspec(dllimport)
+#endif
+#elif defined(GLBIND_SHARED_BUILD)
 #define GLBIND_API __attribute__((visibility("default")))
 #else
 #define GLBIND_API
