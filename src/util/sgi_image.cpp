@@ -6,16 +6,16 @@
 
 #include <fcntl.h>     // open, fcntl, O_RDONLY, O_NONBLOCK, O_NOCTTY, O_CLOEXEC
 #include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE, MADV_HUGEPAGE
-#include <sys/stat.h>  // fstat, S_ISREG, S_ISDIR
+#include <sys/stat.h>  // stat, fstat, S_ISREG
 #include <sys/types.h> // off_t
 #include <unistd.h>    // sysconf, close, pread
 
-#include <cerrno> // errno, EISDIR, EINVAL, EINTR
+#include <cerrno> // errno, EINTR
 
 #include <algorithm> // std::min
 #include <cstddef>   // std::size_t
 #include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, std::uintptr_t, UINT64_MAX
-#include <cstdio>    // fdopen, fseeko, ftello, std::fread, std::fputs, std::perror
+#include <cstdio>    // fdopen, fseeko, ftello, std::fread, std::fputs, std::fprintf, std::perror
 #include <cstdlib>   // std::free
 #include <cstring>   // std::strrchr, std::memcpy, std::memset
 #include <limits>    // std::numeric_limits
@@ -114,47 +114,55 @@ std::uint64_t FileSizeOf(std::FILE* stream) {
     return static_cast<std::uint64_t>(end);
 }
 
-// Opens a regular file for reading, or gives null with errno set. The open
-// does not block (a FIFO would wait for a writer) and claims no terminal;
-// anything but a regular file is refused, a directory with EISDIR and the
-// rest with EINVAL.
-std::FILE* OpenRegularFile(const char* name) {
+// What an open of one name came to.
+enum class OpenResult { Opened, NotRegular, Failed };
+
+// Opens a regular file for reading into stream. Anything else at the name is
+// NotRegular, found without being opened (a FIFO's open could wait for a
+// writer, a device's could act); Failed leaves errno set. The open itself
+// does not block and claims no terminal, and what it opened is checked again,
+// in case the name changed hands in between.
+OpenResult OpenRegularFile(const char* name, std::unique_ptr<std::FILE, ImageFileClose>& stream) {
+    struct stat status;
+    if (stat(name, &status) == 0 && !S_ISREG(status.st_mode)) {
+        return OpenResult::NotRegular;
+    }
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return nullptr;
+        return OpenResult::Failed;
     }
-    struct stat status;
-    int error = 0;
-    if (fstat(fd, &status) != 0) { // NOLINT(bugprone-branch-clone): each failed call keeps errno
-        error = errno;
-    } else if (!S_ISREG(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        error = errno;
+    const bool examined = fstat(fd, &status) == 0;
+    if (examined && S_ISREG(status.st_mode) &&
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+        if (std::FILE* opened = fdopen(fd, "rb")) {
+            stream.reset(opened);
+            return OpenResult::Opened;
+        }
     }
-    std::FILE* stream = error == 0 ? fdopen(fd, "rb") : nullptr;
-    if (!stream) {
-        error = error != 0 ? error : errno;
-        close(fd);
-        errno = error;
-    }
-    return stream;
+    const int error = errno;
+    const OpenResult result =
+        examined && !S_ISREG(status.st_mode) ? OpenResult::NotRegular : OpenResult::Failed;
+    close(fd);
+    errno = error;
+    return result;
 }
 
-// Opens fileName, else the part after its last '/' in the working directory.
-// Only a failure of every attempt is reported, under the caller's name and
-// with the reason that name failed for.
+// Opens fileName, else, when nothing is there to open, the part after its last
+// '/' in the working directory. Something other than a regular file at
+// fileName is the caller's file, unreadable: no message, no fallback. Only a
+// failure of every attempt is reported, under the caller's name and with the
+// reason that name failed for.
 std::unique_ptr<std::FILE, ImageFileClose> OpenWithFallback(const char* fileName) {
-    std::unique_ptr<std::FILE, ImageFileClose> stream(OpenRegularFile(fileName));
-    if (!stream) {
-        const int error = errno;
-        if (const char* slash = std::strrchr(fileName, '/')) {
-            stream.reset(OpenRegularFile(slash + 1));
-        }
-        if (!stream) {
-            errno = error;
-            std::perror(fileName);
-        }
+    std::unique_ptr<std::FILE, ImageFileClose> stream;
+    const OpenResult result = OpenRegularFile(fileName, stream);
+    if (result != OpenResult::Failed) {
+        return stream;
+    }
+    const int error = errno;
+    const char* slash = std::strrchr(fileName, '/');
+    if (!slash || OpenRegularFile(slash + 1, stream) != OpenResult::Opened) {
+        errno = error;
+        std::perror(fileName);
     }
     return stream;
 }
@@ -255,20 +263,37 @@ bool DecodePackets(const std::uint8_t* packed, std::size_t packedLength, std::ui
     return false;
 }
 
-// The rest of RawImageOpen once the file is open: the header, the row buffers
-// and, for RLE files, the row tables. False after a short header or table
-// (no message) or a failed allocation (its message).
-bool ReadHeaderAndPrepare(RawImageReader& raw) {
-    raw.fileSize = FileSizeOf(raw.stream.get());
-    std::uint8_t header[HeaderReadSize];
-    if (std::fread(header, 1, sizeof header, raw.stream.get()) != sizeof header) {
-        return false;
+// Opens fileName (with the fallback) and reads the header into a new reader.
+// Null after a failed open (its message), a short header (none) or a failed
+// allocation of the reader (its message).
+std::unique_ptr<RawImageReader> OpenAndReadHeader(const char* fileName) {
+    std::unique_ptr<RawImageReader> raw;
+    try {
+        raw = std::make_unique<RawImageReader>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        return nullptr;
     }
-    raw.storage = header[2];
-    raw.sizeX = BigEndian16(header + 6);
-    raw.sizeY = BigEndian16(header + 8);
-    raw.channels = BigEndian16(header + 10);
+    raw->stream = OpenWithFallback(fileName);
+    if (!raw->stream) {
+        return nullptr;
+    }
+    raw->fileSize = FileSizeOf(raw->stream.get());
+    std::uint8_t header[HeaderReadSize];
+    if (std::fread(header, 1, sizeof header, raw->stream.get()) != sizeof header) {
+        return nullptr; // the reader's members close and free what it obtained
+    }
+    raw->storage = header[2];
+    raw->sizeX = BigEndian16(header + 6);
+    raw->sizeY = BigEndian16(header + 8);
+    raw->channels = BigEndian16(header + 10);
+    return raw;
+}
 
+// The rest of an open once the header is read: the row buffers and, for RLE
+// files, the row tables. False after a short table (no message) or a failed
+// allocation (its message).
+bool PrepareRows(RawImageReader& raw) {
     if (!AllocateRowBuffers(raw)) {
         WriteError(OutOfMemory);
         return false;
@@ -365,6 +390,9 @@ bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
     const int bytesPerPixel = raw.channels >= 4 ? 4 : 3;
     const int channelsRead = std::min<int>(bytesPerPixel, raw.channels);
     const std::size_t rowBytes = std::size_t{raw.sizeX} * bytesPerPixel;
+    if (rowBytes == 0 && raw.storage != RleStorage) {
+        return true; // every row is empty and reads as such: up to 65535 x 4 reads of nothing
+    }
     Prefault ahead = PrefaultFor(pixels, rowBytes * raw.sizeY);
     for (int y = 0; y < raw.sizeY; ++y) {
         for (int z = 0; z < channelsRead; ++z) {
@@ -376,6 +404,42 @@ bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
         pixels = InterleaveRow(raw, pixels);
     }
     return true;
+}
+
+// The line for an image beyond the pixel limit (a file of a few hundred
+// kilobytes whose table entries share one packed row decodes to gigabytes).
+void ReportOverLimit(const RawImageReader& raw, const char* fileName, const ImageLimits& limits) {
+    std::fprintf(stderr,
+                 "Error in RawImageReadAll %s: %ux%u image exceeds the limit of %llu pixels\n",
+                 fileName, unsigned{raw.sizeX}, unsigned{raw.sizeY},
+                 static_cast<unsigned long long>(limits.maxPixels));
+    std::fflush(stderr);
+}
+
+// The pixel buffer of a prepared reader, every row read into it; the reader
+// is released either way.
+std::unique_ptr<DecodedImage> DecodeAllRows(std::unique_ptr<RawImageReader> raw) {
+    std::unique_ptr<DecodedImage> image;
+    try {
+        image = std::make_unique<DecodedImage>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        return nullptr;
+    }
+    image->width = raw->sizeX;
+    image->height = raw->sizeY;
+    image->componentCount = raw->channels;
+    const std::uint64_t pixelBytes =
+        (4 * std::uint64_t{raw->sizeX} + 4) * (std::uint64_t{raw->sizeY} + 1);
+    image->pixels = AllocateImageBuffer<std::uint8_t>(pixelBytes, false);
+    if (!image->pixels) {
+        WriteError(OutOfMemory);
+        return nullptr;
+    }
+    if (!ReadAllRows(*raw, image->pixels.get())) {
+        return nullptr;
+    }
+    return image;
 }
 
 } // namespace
@@ -408,16 +472,9 @@ void ImageFileClose::operator()(std::FILE* stream) const noexcept {
 }
 
 std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName) {
-    std::unique_ptr<RawImageReader> raw;
-    try {
-        raw = std::make_unique<RawImageReader>();
-    } catch (const std::bad_alloc&) {
-        WriteError(OutOfMemory);
+    std::unique_ptr<RawImageReader> raw = OpenAndReadHeader(fileName);
+    if (!raw || !PrepareRows(*raw)) {
         return nullptr;
-    }
-    raw->stream = OpenWithFallback(fileName);
-    if (!raw->stream || !ReadHeaderAndPrepare(*raw)) {
-        return nullptr; // the reader's members close and free what it obtained
     }
     return raw;
 }
@@ -458,42 +515,27 @@ std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName) {
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
                                               bool (*accept)(const RawImageReader& raw,
                                                              const char* fileName)) {
-    std::unique_ptr<RawImageReader> raw = RawImageOpen(fileName);
-    if (!raw) {
+    // Only an image within the pixel limit that has rows to read gets its row
+    // buffers (256 rows' worth each) and tables: a header alone cannot make
+    // them allocated, nor can a wide image of no rows.
+    std::unique_ptr<RawImageReader> raw = OpenAndReadHeader(fileName);
+    const ImageLimits limits = GetImageLimits();
+    const bool within = raw && WithinImageLimits(raw->sizeX, raw->sizeY, limits);
+    const bool hasRows = raw && raw->sizeY != 0 && raw->channels != 0;
+    if (!raw || (within && hasRows && !PrepareRows(*raw))) {
         WriteError("File not found\n");
         return nullptr;
     }
     // No channels, no row to read and so none to fail: without this a 12-byte
     // header would have up to 16 GiB allocated and filled with zeros.
     if ((accept && !accept(*raw, fileName)) || raw->channels == 0) {
-        RawImageRelease(std::move(raw));
         return nullptr;
     }
-    std::unique_ptr<DecodedImage> image;
-    try {
-        image = std::make_unique<DecodedImage>();
-    } catch (const std::bad_alloc&) {
-        WriteError(OutOfMemory);
-        RawImageRelease(std::move(raw));
+    if (!within) {
+        ReportOverLimit(*raw, fileName, limits);
         return nullptr;
     }
-    image->width = raw->sizeX;
-    image->height = raw->sizeY;
-    image->componentCount = raw->channels;
-    const std::uint64_t pixelBytes =
-        (4 * std::uint64_t{raw->sizeX} + 4) * (std::uint64_t{raw->sizeY} + 1);
-    image->pixels = AllocateImageBuffer<std::uint8_t>(pixelBytes, false);
-    if (!image->pixels) {
-        WriteError(OutOfMemory);
-        RawImageRelease(std::move(raw));
-        return nullptr;
-    }
-    const bool read = ReadAllRows(*raw, image->pixels.get());
-    RawImageRelease(std::move(raw));
-    if (!read) {
-        return nullptr;
-    }
-    return image;
+    return DecodeAllRows(std::move(raw));
 }
 
 } // namespace glintwork
