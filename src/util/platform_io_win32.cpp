@@ -314,16 +314,24 @@ void UseBinaryStandardStreams() {
 // ---- Replacing a file -------------------------------------------------------
 
 // Opened for nothing but a look (no access asked, every kind of sharing granted), so that a
-// target another program holds open without sharing is still found to be a regular file.
+// target another program holds open without sharing is still found to be a regular file. The
+// console's names (CON) open only for reading or writing, which picks their buffer.
 IoError LookUpTarget(const char* path, WriteTarget& target) {
     target.path = path;
     target.kind = WriteTarget::Kind::Missing;
-    const HANDLE handle = OpenHandle(path, 0, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    HANDLE handle = OpenHandle(path, 0, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                   ? IoError{}
-                   : WindowsError(error);
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return {};
+        }
+        handle = OpenHandle(path, GENERIC_WRITE, ShareAll, OPEN_EXISTING, 0);
+        if (handle == INVALID_HANDLE_VALUE || IsDiskFile(handle)) {
+            if (handle != INVALID_HANDLE_VALUE) {
+                CloseHandle(handle);
+            }
+            return WindowsError(error);
+        }
     }
     target.kind = IsDiskFile(handle) ? WriteTarget::Kind::Regular : WriteTarget::Kind::Other;
     CloseHandle(handle);
@@ -378,6 +386,12 @@ IoError ReplaceWith(const std::string& tempPath, const WriteTarget& target) {
     std::wstring to;
     if (!Wide(tempPath.c_str(), from) || !Wide(target.path.c_str(), to)) {
         return ErrnoError(EILSEQ);
+    }
+    // Windows refuses to replace a read-only file so; Wine's MoveFileExW does not, so it is
+    // refused here alike.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        return WindowsError(ERROR_ACCESS_DENIED);
     }
     if (!MoveFileExW(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
