@@ -65,9 +65,8 @@ TEST_F(ImageFilesTest, PositionedReadsLeaveTheDescriptorAndItsStreamWhereTheySto
 }
 
 TEST_F(ImageFilesTest, OlderReaderReadsEveryChannelOfAWideVerbatimImage) {
-    // Channel 0's rows follow each other in the file and come from the stream's buffer; the
-    // other channels' are positioned reads in between, which must not move what the buffer
-    // fills from.
+    // Rows of channel 0 follow each other in the file and may come from the stream's buffer;
+    // those of the other channels are positioned reads in between.
     constexpr std::uint32_t Width = 3000, Height = 40, Channels = 4;
     const std::vector<std::uint8_t> pixels = Pixels(Width, Height, Channels);
     const SgiImageView view{pixels.data(), Width, Height, Channels, 1, SgiRowOrder::FileOrder};

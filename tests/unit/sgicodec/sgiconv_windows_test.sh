@@ -19,8 +19,9 @@ check() { # check DESCRIPTION COMMAND...: one line per case
         failed=1
     fi
 }
+# A conversion whose failure shows as the cases that check its output.
 run() {
-    "$wine_run" "$prefix" "$sgiconv" "$@"
+    "$wine_run" "$prefix" "$sgiconv" "$@" || echo "sgiconv $* ended with status $?"
 }
 
 rm -rf "$work"
@@ -50,14 +51,14 @@ run café.rgb café.ppm
 check "a UTF-8 name written and read" cmp -s in.ppm café.ppm
 
 before=$(ls)
-check "NUL as the output" run --to sgi in.ppm NUL
+check "NUL as the output" "$wine_run" "$prefix" "$sgiconv" --to sgi in.ppm NUL
 check "NUL made nothing" test "$(ls)" = "$before"
 
 mkdir old
 cp plain.sgi old/image.sgi
 chmod a-w old/image.sgi # Wine's read-only attribute
 status=0
-message=$(run --rle in.ppm old/image.sgi 2>&1) || status=$?
+message=$("$wine_run" "$prefix" "$sgiconv" --rle in.ppm old/image.sgi 2>&1) || status=$?
 echo "read-only target: status $status: $message"
 check "a read-only target: status 1" test $status -eq 1
 check "a read-only target: the message names it" grep -q 'image.sgi: .* while renaming' <<<"$message"
