@@ -216,14 +216,13 @@ IoError LookUpTarget(const char* path, WriteTarget& target) {
     target.path = path;
     target.kind = WriteTarget::Kind::Missing;
     if (stat(path, &info) == 0) {
-        target.kind =
-            S_ISREG(info.st_mode) ? WriteTarget::Kind::Regular : WriteTarget::Kind::Other;
+        target.kind = S_ISREG(info.st_mode) ? WriteTarget::Kind::Regular : WriteTarget::Kind::Other;
     } else if (errno != ENOENT) {
         return LastError();
     }
     // A new file gets what open's 0666 would give it.
-    target.mode = target.kind == WriteTarget::Kind::Regular ? info.st_mode & 07777
-                                                            : 0666 & ~CurrentUmask();
+    target.mode =
+        target.kind == WriteTarget::Kind::Regular ? info.st_mode & 07777 : 0666 & ~CurrentUmask();
     return {};
 }
 
@@ -240,8 +239,7 @@ IoError OpenInPlace(const WriteTarget& target, std::FILE*& stream) {
     return StreamOf(fd, stream);
 }
 
-IoError MakeTemporaryBeside(const WriteTarget& target, std::string& tempPath,
-                            std::FILE*& stream) {
+IoError MakeTemporaryBeside(const WriteTarget& target, std::string& tempPath, std::FILE*& stream) {
     const std::string folder = FolderOf(target.path);
     tempPath = folder + "." + target.path.substr(folder.size(), MaxTempBase) + ".XXXXXX";
     const int fd = mkstemp(tempPath.data());

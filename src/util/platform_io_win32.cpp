@@ -5,8 +5,8 @@
 
 #include <windows.h> // CreateFileW, ReadFile, MoveFileExW, GetFileType, ...
 
-#include <fcntl.h> // _O_BINARY, _O_RDONLY, _O_WRONLY
-#include <io.h>    // _open_osfhandle, _get_osfhandle, _read, _close, _setmode
+#include <fcntl.h>  // _O_BINARY, _O_RDONLY, _O_WRONLY
+#include <io.h>     // _open_osfhandle, _get_osfhandle, _read, _close, _setmode
 #include <malloc.h> // _aligned_malloc, _aligned_free
 
 #include <atomic>  // std::atomic
@@ -203,8 +203,8 @@ OpenOutcome OpenRegularForReading(const char* path, int& fd) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return OpenOutcome::NotRegular;
     }
-    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, ShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         WindowsError(GetLastError());
         return OpenOutcome::Failed;
@@ -241,8 +241,8 @@ long long ReadDescriptorAt(int fd, void* buffer, std::size_t n, std::uint64_t of
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
-    const bool read = ReadFile(handle, buffer, static_cast<DWORD>(n < MaxRead ? n : MaxRead), &got,
-                               &at) != 0;
+    const bool read =
+        ReadFile(handle, buffer, static_cast<DWORD>(n < MaxRead ? n : MaxRead), &got, &at) != 0;
     const DWORD error = read ? ERROR_SUCCESS : GetLastError();
     SetFilePointerEx(handle, saved, nullptr, FILE_BEGIN);
     if (!read && error != ERROR_HANDLE_EOF) {
@@ -346,17 +346,16 @@ IoError FollowTargetLinks(WriteTarget& target) {
 }
 
 IoError OpenInPlace(const WriteTarget& target, std::FILE*& stream) {
-    const HANDLE handle = OpenHandle(target.path.c_str(), GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL);
+    const HANDLE handle =
+        OpenHandle(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (handle == INVALID_HANDLE_VALUE) {
         return WindowsError(GetLastError());
     }
     return WritingStream(handle, stream);
 }
 
-IoError MakeTemporaryBeside(const WriteTarget& target, std::string& tempPath,
-                            std::FILE*& stream) {
+IoError MakeTemporaryBeside(const WriteTarget& target, std::string& tempPath, std::FILE*& stream) {
     const std::string folder = FolderOf(target.path);
     const std::string stem = folder + "." + target.path.substr(folder.size(), MaxTempBase) + ".";
     DWORD error = ERROR_FILE_EXISTS;

@@ -1406,8 +1406,8 @@ SgiError SgiWriteFile(const char* path, const SgiImageView& image,
             return !error;
         });
         if (!result && !error) {
-            error =
-                Fail(SgiErrorCode::WriteFailed, "%s: %s while %s", path, result.reason, result.step);
+            error = Fail(SgiErrorCode::WriteFailed, "%s: %s while %s", path, result.reason,
+                         result.step);
         }
     } catch (...) { // the temporary file's name could not be made
         error = Fail(SgiErrorCode::OutOfMemory, "%s: out of memory", path);

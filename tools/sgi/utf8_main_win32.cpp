@@ -5,16 +5,16 @@
 
 #include <windows.h> // WideCharToMultiByte, CP_UTF8
 
-#include <cstdio>  // std::fputs
-#include <string>  // std::string
-#include <vector>  // std::vector
+#include <cstdio> // std::fputs
+#include <string> // std::string
+#include <vector> // std::vector
 
 namespace {
 
 // s in UTF-8; false for a name with a lone surrogate, which UTF-8 cannot carry.
 bool ToUtf8(const wchar_t* s, std::string& out) {
-    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, s, -1, nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, s, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 0) {
         return false;
     }

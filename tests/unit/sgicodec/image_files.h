@@ -22,8 +22,8 @@ class ImageFilesTest : public testing::Test {
   protected:
     void SetUp() override {
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               (std::string("glintwork-") + test->name() + "-" + std::to_string(std::random_device{}()));
+        dir_ = fs::temp_directory_path() / (std::string("glintwork-") + test->name() + "-" +
+                                            std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
     }
     void TearDown() override {

@@ -2,8 +2,8 @@
 // The image library's files on every system (the same cases on Linux and under Wine): positioned
 // reads that leave a descriptor's and a stream's position alone, the older reader's rows in the
 // order its whole-image decode reads them, UTF-8 names read and written by both decoders and the
-// encoder, large blocks freed by the free that pairs with their allocation, and a failed
-// replacement that leaves the old file whole and nothing else.
+// encoder, small and huge-page aligned blocks, and a failed replacement that leaves the old file
+// whole and nothing else.
 #include "util/file_replace.h"
 #include "util/platform_io.h"
 #include "util/sgi_codec.h"
@@ -81,7 +81,8 @@ TEST_F(ImageFilesTest, Utf8NamesAreWrittenAndReadByBothDecoders) {
     constexpr std::uint32_t Width = 5, Height = 3, Channels = 3;
     const std::vector<std::uint8_t> pixels = Pixels(Width, Height, Channels);
     const SgiImageView view{pixels.data(), Width, Height, Channels, 1, SgiRowOrder::FileOrder};
-    for (const char* name : {"caf\xc3\xa9.rgb", "\xce\xb5\xce\xb9\xce\xba\xcf\x8c\xce\xbd\xce\xb1.rgb"}) {
+    for (const char* name :
+         {"caf\xc3\xa9.rgb", "\xce\xb5\xce\xb9\xce\xba\xcf\x8c\xce\xbd\xce\xb1.rgb"}) {
         SgiEncodeOptions options;
         options.rle = true;
         ASSERT_FALSE(SgiWriteFile(PathOf(name).c_str(), view, options)) << name;
@@ -97,11 +98,13 @@ TEST_F(ImageFilesTest, Utf8NamesAreWrittenAndReadByBothDecoders) {
     }
 }
 
-TEST_F(ImageFilesTest, BlocksOfEverySizeGoBackToTheirOwnAllocator) {
-    // Small blocks, and pixel and file blocks from the huge-page size on (8 MiB here).
+TEST_F(ImageFilesTest, SmallAndHugePageAlignedBlocksHoldTheirImages) {
+    // Small blocks, and pixel and file blocks from four huge pages on (8 MiB here), which the
+    // system's aligned allocation serves.
     for (const std::uint32_t side : {4u, 1448u}) {
         const std::vector<std::uint8_t> pixels = Pixels(side, side, 4);
-        const SgiEncoded encoded = SgiEncode({pixels.data(), side, side, 4, 1, SgiRowOrder::TopFirst});
+        const SgiEncoded encoded =
+            SgiEncode({pixels.data(), side, side, 4, 1, SgiRowOrder::TopFirst});
         ASSERT_FALSE(encoded.error) << encoded.error.text;
         SgiDecoded decoded = SgiDecode(SgiFromMemory(encoded.bytes.get(), encoded.size));
         ASSERT_FALSE(decoded.error) << decoded.error.text;

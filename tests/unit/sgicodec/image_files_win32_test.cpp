@@ -67,10 +67,9 @@ TEST_F(ImageFilesTest, TargetsThatCannotBeReplacedFailWithTheirMessageAndStayWho
         } else {
             ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
         }
-        const FileReplaceResult result =
-            ReplaceFile(PathOf("image.rgb"), [](std::FILE* stream) {
-                return std::fputs("the new file", stream) >= 0;
-            });
+        const FileReplaceResult result = ReplaceFile(PathOf("image.rgb"), [](std::FILE* stream) {
+            return std::fputs("the new file", stream) >= 0;
+        });
         const SgiError error = SgiWriteFile(PathOf("image.rgb").c_str(), View());
         if (c.sharingLock) {
             CloseHandle(holder);
