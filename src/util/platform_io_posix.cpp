@@ -253,11 +253,16 @@ IoError MakeTemporaryBeside(const WriteTarget& target, std::string& tempPath, st
         return LastError();
     }
     if (fchmod(fd, target.mode) != 0) {
-        const IoError error = LastError();
+        IoError error = LastError();
+        error.step = "setting the temporary file's permissions";
         close(fd);
         return error;
     }
-    return StreamOf(fd, stream);
+    IoError error = StreamOf(fd, stream);
+    if (error) {
+        error.step = "opening the temporary file";
+    }
+    return error;
 }
 
 IoError SyncStream(std::FILE* stream) {

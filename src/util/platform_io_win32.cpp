@@ -365,7 +365,11 @@ IoError MakeTemporaryBeside(const WriteTarget& target, std::string& tempPath, st
             OpenHandle(candidate.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (handle != INVALID_HANDLE_VALUE) {
             tempPath = candidate;
-            return WritingStream(handle, stream);
+            IoError opened = WritingStream(handle, stream);
+            if (opened) {
+                opened.step = "opening the temporary file";
+            }
+            return opened;
         }
         error = GetLastError();
     }
