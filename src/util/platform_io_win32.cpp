@@ -181,9 +181,10 @@ IoError ErrnoError(int code) {
 
 // ---- Reading ----------------------------------------------------------------
 
+// A folder opens too (backup semantics) and fails at its first read, as a POSIX open does.
 int OpenForReading(const char* path) {
     const HANDLE handle =
-        OpenHandle(path, GENERIC_READ, ShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+        OpenHandle(path, GENERIC_READ, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (handle == INVALID_HANDLE_VALUE) {
         WindowsError(GetLastError());
         return -1;
