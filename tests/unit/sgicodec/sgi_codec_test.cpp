@@ -154,7 +154,7 @@ TEST_F(SgiCodecTest, EncodedImagesDecodeToTheirPixelsFromEverySource) {
                 ASSERT_FALSE(fromStream.error) << fromStream.error.text;
                 EXPECT_EQ(PixelsOf(fromStream), pixels);
 
-#ifndef _WIN32 // Windows's C library has no stream without a descriptor
+#ifndef _WIN32                     // Windows's C library has no stream without a descriptor
                 Bytes copy = file; // a stream with no descriptor: seeks and reads through stdio
                 std::FILE* memoryStream = fmemopen(copy.data(), copy.size(), "rb");
                 const SgiDecoded fromMemoryStream = SgiDecode(SgiFromStream(memoryStream));
