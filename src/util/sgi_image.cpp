@@ -4,18 +4,14 @@
 // is formed in 64-bit arithmetic so that no header value can make it wrap.
 #include "util/sgi_image.h"
 
-#include <fcntl.h>     // open, fcntl, O_RDONLY, O_NONBLOCK, O_NOCTTY, O_CLOEXEC
-#include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE, MADV_HUGEPAGE
-#include <sys/stat.h>  // stat, fstat, S_ISREG
-#include <sys/types.h> // off_t
-#include <unistd.h>    // sysconf, close, pread
+#include "util/platform_io.h" // the system's file and memory calls
 
-#include <cerrno> // errno, EINTR
+#include <cerrno> // errno
 
 #include <algorithm> // std::min
 #include <cstddef>   // std::size_t
 #include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, std::uintptr_t, UINT64_MAX
-#include <cstdio>    // fdopen, fseeko, ftello, std::fread, std::fputs, std::fprintf, std::perror
+#include <cstdio>    // fdopen, std::fread, std::fputs, std::fprintf, std::perror
 #include <cstdlib>   // std::free
 #include <cstring>   // std::strrchr, std::memcpy, std::memset
 #include <limits>    // std::numeric_limits
@@ -67,33 +63,23 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
            std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
 }
 
-bool SeekTo(std::FILE* stream, std::uint64_t position) {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-        return false;
-    }
-    return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
-}
-
 // Reads n bytes at position into buffer, the one positioned read of a row: from the stream's
 // buffer when the stream already stands there (rows in file order cost no system call), else
-// with a pread of exactly those bytes, which leaves the stream where it was (a seek would make
-// stdio read ahead a buffer's worth it may not need).
+// with a positioned read of exactly those bytes, which leaves the stream where it was (a seek
+// would make stdio read ahead a buffer's worth it may not need).
 bool ReadAt(std::FILE* stream, std::uint64_t position, void* buffer, std::size_t n) {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return false;
     }
-    const off_t at = ftello(stream);
+    const std::int64_t at = platform::StreamTell(stream);
     if (at >= 0 && static_cast<std::uint64_t>(at) == position) {
         return std::fread(buffer, 1, n, stream) == n;
     }
     const int fd = fileno(stream);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t got = pread(fd, static_cast<std::uint8_t*>(buffer) + done, n - done,
-                                  static_cast<off_t>(position + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const long long got = platform::ReadDescriptorAt(
+            fd, static_cast<std::uint8_t*>(buffer) + done, n - done, position + done);
         if (got <= 0) {
             return false;
         }
@@ -104,47 +90,32 @@ bool ReadAt(std::FILE* stream, std::uint64_t position, void* buffer, std::size_t
 
 // The size of a seekable file; UINT64_MAX when the stream cannot tell.
 std::uint64_t FileSizeOf(std::FILE* stream) {
-    if (fseeko(stream, 0, SEEK_END) != 0) {
+    if (std::fseek(stream, 0, SEEK_END) != 0) {
         return UINT64_MAX;
     }
-    const off_t end = ftello(stream);
-    if (end < 0 || fseeko(stream, 0, SEEK_SET) != 0) {
+    const std::int64_t end = platform::StreamTell(stream);
+    if (end < 0 || !platform::StreamSeek(stream, 0)) {
         return UINT64_MAX;
     }
     return static_cast<std::uint64_t>(end);
 }
 
-// What an open of one name came to.
-enum class OpenResult { Opened, NotRegular, Failed };
-
-// Opens a regular file for reading into stream. Anything else at the name is
-// NotRegular, found without being opened (a FIFO's open could wait for a
-// writer, a device's could act); Failed leaves errno set. The open itself
-// does not block and claims no terminal, and what it opened is checked again,
-// in case the name changed hands in between.
-OpenResult OpenRegularFile(const char* name, std::unique_ptr<std::FILE, ImageFileClose>& stream) {
-    struct stat status;
-    if (stat(name, &status) == 0 && !S_ISREG(status.st_mode)) {
-        return OpenResult::NotRegular;
+// Opens a regular file for reading into stream (see platform::OpenRegularForReading).
+platform::OpenOutcome OpenRegularFile(const char* name,
+                                      std::unique_ptr<std::FILE, ImageFileClose>& stream) {
+    int fd = -1;
+    const platform::OpenOutcome outcome = platform::OpenRegularForReading(name, fd);
+    if (outcome != platform::OpenOutcome::Opened) {
+        return outcome;
     }
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return OpenResult::Failed;
-    }
-    const bool examined = fstat(fd, &status) == 0;
-    if (examined && S_ISREG(status.st_mode) &&
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
-        if (std::FILE* opened = fdopen(fd, "rb")) {
-            stream.reset(opened);
-            return OpenResult::Opened;
-        }
+    if (std::FILE* opened = fdopen(fd, "rb")) {
+        stream.reset(opened);
+        return outcome;
     }
     const int error = errno;
-    const OpenResult result =
-        examined && !S_ISREG(status.st_mode) ? OpenResult::NotRegular : OpenResult::Failed;
-    close(fd);
+    platform::CloseDescriptor(fd);
     errno = error;
-    return result;
+    return platform::OpenOutcome::Failed;
 }
 
 // Opens fileName, else, when nothing is there to open, the part after its last
@@ -154,13 +125,13 @@ OpenResult OpenRegularFile(const char* name, std::unique_ptr<std::FILE, ImageFil
 // reason that name failed for.
 std::unique_ptr<std::FILE, ImageFileClose> OpenWithFallback(const char* fileName) {
     std::unique_ptr<std::FILE, ImageFileClose> stream;
-    const OpenResult result = OpenRegularFile(fileName, stream);
-    if (result != OpenResult::Failed) {
+    const platform::OpenOutcome result = OpenRegularFile(fileName, stream);
+    if (result != platform::OpenOutcome::Failed) {
         return stream;
     }
     const int error = errno;
     const char* slash = std::strrchr(fileName, '/');
-    if (!slash || OpenRegularFile(slash + 1, stream) != OpenResult::Opened) {
+    if (!slash || OpenRegularFile(slash + 1, stream) != platform::OpenOutcome::Opened) {
         errno = error;
         std::perror(fileName);
     }
@@ -201,7 +172,7 @@ TableResult ReadRowTables(RawImageReader& raw) {
     }
     const std::size_t count = static_cast<std::size_t>(entries);
     std::FILE* stream = raw.stream.get();
-    if (!SeekTo(stream, HeaderSize) ||
+    if (!platform::StreamSeek(stream, HeaderSize) ||
         std::fread(raw.rowOffset.get(), sizeof(std::uint32_t), count, stream) != count ||
         std::fread(raw.rowSize.get(), sizeof(std::uint32_t), count, stream) != count) {
         return TableResult::Short;
@@ -342,42 +313,34 @@ std::uint8_t* InterleaveRow(const RawImageReader& raw, std::uint8_t* __restrict 
 // time: one call per block costs far less than a page fault per page, and a
 // read that fails early leaves at most one block mapped for nothing.
 void PrefaultAhead(Prefault& ahead, const std::uint8_t* rowEnd) {
-#ifdef MADV_POPULATE_WRITE
     const std::uintptr_t need = reinterpret_cast<std::uintptr_t>(rowEnd);
     if (need <= ahead.done || ahead.done >= ahead.end) {
         return;
     }
     const std::uintptr_t stop = std::min(ahead.end, ahead.done + PrefaultBlock);
-    if (madvise(reinterpret_cast<void*>(ahead.done), stop - ahead.done, MADV_POPULATE_WRITE) != 0) {
+    if (!platform::PrefaultForWriting(reinterpret_cast<void*>(ahead.done), stop - ahead.done)) {
         ahead.end = 0; // not supported here: the pages fault in one by one as usual
         return;
     }
     ahead.done = stop;
-#else
-    (void)ahead;
-    (void)rowEnd;
-#endif
 }
 
 // Whole pages inside pixels[0, bytes) for PrefaultAhead; none for small images.
 Prefault PrefaultFor(std::uint8_t* pixels, std::size_t bytes) {
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (bytes < PrefaultMinimum || pageSize <= 0) {
+    if (bytes < PrefaultMinimum) {
         return {};
     }
-    const std::uintptr_t page = static_cast<std::uintptr_t>(pageSize);
+    const std::uintptr_t page = platform::PageSize();
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
     Prefault ahead;
     ahead.done = (start + page - 1) / page * page;
     ahead.end = (start + bytes) / page * page;
-#ifdef MADV_HUGEPAGE
     // Huge pages where the system allows them: the kernel's cost of mapping
     // fresh memory is per page, and a large decode spends more there than on
     // reading the rows. Without them the pages stay small; no harm done.
     if (ahead.end > ahead.done) {
-        madvise(reinterpret_cast<void*>(ahead.done), ahead.end - ahead.done, MADV_HUGEPAGE);
+        platform::AdviseHugePages(reinterpret_cast<void*>(ahead.done), ahead.end - ahead.done);
     }
-#endif
     return ahead;
 }
 

@@ -3,8 +3,8 @@
 // encoded, one byte per sample) and a whole-image decode into interleaved
 // RGB/RGBA bytes. No GL header is included, so this can follow <GL/gl.h> or
 // any other GL loader's header. Failures write a message to standard error
-// and give null/false; nothing here ends the process. The GL loaders built on
-// it are in readtex.h.
+// and give null/false; nothing here ends the process. File names are UTF-8 on
+// Windows. The GL loaders built on it are in readtex.h.
 #ifndef GLINTWORK_UTIL_SGI_IMAGE_H
 #define GLINTWORK_UTIL_SGI_IMAGE_H
 
