@@ -236,7 +236,17 @@ consumers() {
     # CMake wraps its messages: the words are compared with the line breaks as spaces.
     tr -s ' \n' '  ' <<<"$refused" | grep -q "one binding per program" ||
         fail "the refusal does not say why: $refused"
-    echo "glintwork_add_binding from a C++ project, and refused beside glintwork::glbind: ok"
+    # Where the generator is not installed (as in the Windows archive) the function says so.
+    mv "$staged/bin/glbind-gen" "$work/glbind-gen.away"
+    if refused=$(cmake -S "$here/consumers/binding" -B "$work/c-binding-none" "${generator[@]}" \
+        -DCMAKE_PREFIX_PATH="$staged" 2>&1); then
+        fail "glintwork_add_binding configured without the generator"
+    fi
+    mv "$work/glbind-gen.away" "$staged/bin/glbind-gen"
+    tr -s ' \n' '  ' <<<"$refused" | grep -q "has no binding generator" ||
+        fail "without the generator the function does not say so: $refused"
+    echo "glintwork_add_binding from a C++ project, refused beside glintwork::glbind and" \
+        "without the generator: ok"
 
     # One version: glintwork_version.h's numbers and string, the CMake package's and every
     # pkg-config file's.
