@@ -62,6 +62,10 @@ COUNTS = [
     ("--api gl:core=3.2", "entries", 316),
     ("--api gles2=2.0", "gles2_feature_lookups", 142),
     ("--api gl:core=3.3 --extensions GL_KHR_debug,GL_ARB_texture_storage", "extension_flags", 2),
+    # Aliases are the selection's: GL_ARB_vertex_buffer_object's commands fill GL 1.5's only
+    # where GL 1.5 is chosen; a canonical command outside the selection fills nothing.
+    ("--api gl:compatibility=1.4 --extensions GL_ARB_vertex_buffer_object", "aliases", 0),
+    ("--api gl:compatibility=1.5 --extensions GL_ARB_vertex_buffer_object", "aliases", 11),
 ]
 
 # Extensions "all" takes for core: the registry's glcore ones, none of the gl-only.
