@@ -45,8 +45,9 @@ Options ParseOptions(int argc, char** argv) {
         if (arg == "--egl") {
             options.request.egl = true;
         } else if (arg == "--core" || arg == "--es1" || arg == "--es2") {
-            options.request.kind =
-                arg == "--core" ? Kind::Core : arg == "--es1" ? Kind::ES1 : Kind::ES2;
+            options.request.kind = arg == "--core"  ? Kind::Core
+                                   : arg == "--es1" ? Kind::ES1
+                                                    : Kind::ES2;
             ++kinds;
         } else if (arg == "--commands") {
             options.commands = true;
@@ -318,7 +319,8 @@ int main(int argc, char** argv) {
         options.error = InfoMakeContext(&options.request, &usage);
     }
     if (!options.error.empty()) {
-        std::fprintf(stderr, "glbind-info: %s\n%s", options.error.c_str(), usage ? InfoUsage() : "");
+        std::fprintf(stderr, "glbind-info: %s\n%s", options.error.c_str(),
+                     usage ? InfoUsage() : "");
         return usage ? 2 : 1;
     }
     GlBindApi api = RequestedApi(options.request.kind);
