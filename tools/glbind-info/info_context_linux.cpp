@@ -30,7 +30,7 @@ EglKind EglKindOf(InfoKind kind) {
 // The EGL context, kept current until the program ends.
 EglContextPtr Egl;
 
-// A GLUT window whose context is current; false when GLUT leaves unknown arguments behind.
+// A GLUT window whose context is current; "" unless GLUT leaves an unknown argument behind.
 std::string OpenGlutWindow(InfoRequest* request, bool* usage) {
     int argc = static_cast<int>(request->windowArgs.size());
     request->windowArgs.push_back(nullptr);
