@@ -33,6 +33,7 @@ if [ "$(cat "$googletest/stamp" 2>/dev/null)" != "$stamp" ]; then
 fi
 
 glw_build "$build" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DGLINTWORK_SHARED=ON \
+    -DGLINTWORK_BUILD_TOOLS=ON \
     -DGTest_DIR="$googletest/install/lib/cmake/GTest"
 built=$SECONDS
 
