@@ -44,8 +44,12 @@ glw_start_xvfb_sized 1280x1024
 # One wineserver for the whole run, started before the tests and kept until the end: programs
 # that start at once would otherwise each start one, or reach one that is shutting down after
 # its last program (it lingers 3 s). It belongs to the prefix's folder, which must exist first.
+# The first program to reach it also starts Wine's own services, which keep that program's output
+# open: started here with their output discarded (and the prefix made, on the first run), they
+# are up before CTest reads a test program's output.
 mkdir -p "$build/wine"
 WINEPREFIX=$build/wine wineserver -p
+bash "$GLW_ROOT/tests/support/wine_run.sh" "$build/wine" wineboot >/dev/null 2>&1
 glw_stage "running the Windows tests under Wine on $DISPLAY"
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
