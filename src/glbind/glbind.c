@@ -2,25 +2,25 @@
 // Run-time OpenGL binding: opens the system OpenGL library, reads the context's version, decides
 // which features and extensions it offers and fills the entry-point table (the tables themselves
 // are generated into glbind_generated.c). Nothing here prints; every entry answers 1 or 0 and
-// keeps the reason in a thread-local variable that GlBindLastReason reads.
-// The thread model is the header's ("Threads and contexts", glbind.h); LoadLock keeps it. The
+// keeps the reason in the calling thread's state, which GlBindLastReason reads.
+// The thread model is the header's ("Threads and contexts", glbind.h); the load lock keeps it. The
 // context queries go through the table by their entries, never by the command names, so that the
-// loader is the same whether or not GLBIND_DEBUG maps the names onto wrappers. Plain C with a
-// POSIX mutex, so that the library needs no C++ run-time.
+// loader is the same whether or not GLBIND_DEBUG maps the names onto wrappers. Plain C, so that
+// the library needs no C++ run-time; what differs per operating system (the library, its
+// resolver, the lock, per-thread state) is the platform layer's (glbind_platform.h).
 #include "glbind/glbind_internal.h"
 
-#include <dlfcn.h>   // dlopen, dlsym, dlclose, RTLD_NOW, RTLD_GLOBAL
-#include <errno.h>   // errno, ERANGE
-#include <limits.h>  // INT_MAX, INT_MIN
-#include <pthread.h> // pthread_mutex_t, pthread_mutex_lock, pthread_mutex_unlock
-#include <stdlib.h>  // malloc, calloc, free, strtol, qsort
-#include <string.h>  // strlen, memcpy, strstr, strcmp, strncmp
+#include <errno.h>  // errno, ERANGE
+#include <limits.h> // INT_MAX, INT_MIN
+#include <stdlib.h> // malloc, calloc, free, strtol, qsort
+#include <string.h> // strlen, memcpy, strstr, strcmp, strncmp
 
 // ---- State ------------------------------------------------------------------------------------
 
 GlBindVersionInfo GlBindVersion;
 int GlBindQueryMajor;
 void* GlBindLibrary;
+int GlBindLibraryLoaded;
 GlBindLibraryResolverFn GlBindResolver;
 const GLubyte* GlBindExtensionString;
 int GlBindExtensionCount;
@@ -28,24 +28,26 @@ char** GlBindExtensionList;
 unsigned GlBindLastApiMask;
 GlBindReason GlBindLoadOutcome;
 
-// Why the calling thread's last load ended as it did; each thread its own, so that no lock is
-// needed and a load on one thread does not hide another's failure.
-static _Thread_local GlBindReason LastReason;
-
 // ---- Internal helpers -------------------------------------------------------------------------
 
-// Held for the whole of one load, by every load entry, and by GlBindHasExtension: the table,
-// the flags and the extension list are shared by every thread, and two discoveries at once would
-// free each other's list. Not recursive: what runs under it calls only the unlocked helpers.
-static pthread_mutex_t LoadLock = PTHREAD_MUTEX_INITIALIZER;
+// The load lock (GlBindLockLoad) is held for the whole of one load, by every load entry, and by
+// GlBindHasExtension: the table, the flags and the extension list are shared by every thread,
+// and two discoveries at once would free each other's list. Not recursive: what runs under it
+// calls only the unlocked helpers.
+static void Lock(void) {
+    GlBindPlatformLock(GlBindLockLoad);
+}
+static void Unlock(void) {
+    GlBindPlatformUnlock(GlBindLockLoad);
+}
 
-// Set while this thread holds LoadLock for a load. The load's resolver and the context's own
-// commands run on this thread and may call back into the binding; those calls must not wait for
-// the lock their own load holds.
-static _Thread_local int LoadingHere;
-
-enum { DlopenFlags = RTLD_NOW | RTLD_GLOBAL };
-_Static_assert(DlopenFlags == 0x102, "the library is opened resolving everything, globally");
+// Whether this thread holds the load lock for a load (GlBindThreadState's Loading). The load's
+// resolver and the context's own commands run on this thread and may call back into the binding;
+// those calls must not wait for the lock their own load holds.
+static int LoadingHere(void) {
+    const GlBindThreadState* thread = GlBindPlatformThread();
+    return thread != NULL && thread->Loading;
+}
 
 // Version prefixes of OpenGL ES contexts, tested in this order; at most one is skipped.
 static const char* const VersionPrefixes[] = {"OpenGL ES-CM ", "OpenGL ES-CL ", "OpenGL ES "};
@@ -338,8 +340,7 @@ static GlBindReason LoadSystemLibrary(int detect, GlBindApi* found) {
     if (!GlBindOpenLibrary()) {
         return GlBindReasonNoLibrary;
     }
-    // POSIX's dlsym answers data pointers; a function's address converts back unchanged.
-    GlBindResolver = (GlBindLibraryResolverFn)dlsym(GlBindLibrary, "glXGetProcAddressARB");
+    GlBindResolver = GlBindPlatformGLResolver(GlBindLibrary);
     if (GlBindResolver == NULL) {
         return GlBindReasonNoLibraryResolver;
     }
@@ -349,9 +350,13 @@ static GlBindReason LoadSystemLibrary(int detect, GlBindApi* found) {
     return reason;
 }
 
-// Records the calling thread's reason; the entries' 1 or 0.
+// Records the calling thread's reason (each thread its own, so that no lock is needed and a load
+// on one thread does not hide another's failure); the entries' 1 or 0.
 static int Finish(GlBindReason reason) {
-    LastReason = reason;
+    GlBindThreadState* thread = GlBindPlatformThread();
+    if (thread != NULL) {
+        thread->Reason = reason;
+    }
     return reason == GlBindReasonLoaded;
 }
 
@@ -377,52 +382,47 @@ static GlBindReason RunLoad(LoadKind kind, GlBindApi api, GlBindResolveFn resolv
 // Every load entry: the load, whole, under the lock; a load called back from inside one on this
 // thread returns at once instead of waiting for itself.
 static int LoadLocked(LoadKind kind, GlBindApi api, GlBindResolveFn resolve, GlBindApi* found) {
-    if (LoadingHere) {
+    GlBindThreadState* thread = GlBindPlatformThread();
+    if (thread != NULL && thread->Loading) {
         return Finish(GlBindReasonLoadInProgress);
     }
-    pthread_mutex_lock(&LoadLock);
-    LoadingHere = 1;
+    Lock();
+    if (thread != NULL) {
+        thread->Loading = 1;
+    }
     const GlBindReason reason = RunLoad(kind, api, resolve, found);
     GlBindLoadOutcome = reason;
-    LoadingHere = 0;
-    pthread_mutex_unlock(&LoadLock);
+    if (thread != NULL) {
+        thread->Loading = 0;
+    }
+    Unlock();
     return Finish(reason);
 }
 
 // ---- Public functions -------------------------------------------------------------------------
 
-void* GlBindOpenLibraryHandle(void) {
-    void* handle = dlopen("libGL.so.1", DlopenFlags);
-    return handle != NULL ? handle : dlopen("libGL.so", DlopenFlags);
-}
-
 int GlBindOpenLibrary(void) {
-    void* handle = GlBindOpenLibraryHandle();
+    int loaded = 0;
+    void* handle = GlBindPlatformOpenGL(&loaded);
     if (handle == NULL) {
         return 0;
     }
     GlBindLibrary = handle;
+    GlBindLibraryLoaded = loaded;
     return 1;
 }
 
 void GlBindCloseLibrary(void) {
-    if (GlBindLibrary != NULL) {
-        dlclose(GlBindLibrary);
-    }
+    GlBindPlatformCloseGL(GlBindLibrary, GlBindLibraryLoaded);
     GlBindLibrary = NULL;
+    GlBindLibraryLoaded = 0;
 }
 
 void* GlBindDefaultLookup(const char* name) {
     if (GlBindLibrary == NULL) {
         return NULL;
     }
-    if (GlBindResolver != NULL) {
-        const GlBindProc proc = GlBindResolver((const GLubyte*)name);
-        if (proc != NULL) {
-            return (void*)proc;
-        }
-    }
-    return dlsym(GlBindLibrary, name);
+    return GlBindPlatformLookup(GlBindLibrary, GlBindResolver, name);
 }
 
 void GlBindParseVersion(GlBindApi api) {
@@ -466,13 +466,13 @@ int GlBindGetExtensions(void) {
 
 int GlBindHasExtension(const char* name) {
     // Called back from inside a load: the state that load has reached, which this thread owns.
-    if (LoadingHere) {
+    if (LoadingHere()) {
         return HasExtension(name);
     }
     // A discovery on another thread builds and frees what this reads.
-    pthread_mutex_lock(&LoadLock);
+    Lock();
     const int result = HasExtension(name);
-    pthread_mutex_unlock(&LoadLock);
+    Unlock();
     return result;
 }
 
@@ -556,7 +556,8 @@ int GlBindLoadDetectedWithUbyteProc(GlBindUbyteProcResolveFn resolve, GlBindApi*
 }
 
 GlBindReason GlBindLastReason(void) {
-    return LastReason;
+    const GlBindThreadState* thread = GlBindPlatformThread();
+    return thread != NULL ? thread->Reason : GlBindReasonNone;
 }
 
 const char* GlBindReasonText(GlBindReason reason) {
@@ -566,15 +567,14 @@ const char* GlBindReasonText(GlBindReason reason) {
     case GlBindReasonLoaded:
         return "loaded";
     case GlBindReasonNoLibrary:
-        return "neither libGL.so.1 nor libGL.so could be opened";
     case GlBindReasonNoLibraryResolver:
-        return "the OpenGL library has no glXGetProcAddressARB";
+    case GlBindReasonNoVersion:
+        // Their wording names the platform's library, resolver or context.
+        return GlBindPlatformReasonText(reason);
     case GlBindReasonNullResolver:
         return "the resolver passed in is null";
     case GlBindReasonNoGetString:
         return "glGetString was not found";
-    case GlBindReasonNoVersion:
-        return "glGetString(GL_VERSION) answered null: is a context current on this thread?";
     case GlBindReasonVersionLost:
         return "the second read of the version answered null";
     case GlBindReasonVersionZero:
@@ -589,14 +589,14 @@ const char* GlBindReasonText(GlBindReason reason) {
 
 int GlBindFillAliases(void) {
     // Inside a load the table is that load's to write.
-    if (LoadingHere) {
+    if (LoadingHere()) {
         return 0;
     }
     // The table is written as a load writes it.
-    pthread_mutex_lock(&LoadLock);
+    Lock();
     const GlBindFlagSource flags = {NULL, GlBindFlagAddresses, GlBindLastApiMask};
     const size_t filled = GlBindFillAliasesIn(&GlBindEntryPoints, &flags);
-    pthread_mutex_unlock(&LoadLock);
+    Unlock();
     return (int)filled;
 }
 

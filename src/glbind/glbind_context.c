@@ -7,7 +7,6 @@
 
 #include "glbind/glbind_internal.h"
 
-#include <dlfcn.h>  // dlopen, dlsym, dlclose
 #include <stdlib.h> // malloc, free
 
 _Static_assert(GLBIND_CONTEXT_GL == 1u << GlBindApiGL && GLBIND_CONTEXT_ES1 == 1u << GlBindApiES1 &&
@@ -160,29 +159,31 @@ static int Finish(GlBindContext* context, GlBindReason reason) {
 }
 
 // GlBindContextLoad's lookup: the library's resolver, then its own symbol, as
-// GlBindDefaultLookup does. Per thread, since GlBindResolveFn carries no state of its own.
-static _Thread_local void* Library;
-static _Thread_local GlBindLibraryResolverFn LibraryResolver;
-
+// GlBindDefaultLookup does. The library is the thread's (GlBindThreadState), since
+// GlBindResolveFn carries no state of its own.
 static void* LibraryLookup(const char* name) {
-    const GlBindProc proc = LibraryResolver((const GLubyte*)name);
-    return proc != NULL ? (void*)proc : dlsym(Library, name);
+    const GlBindThreadState* thread = GlBindPlatformThread();
+    return GlBindPlatformLookup(thread->Library, thread->Resolver, name);
 }
 
 // The system library's fills; with detect, the detecting one.
 static GlBindReason FillFromLibrary(GlBindContext* context, int detect, GlBindApi* found) {
-    Library = GlBindOpenLibraryHandle();
-    if (Library == NULL) {
+    GlBindThreadState* thread = GlBindPlatformThread();
+    int loaded = 0;
+    void* library = thread != NULL ? GlBindPlatformOpenGL(&loaded) : NULL;
+    if (library == NULL) {
         return GlBindReasonNoLibrary;
     }
-    LibraryResolver = (GlBindLibraryResolverFn)dlsym(Library, "glXGetProcAddressARB");
+    thread->Library = library;
+    thread->Resolver = GlBindPlatformGLResolver(library);
     GlBindReason reason = GlBindReasonNoLibraryResolver;
-    if (LibraryResolver != NULL) {
+    if (thread->Resolver != NULL) {
         reason = detect ? FillDetected(context, &LibraryLookup, found)
                         : Fill(context, GlBindApiGL, &LibraryLookup);
     }
-    dlclose(Library);
-    Library = NULL;
+    GlBindPlatformCloseGL(library, loaded);
+    thread->Library = NULL;
+    thread->Resolver = NULL;
     return reason;
 }
 

@@ -7,6 +7,7 @@
 #ifndef GLBIND_GLBIND_INTERNAL_H
 #define GLBIND_GLBIND_INTERNAL_H
 
+#include "glbind/glbind_platform.h"
 #include "glbind/glbind_table.h"
 
 #ifdef __cplusplus
@@ -14,9 +15,6 @@ extern "C" {
 #endif
 
 // ---- Types -----------------------------------------------------------------------------------
-
-// The shape of the OpenGL library's own resolver, glXGetProcAddressARB.
-typedef GlBindProc (*GlBindLibraryResolverFn)(const GLubyte* name);
 
 // One table entry: the command's name and where its address lives in GlBindEntryPoints.
 typedef struct GlBindEntryInfo {
@@ -82,9 +80,11 @@ extern const size_t GlBindAllExtensionCount;
 // Detected major, capped per API; 2 or less selects the extension string, else the list.
 extern int GlBindQueryMajor;
 // The opened OpenGL library; non-null only while GlBindLoad runs (or after it found no
-// resolver in the library).
+// resolver in the library). GlBindLibraryLoaded: whether the load itself loaded it.
 extern void* GlBindLibrary;
-// The library's glXGetProcAddressARB; kept after the library is closed.
+extern int GlBindLibraryLoaded;
+// The library's resolver (glXGetProcAddressARB, wglGetProcAddress); kept after the library is
+// closed.
 extern GlBindLibraryResolverFn GlBindResolver;
 // The context's extension string, owned by OpenGL.
 extern const GLubyte* GlBindExtensionString;
@@ -187,14 +187,12 @@ int GlBindFindExtensionsES2(void);
 int GlBindGetExtensions(void);
 int GlBindHasExtension(const char* name);
 void GlBindReleaseExtensions(void);
-// Library handling of GlBindLoad.
+// Library handling of GlBindLoad, through the platform layer (glbind_platform.h).
 int GlBindOpenLibrary(void);
 void GlBindCloseLibrary(void);
 
-// The steps' pure parts, for context records: dlopen of "libGL.so.1", else "libGL.so" (the
-// handle, or null); the version text read as the loads read it (prefix skipped, "%d.%d"); whether
-// a version reaches a feature; the string form's word search.
-void* GlBindOpenLibraryHandle(void);
+// The steps' pure parts, for context records: the version text read as the loads read it (prefix
+// skipped, "%d.%d"); whether a version reaches a feature; the string form's word search.
 void GlBindScanVersionText(const char* text, int* major, int* minor);
 int GlBindReaches(int major, int minor, int featureMajor, int featureMinor);
 int GlBindStringHasWord(const char* extensions, const char* name);

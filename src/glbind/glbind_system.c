@@ -2,23 +2,17 @@
 // The steps the EGL and GLX load entries share: the library, the lookups and the flags.
 #include "glbind/glbind_system_internal.h"
 
-#include <dlfcn.h>   // dlopen, dlsym, RTLD_NOW, RTLD_GLOBAL
-#include <pthread.h> // pthread_mutex_t, pthread_mutex_lock, pthread_mutex_unlock
-#include <stdlib.h>  // strtol
-#include <string.h>  // memcpy, strlen, strstr
+#include "glbind/glbind_platform.h"
 
-// Both resolvers take a name of char-sized characters (const char*, const GLubyte*) and answer
-// a function's address; the call goes through this one shape.
-typedef GlBindSystemProc (*GlBindSystemResolver)(const char* name);
-
-static pthread_mutex_t SystemLock = PTHREAD_MUTEX_INITIALIZER;
+#include <stdlib.h> // strtol
+#include <string.h> // memcpy, strlen, strstr
 
 void GlBindSystemLock(void) {
-    pthread_mutex_lock(&SystemLock);
+    GlBindPlatformLock(GlBindLockSystem);
 }
 
 void GlBindSystemUnlock(void) {
-    pthread_mutex_unlock(&SystemLock);
+    GlBindPlatformUnlock(GlBindLockSystem);
 }
 
 // A whole, space-separated word of a list.
@@ -39,19 +33,21 @@ static int HasWord(const char* list, const char* name) {
 
 int GlBindSystemResolveAll(const GlBindSystemApi* api) {
     // Never closed, since the table points into it; opening it again gives the same handle.
-    void* library = dlopen(api->Library, RTLD_NOW | RTLD_GLOBAL);
+    void* library = GlBindPlatformOpenNamed(api->Library);
     if (library == NULL) {
         return 0;
     }
-    // POSIX's dlsym answers data pointers; a function's address converts back unchanged.
-    const GlBindSystemResolver resolve = (GlBindSystemResolver)dlsym(library, api->Resolver);
+    // Both resolvers (eglGetProcAddress, glXGetProcAddressARB) take a name of char-sized
+    // characters and answer a function's address; the call goes through the one shape.
+    const GlBindLibraryResolverFn resolve =
+        (GlBindLibraryResolverFn)GlBindPlatformSymbol(library, api->Resolver);
     if (resolve == NULL) {
         return 0;
     }
     for (size_t i = 0; i < api->EntryCount; ++i) {
-        GlBindSystemProc proc = (GlBindSystemProc)dlsym(library, api->Entries[i].Name);
+        GlBindSystemProc proc = GlBindPlatformSymbol(library, api->Entries[i].Name);
         if (proc == NULL) {
-            proc = resolve(api->Entries[i].Name);
+            proc = GlBindPlatformResolve(resolve, api->Entries[i].Name);
         }
         memcpy((char*)api->Table + api->Entries[i].Offset, &proc, sizeof proc);
     }

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Runs a Windows program of a cross-built tree under Wine: the tree's CMAKE_CROSSCOMPILING_EMULATOR,
 # so CTest runs every test program (and GoogleTest's listing of its tests) through it.
-# Usage: wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+# Usage: [GLW_WINE_DLL_OVERRIDES=...] wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 # PREFIX is a Wine prefix of the build tree's own, made on first use (6 to 9 seconds) under a lock,
 # since CTest starts several programs at once. Wine's own messages are off, and so are its
 # .NET and HTML installers, which a fresh prefix would otherwise offer. DISPLAY is the caller's:
@@ -23,6 +23,10 @@ if [ ! -f "$ready" ]; then
             touch "$ready"
         fi
     ) 9>"$prefix.lock"
+fi
+# A test's own load orders (opengl32=d and the like) come after these.
+if [ -n "${GLW_WINE_DLL_OVERRIDES:-}" ]; then
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$GLW_WINE_DLL_OVERRIDES"
 fi
 status=0
 wine "$@" || status=$?
