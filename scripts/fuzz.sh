@@ -7,7 +7,8 @@
 # used; otherwise build/fuzz is configured and built with clang, the sanitizers and the fuzz
 # targets. Each target starts from a copy of its committed corpus (tests/fuzz/NAME/corpus)
 # in the build folder, plus its committed regression inputs; new inputs and crash files stay
-# in the build folder. Prints the executions of every target; exits nonzero on any finding,
+# in the build folder. Prints the executions of every target, their rate and the coverage
+# (libFuzzer's "cov", edges reached) it ended with; exits nonzero on any finding,
 # with the path of the input that caused it. GLW_FUZZ_FORK=N runs N worker processes per
 # target (libFuzzer's -fork), which also reach what one process's slow inputs hide.
 set -euo pipefail
@@ -91,7 +92,10 @@ for target in "${targets[@]}"; do
         grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$log" | head -5 || true
         grep -E 'Test unit written to|artifact_prefix' "$log" | tail -2 || true
     else
-        echo "$target: $runs executions in $seconds s, no findings, corpus $corpus inputs"
+        rate=$((runs / (seconds > 0 ? seconds : 1)))
+        cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+        echo "$target: $runs executions in $seconds s ($rate/s), no findings, coverage ${cov:-?}," \
+            "corpus $corpus inputs"
     fi
 done
 exit $failed

@@ -4,15 +4,18 @@
 //
 // ReplaceFile(path, write) calls write(stream) once and reports how it went:
 //   - path names a regular file, or nothing yet: the bytes go to a new temporary file in the
-//     target's folder (a symlink is followed to where it points, so the link stays a link), which
-//     is flushed, synced, given the old file's permission bits (a new file: 0666 less the umask)
-//     and renamed over the target. On any failure the target is left as it was and only the
-//     temporary file is removed. When no temporary file can be made there, nothing is touched.
-//   - path names anything else (a character or block device, a FIFO, /dev/stdout on a pipe):
-//     the bytes are written to it in place, and it is never removed.
+//     target's folder, which is flushed, synced and put in the target's place in one step. On
+//     POSIX a symlink is followed to where it points (so the link stays a link), the new file gets
+//     the old file's permission bits (a new file: 0666 less the umask) and a rename puts it in
+//     place. On Windows MoveFileExW replaces the target, which fails, leaving it whole, when the
+//     target is read-only or another program holds it open without sharing it. On any failure
+//     the target is left as it was and only the temporary file is removed. When no temporary file
+//     can be made there, nothing is touched.
+//   - path names anything else (a character or block device, a FIFO, /dev/stdout on a pipe, NUL
+//     or CON on Windows): the bytes are written to it in place, and it is never removed.
 // write returns false on a failure, with errno set (as stdio does); it must not close the stream.
-// Renaming gives the target a new inode: other hard links to the old file keep the old bytes, and
-// its owner becomes the writer.
+// The stream is in binary mode. Replacing gives the target a new file: other hard links to the
+// old file keep the old bytes, and its owner becomes the writer.
 #ifndef GLINTWORK_UTIL_FILE_REPLACE_H
 #define GLINTWORK_UTIL_FILE_REPLACE_H
 
@@ -23,10 +26,12 @@
 namespace glintwork {
 
 // How a ReplaceFile went: error is 0 when the file was written, otherwise the errno of the first
-// failure, and step says what failed ("writing", "making a temporary file beside the target", ...).
+// failure, reason the system's message for it (on Windows the Windows error's, such as a sharing
+// violation's) and step what failed ("writing", "making a temporary file beside the target", ...).
 struct FileReplaceResult {
     int error = 0;
     const char* step = "";
+    char reason[160] = "";
     explicit operator bool() const noexcept { return error == 0; }
 };
 

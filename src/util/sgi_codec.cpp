@@ -5,19 +5,15 @@
 #include "util/sgi_codec.h"
 
 #include "util/file_replace.h" // ReplaceFile
+#include "util/platform_io.h"  // the system's file and memory calls
 #include "util/sgi_image.h"    // GetImageLimits, WithinImageLimits
 
-#include <fcntl.h>    // open, O_RDONLY, O_CLOEXEC, O_NOCTTY
-#include <sys/mman.h> // madvise, MADV_HUGEPAGE
-#include <sys/stat.h> // fstat, S_ISREG
-#include <unistd.h>   // pread, read, write, lseek, close
-
 #include <algorithm> // std::min, std::max
-#include <cerrno>    // errno, EINTR
+#include <cerrno>    // errno, EIO
+#include <cstddef>   // std::max_align_t
 #include <cstdarg>   // va_list
 #include <cstdint>   // UINT64_MAX
-#include <cstdio>    // std::vsnprintf, std::snprintf, fileno, fseeko, ftello, std::fread
-#include <cstdlib>   // std::malloc, std::free, std::aligned_alloc
+#include <cstdio>    // std::vsnprintf, std::snprintf, fileno, std::fread
 #include <cstring>   // std::memcpy, std::memset, std::strerror, std::strlen
 #include <limits>    // std::numeric_limits
 
@@ -32,7 +28,7 @@
 namespace glintwork {
 
 void SgiPixelsFree::operator()(std::uint8_t* pixels) const noexcept {
-    std::free(pixels);
+    platform::FreeAligned(pixels);
 }
 
 namespace {
@@ -51,8 +47,10 @@ constexpr std::uint64_t Unknown = UINT64_MAX;
 constexpr std::uint64_t BandBytes = std::uint64_t{256} << 10;
 constexpr std::uint64_t MinBandBytes = std::uint64_t{32} << 10;
 
-// Pixel buffers from this size on are aligned for, and advised to use, huge pages.
+// Pixel buffers from this size on are aligned for, and advised to use, huge pages; smaller
+// blocks as malloc's.
 constexpr std::size_t HugeAlignment = std::size_t{2} << 20;
+constexpr std::size_t SmallAlignment = alignof(std::max_align_t);
 
 // Blocks written whole from this size on have their pages faulted in at once.
 constexpr std::uint64_t PrefaultFrom = std::uint64_t{64} << 10;
@@ -109,22 +107,22 @@ void PutBe32(std::uint8_t* p, std::uint32_t v) {
     PutBe16(p + 2, static_cast<std::uint16_t>(v));
 }
 
-// A C-allocator block; huge-page aligned and advised when large. Null on failure.
+// A block that SgiPixelsFree frees (every block of the codec is aligned, since Windows frees an
+// aligned block with a free of its own); huge-page aligned and advised when large. Null on
+// failure.
 std::uint8_t* Allocate(std::uint64_t bytes) {
     if (bytes > std::numeric_limits<std::size_t>::max() - HugeAlignment) {
         return nullptr;
     }
     const std::size_t size = static_cast<std::size_t>(std::max<std::uint64_t>(bytes, 1));
     if (size < 4 * HugeAlignment) {
-        return static_cast<std::uint8_t*>(std::malloc(size));
+        return static_cast<std::uint8_t*>(platform::AllocateAligned(SmallAlignment, size));
     }
     const std::size_t rounded = (size + HugeAlignment - 1) / HugeAlignment * HugeAlignment;
-    void* block = std::aligned_alloc(HugeAlignment, rounded);
-#ifdef MADV_HUGEPAGE
+    void* block = platform::AllocateAligned(HugeAlignment, rounded);
     if (block) {
-        madvise(block, rounded, MADV_HUGEPAGE); // advice only: failure changes nothing
+        platform::AdviseHugePages(block, rounded);
     }
-#endif
     return static_cast<std::uint8_t*>(block);
 }
 
@@ -135,15 +133,13 @@ std::uint8_t* Allocate(std::uint64_t bytes) {
 // resident.
 std::uint8_t* AllocateWritten(std::uint64_t bytes) {
     std::uint8_t* block = Allocate(bytes);
-#ifdef MADV_POPULATE_WRITE
     if (block && bytes >= PrefaultFrom && bytes < 4 * HugeAlignment) {
-        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t page = platform::PageSize();
         const auto start = reinterpret_cast<std::uintptr_t>(block);
         const std::uintptr_t from = start / page * page;
         const std::uintptr_t to = (start + bytes + page - 1) / page * page;
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // advice only
+        platform::PrefaultForWriting(reinterpret_cast<void*>(from), to - from); // advice only
     }
-#endif
     return block;
 }
 
@@ -173,14 +169,14 @@ struct Input {
     Input& operator=(const Input&) = delete;
     ~Input() {
         if (ownsFd) {
-            close(fd);
+            platform::CloseDescriptor(fd);
         }
     }
 };
 
 // Where the image's byte at offset (past the prefix) lies in the file.
-off_t FilePosition(const Input& in, std::uint64_t offset) {
-    return static_cast<off_t>(in.base + (offset - in.prefixSize));
+std::uint64_t FilePosition(const Input& in, std::uint64_t offset) {
+    return in.base + (offset - in.prefixSize);
 }
 
 // Reads up to n bytes at the image's offset into dst; gives the count read (short at the end
@@ -209,7 +205,7 @@ std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint
             }
         }
     } else if (in.stream && in.fd < 0) {
-        if (fseeko(in.stream, FilePosition(in, offset), SEEK_SET) != 0) {
+        if (!platform::StreamSeek(in.stream, FilePosition(in, offset))) {
             in.readErrno = errno;
             return 0;
         }
@@ -217,20 +213,18 @@ std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint
     while (done < n) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1u << 30));
-        ssize_t got;
+        long long got;
         if (in.stream && (in.fd < 0 || in.sequential)) {
-            got = static_cast<ssize_t>(std::fread(dst + done, 1, want, in.stream));
+            got = static_cast<long long>(std::fread(dst + done, 1, want, in.stream));
             if (got == 0 && std::ferror(in.stream)) {
                 in.readErrno = errno ? errno : EIO;
                 break;
             }
         } else if (in.sequential) {
-            got = read(in.fd, dst + done, want);
+            got = platform::ReadDescriptor(in.fd, dst + done, want);
         } else {
-            got = pread(in.fd, dst + done, want, FilePosition(in, offset + done));
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
+            got = platform::ReadDescriptorAt(in.fd, dst + done, want,
+                                             FilePosition(in, offset + done));
         }
         if (got < 0) {
             in.readErrno = errno;
@@ -250,22 +244,13 @@ std::uint64_t ReadAt(Input& in, std::uint64_t offset, std::uint64_t n, std::uint
 // Sets up a descriptor's reading: positioned from its current offset when it can seek.
 void UseDescriptor(Input& in, int fd) {
     in.fd = fd;
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    struct stat info {};
-    if (at < 0 || fstat(fd, &info) != 0) {
+    platform::DescriptorExtent extent;
+    if (!platform::DescribeDescriptor(fd, extent)) {
         in.sequential = true;
         return;
     }
-    in.base = static_cast<std::uint64_t>(at);
-    std::uint64_t end = 0;
-    if (S_ISREG(info.st_mode)) {
-        end = static_cast<std::uint64_t>(info.st_size);
-    } else {
-        const off_t last = lseek(fd, 0, SEEK_END);
-        lseek(fd, at, SEEK_SET);
-        end = last < 0 ? 0 : static_cast<std::uint64_t>(last);
-    }
-    in.size = in.prefixSize + (end > in.base ? end - in.base : 0);
+    in.base = extent.position;
+    in.size = in.prefixSize + (extent.end > in.base ? extent.end - in.base : 0);
 }
 
 // The bytes a caller read from a descriptor or stream before handing it over.
@@ -294,7 +279,7 @@ SgiError OpenInput(const SgiSource& source, Input& in) {
         if (!source.path) {
             return Fail(SgiErrorCode::OpenFailed, "no path given");
         }
-        const int fd = open(source.path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        const int fd = platform::OpenForReading(source.path);
         if (fd < 0) {
             return Fail(SgiErrorCode::OpenFailed, "cannot open %s: %s", source.path,
                         std::strerror(errno));
@@ -321,14 +306,14 @@ SgiError OpenInput(const SgiSource& source, Input& in) {
         }
         in.stream = source.stream;
         const int fd = fileno(source.stream);
-        const off_t at = ftello(source.stream);
-        if (at < 0 || fseeko(source.stream, 0, SEEK_END) != 0) {
+        const std::int64_t at = platform::StreamTell(source.stream);
+        if (at < 0 || std::fseek(source.stream, 0, SEEK_END) != 0) {
             std::clearerr(source.stream);
             in.sequential = true;
             return {};
         }
-        const off_t end = ftello(source.stream);
-        fseeko(source.stream, at, SEEK_SET);
+        const std::int64_t end = platform::StreamTell(source.stream);
+        platform::StreamSeek(source.stream, static_cast<std::uint64_t>(at));
         in.base = static_cast<std::uint64_t>(at);
         in.size = in.prefixSize + (end > at ? static_cast<std::uint64_t>(end - at) : 0);
         in.fd = fd; // positioned reads on the descriptor when there is one
@@ -1421,8 +1406,8 @@ SgiError SgiWriteFile(const char* path, const SgiImageView& image,
             return !error;
         });
         if (!result && !error) {
-            error = Fail(SgiErrorCode::WriteFailed, "%s: %s while %s", path,
-                         std::strerror(result.error), result.step);
+            error = Fail(SgiErrorCode::WriteFailed, "%s: %s while %s", path, result.reason,
+                         result.step);
         }
     } catch (...) { // the temporary file's name could not be made
         error = Fail(SgiErrorCode::OutOfMemory, "%s: out of memory", path);

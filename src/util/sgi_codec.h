@@ -129,7 +129,8 @@ struct SgiDecoded {
 // With a descriptor or stream, data and size may hold the image's first bytes that the caller
 // has already read from it (to tell the format, say): the image is those bytes, then the
 // descriptor's or stream's from its current position, which are not read again. A path takes
-// no prefix and ignores data and size.
+// no prefix and ignores data and size. On Windows a path is UTF-8, and a caller's descriptor
+// or stream must be in binary mode (text mode's translation would change the bytes).
 struct SgiSource {
     enum class Kind : std::uint8_t { Path, Stream, Descriptor, Memory } kind = Kind::Memory;
     const char* path = nullptr;
@@ -230,9 +231,11 @@ GLINTWORK_SGIIMAGE_API SgiEncoded SgiEncode(const SgiImageView& image,
 GLINTWORK_SGIIMAGE_API SgiError SgiWriteStream(std::FILE* stream, const SgiImageView& image,
                                                const SgiEncodeOptions& options = {}) noexcept;
 
-// Encodes image to path. A regular file (or a new path) is written to a temporary file beside
-// it and renamed into place, so that a failure leaves an existing file whole and no new one; a
-// device or a FIFO is written in place and never removed. An image the encoder refuses touches
+// Encodes image to path (UTF-8 on Windows). A regular file (or a new path) is written to a
+// temporary file beside it and renamed into place, so that a failure leaves an existing file
+// whole and no new one; on Windows a read-only target, or one another program holds open
+// without sharing it, is such a failure, with the system's message. A device or a FIFO (NUL or
+// CON on Windows) is written in place and never removed. An image the encoder refuses touches
 // nothing.
 GLINTWORK_SGIIMAGE_API SgiError SgiWriteFile(const char* path, const SgiImageView& image,
                                              const SgiEncodeOptions& options = {}) noexcept;

@@ -4,18 +4,14 @@
 // is formed in 64-bit arithmetic so that no header value can make it wrap.
 #include "util/sgi_image.h"
 
-#include <fcntl.h>     // open, fcntl, O_RDONLY, O_NONBLOCK, O_NOCTTY, O_CLOEXEC
-#include <sys/mman.h>  // madvise, MADV_POPULATE_WRITE, MADV_HUGEPAGE
-#include <sys/stat.h>  // fstat, S_ISREG, S_ISDIR
-#include <sys/types.h> // off_t
-#include <unistd.h>    // sysconf, close, pread
+#include "util/platform_io.h" // the system's file and memory calls
 
-#include <cerrno> // errno, EISDIR, EINVAL, EINTR
+#include <cerrno> // errno
 
 #include <algorithm> // std::min
 #include <cstddef>   // std::size_t
 #include <cstdint>   // std::uint8_t, std::uint32_t, std::uint64_t, std::uintptr_t, UINT64_MAX
-#include <cstdio>    // fdopen, fseeko, ftello, std::fread, std::fputs, std::perror
+#include <cstdio>    // fdopen, std::fread, std::fputs, std::fprintf, std::perror
 #include <cstdlib>   // std::free
 #include <cstring>   // std::strrchr, std::memcpy, std::memset
 #include <limits>    // std::numeric_limits
@@ -67,33 +63,23 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
            std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
 }
 
-bool SeekTo(std::FILE* stream, std::uint64_t position) {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-        return false;
-    }
-    return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
-}
-
 // Reads n bytes at position into buffer, the one positioned read of a row: from the stream's
 // buffer when the stream already stands there (rows in file order cost no system call), else
-// with a pread of exactly those bytes, which leaves the stream where it was (a seek would make
-// stdio read ahead a buffer's worth it may not need).
+// with a positioned read of exactly those bytes, which leaves the stream where it was (a seek
+// would make stdio read ahead a buffer's worth it may not need).
 bool ReadAt(std::FILE* stream, std::uint64_t position, void* buffer, std::size_t n) {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return false;
     }
-    const off_t at = ftello(stream);
+    const std::int64_t at = platform::StreamTell(stream);
     if (at >= 0 && static_cast<std::uint64_t>(at) == position) {
         return std::fread(buffer, 1, n, stream) == n;
     }
     const int fd = fileno(stream);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t got = pread(fd, static_cast<std::uint8_t*>(buffer) + done, n - done,
-                                  static_cast<off_t>(position + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const long long got = platform::ReadDescriptorAt(
+            fd, static_cast<std::uint8_t*>(buffer) + done, n - done, position + done);
         if (got <= 0) {
             return false;
         }
@@ -104,57 +90,50 @@ bool ReadAt(std::FILE* stream, std::uint64_t position, void* buffer, std::size_t
 
 // The size of a seekable file; UINT64_MAX when the stream cannot tell.
 std::uint64_t FileSizeOf(std::FILE* stream) {
-    if (fseeko(stream, 0, SEEK_END) != 0) {
+    if (std::fseek(stream, 0, SEEK_END) != 0) {
         return UINT64_MAX;
     }
-    const off_t end = ftello(stream);
-    if (end < 0 || fseeko(stream, 0, SEEK_SET) != 0) {
+    const std::int64_t end = platform::StreamTell(stream);
+    if (end < 0 || !platform::StreamSeek(stream, 0)) {
         return UINT64_MAX;
     }
     return static_cast<std::uint64_t>(end);
 }
 
-// Opens a regular file for reading, or gives null with errno set. The open
-// does not block (a FIFO would wait for a writer) and claims no terminal;
-// anything but a regular file is refused, a directory with EISDIR and the
-// rest with EINVAL.
-std::FILE* OpenRegularFile(const char* name) {
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
+// Opens a regular file for reading into stream (see platform::OpenRegularForReading).
+platform::OpenOutcome OpenRegularFile(const char* name,
+                                      std::unique_ptr<std::FILE, ImageFileClose>& stream) {
+    int fd = -1;
+    const platform::OpenOutcome outcome = platform::OpenRegularForReading(name, fd);
+    if (outcome != platform::OpenOutcome::Opened) {
+        return outcome;
     }
-    struct stat status;
-    int error = 0;
-    if (fstat(fd, &status) != 0) { // NOLINT(bugprone-branch-clone): each failed call keeps errno
-        error = errno;
-    } else if (!S_ISREG(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        error = errno;
+    if (std::FILE* opened = fdopen(fd, "rb")) {
+        stream.reset(opened);
+        return outcome;
     }
-    std::FILE* stream = error == 0 ? fdopen(fd, "rb") : nullptr;
-    if (!stream) {
-        error = error != 0 ? error : errno;
-        close(fd);
-        errno = error;
-    }
-    return stream;
+    const int error = errno;
+    platform::CloseDescriptor(fd);
+    errno = error;
+    return platform::OpenOutcome::Failed;
 }
 
-// Opens fileName, else the part after its last '/' in the working directory.
-// Only a failure of every attempt is reported, under the caller's name and
-// with the reason that name failed for.
+// Opens fileName, else, when nothing is there to open, the part after its last
+// '/' in the working directory. Something other than a regular file at
+// fileName is the caller's file, unreadable: no message, no fallback. Only a
+// failure of every attempt is reported, under the caller's name and with the
+// reason that name failed for.
 std::unique_ptr<std::FILE, ImageFileClose> OpenWithFallback(const char* fileName) {
-    std::unique_ptr<std::FILE, ImageFileClose> stream(OpenRegularFile(fileName));
-    if (!stream) {
-        const int error = errno;
-        if (const char* slash = std::strrchr(fileName, '/')) {
-            stream.reset(OpenRegularFile(slash + 1));
-        }
-        if (!stream) {
-            errno = error;
-            std::perror(fileName);
-        }
+    std::unique_ptr<std::FILE, ImageFileClose> stream;
+    const platform::OpenOutcome result = OpenRegularFile(fileName, stream);
+    if (result != platform::OpenOutcome::Failed) {
+        return stream;
+    }
+    const int error = errno;
+    const char* slash = std::strrchr(fileName, '/');
+    if (!slash || OpenRegularFile(slash + 1, stream) != platform::OpenOutcome::Opened) {
+        errno = error;
+        std::perror(fileName);
     }
     return stream;
 }
@@ -193,7 +172,7 @@ TableResult ReadRowTables(RawImageReader& raw) {
     }
     const std::size_t count = static_cast<std::size_t>(entries);
     std::FILE* stream = raw.stream.get();
-    if (!SeekTo(stream, HeaderSize) ||
+    if (!platform::StreamSeek(stream, HeaderSize) ||
         std::fread(raw.rowOffset.get(), sizeof(std::uint32_t), count, stream) != count ||
         std::fread(raw.rowSize.get(), sizeof(std::uint32_t), count, stream) != count) {
         return TableResult::Short;
@@ -255,20 +234,37 @@ bool DecodePackets(const std::uint8_t* packed, std::size_t packedLength, std::ui
     return false;
 }
 
-// The rest of RawImageOpen once the file is open: the header, the row buffers
-// and, for RLE files, the row tables. False after a short header or table
-// (no message) or a failed allocation (its message).
-bool ReadHeaderAndPrepare(RawImageReader& raw) {
-    raw.fileSize = FileSizeOf(raw.stream.get());
-    std::uint8_t header[HeaderReadSize];
-    if (std::fread(header, 1, sizeof header, raw.stream.get()) != sizeof header) {
-        return false;
+// Opens fileName (with the fallback) and reads the header into a new reader.
+// Null after a failed open (its message), a short header (none) or a failed
+// allocation of the reader (its message).
+std::unique_ptr<RawImageReader> OpenAndReadHeader(const char* fileName) {
+    std::unique_ptr<RawImageReader> raw;
+    try {
+        raw = std::make_unique<RawImageReader>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        return nullptr;
     }
-    raw.storage = header[2];
-    raw.sizeX = BigEndian16(header + 6);
-    raw.sizeY = BigEndian16(header + 8);
-    raw.channels = BigEndian16(header + 10);
+    raw->stream = OpenWithFallback(fileName);
+    if (!raw->stream) {
+        return nullptr;
+    }
+    raw->fileSize = FileSizeOf(raw->stream.get());
+    std::uint8_t header[HeaderReadSize];
+    if (std::fread(header, 1, sizeof header, raw->stream.get()) != sizeof header) {
+        return nullptr; // the reader's members close and free what it obtained
+    }
+    raw->storage = header[2];
+    raw->sizeX = BigEndian16(header + 6);
+    raw->sizeY = BigEndian16(header + 8);
+    raw->channels = BigEndian16(header + 10);
+    return raw;
+}
 
+// The rest of an open once the header is read: the row buffers and, for RLE
+// files, the row tables. False after a short table (no message) or a failed
+// allocation (its message).
+bool PrepareRows(RawImageReader& raw) {
     if (!AllocateRowBuffers(raw)) {
         WriteError(OutOfMemory);
         return false;
@@ -317,42 +313,34 @@ std::uint8_t* InterleaveRow(const RawImageReader& raw, std::uint8_t* __restrict 
 // time: one call per block costs far less than a page fault per page, and a
 // read that fails early leaves at most one block mapped for nothing.
 void PrefaultAhead(Prefault& ahead, const std::uint8_t* rowEnd) {
-#ifdef MADV_POPULATE_WRITE
     const std::uintptr_t need = reinterpret_cast<std::uintptr_t>(rowEnd);
     if (need <= ahead.done || ahead.done >= ahead.end) {
         return;
     }
     const std::uintptr_t stop = std::min(ahead.end, ahead.done + PrefaultBlock);
-    if (madvise(reinterpret_cast<void*>(ahead.done), stop - ahead.done, MADV_POPULATE_WRITE) != 0) {
+    if (!platform::PrefaultForWriting(reinterpret_cast<void*>(ahead.done), stop - ahead.done)) {
         ahead.end = 0; // not supported here: the pages fault in one by one as usual
         return;
     }
     ahead.done = stop;
-#else
-    (void)ahead;
-    (void)rowEnd;
-#endif
 }
 
 // Whole pages inside pixels[0, bytes) for PrefaultAhead; none for small images.
 Prefault PrefaultFor(std::uint8_t* pixels, std::size_t bytes) {
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (bytes < PrefaultMinimum || pageSize <= 0) {
+    if (bytes < PrefaultMinimum) {
         return {};
     }
-    const std::uintptr_t page = static_cast<std::uintptr_t>(pageSize);
+    const std::uintptr_t page = platform::PageSize();
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
     Prefault ahead;
     ahead.done = (start + page - 1) / page * page;
     ahead.end = (start + bytes) / page * page;
-#ifdef MADV_HUGEPAGE
     // Huge pages where the system allows them: the kernel's cost of mapping
     // fresh memory is per page, and a large decode spends more there than on
     // reading the rows. Without them the pages stay small; no harm done.
     if (ahead.end > ahead.done) {
-        madvise(reinterpret_cast<void*>(ahead.done), ahead.end - ahead.done, MADV_HUGEPAGE);
+        platform::AdviseHugePages(reinterpret_cast<void*>(ahead.done), ahead.end - ahead.done);
     }
-#endif
     return ahead;
 }
 
@@ -365,6 +353,9 @@ bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
     const int bytesPerPixel = raw.channels >= 4 ? 4 : 3;
     const int channelsRead = std::min<int>(bytesPerPixel, raw.channels);
     const std::size_t rowBytes = std::size_t{raw.sizeX} * bytesPerPixel;
+    if (rowBytes == 0 && raw.storage != RleStorage) {
+        return true; // every row is empty and reads as such: up to 65535 x 4 reads of nothing
+    }
     Prefault ahead = PrefaultFor(pixels, rowBytes * raw.sizeY);
     for (int y = 0; y < raw.sizeY; ++y) {
         for (int z = 0; z < channelsRead; ++z) {
@@ -376,6 +367,42 @@ bool ReadAllRows(RawImageReader& raw, std::uint8_t* pixels) {
         pixels = InterleaveRow(raw, pixels);
     }
     return true;
+}
+
+// The line for an image beyond the pixel limit (a file of a few hundred
+// kilobytes whose table entries share one packed row decodes to gigabytes).
+void ReportOverLimit(const RawImageReader& raw, const char* fileName, const ImageLimits& limits) {
+    std::fprintf(stderr,
+                 "Error in RawImageReadAll %s: %ux%u image exceeds the limit of %llu pixels\n",
+                 fileName, unsigned{raw.sizeX}, unsigned{raw.sizeY},
+                 static_cast<unsigned long long>(limits.maxPixels));
+    std::fflush(stderr);
+}
+
+// The pixel buffer of a prepared reader, every row read into it; the reader
+// is released either way.
+std::unique_ptr<DecodedImage> DecodeAllRows(std::unique_ptr<RawImageReader> raw) {
+    std::unique_ptr<DecodedImage> image;
+    try {
+        image = std::make_unique<DecodedImage>();
+    } catch (const std::bad_alloc&) {
+        WriteError(OutOfMemory);
+        return nullptr;
+    }
+    image->width = raw->sizeX;
+    image->height = raw->sizeY;
+    image->componentCount = raw->channels;
+    const std::uint64_t pixelBytes =
+        (4 * std::uint64_t{raw->sizeX} + 4) * (std::uint64_t{raw->sizeY} + 1);
+    image->pixels = AllocateImageBuffer<std::uint8_t>(pixelBytes, false);
+    if (!image->pixels) {
+        WriteError(OutOfMemory);
+        return nullptr;
+    }
+    if (!ReadAllRows(*raw, image->pixels.get())) {
+        return nullptr;
+    }
+    return image;
 }
 
 } // namespace
@@ -408,16 +435,9 @@ void ImageFileClose::operator()(std::FILE* stream) const noexcept {
 }
 
 std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName) {
-    std::unique_ptr<RawImageReader> raw;
-    try {
-        raw = std::make_unique<RawImageReader>();
-    } catch (const std::bad_alloc&) {
-        WriteError(OutOfMemory);
+    std::unique_ptr<RawImageReader> raw = OpenAndReadHeader(fileName);
+    if (!raw || !PrepareRows(*raw)) {
         return nullptr;
-    }
-    raw->stream = OpenWithFallback(fileName);
-    if (!raw->stream || !ReadHeaderAndPrepare(*raw)) {
-        return nullptr; // the reader's members close and free what it obtained
     }
     return raw;
 }
@@ -458,42 +478,27 @@ std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName) {
 std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName,
                                               bool (*accept)(const RawImageReader& raw,
                                                              const char* fileName)) {
-    std::unique_ptr<RawImageReader> raw = RawImageOpen(fileName);
-    if (!raw) {
+    // Only an image within the pixel limit that has rows to read gets its row
+    // buffers (256 rows' worth each) and tables: a header alone cannot make
+    // them allocated, nor can a wide image of no rows.
+    std::unique_ptr<RawImageReader> raw = OpenAndReadHeader(fileName);
+    const ImageLimits limits = GetImageLimits();
+    const bool within = raw && WithinImageLimits(raw->sizeX, raw->sizeY, limits);
+    const bool hasRows = raw && raw->sizeY != 0 && raw->channels != 0;
+    if (!raw || (within && hasRows && !PrepareRows(*raw))) {
         WriteError("File not found\n");
         return nullptr;
     }
     // No channels, no row to read and so none to fail: without this a 12-byte
     // header would have up to 16 GiB allocated and filled with zeros.
     if ((accept && !accept(*raw, fileName)) || raw->channels == 0) {
-        RawImageRelease(std::move(raw));
         return nullptr;
     }
-    std::unique_ptr<DecodedImage> image;
-    try {
-        image = std::make_unique<DecodedImage>();
-    } catch (const std::bad_alloc&) {
-        WriteError(OutOfMemory);
-        RawImageRelease(std::move(raw));
+    if (!within) {
+        ReportOverLimit(*raw, fileName, limits);
         return nullptr;
     }
-    image->width = raw->sizeX;
-    image->height = raw->sizeY;
-    image->componentCount = raw->channels;
-    const std::uint64_t pixelBytes =
-        (4 * std::uint64_t{raw->sizeX} + 4) * (std::uint64_t{raw->sizeY} + 1);
-    image->pixels = AllocateImageBuffer<std::uint8_t>(pixelBytes, false);
-    if (!image->pixels) {
-        WriteError(OutOfMemory);
-        RawImageRelease(std::move(raw));
-        return nullptr;
-    }
-    const bool read = ReadAllRows(*raw, image->pixels.get());
-    RawImageRelease(std::move(raw));
-    if (!read) {
-        return nullptr;
-    }
-    return image;
+    return DecodeAllRows(std::move(raw));
 }
 
 } // namespace glintwork

@@ -3,8 +3,8 @@
 // encoded, one byte per sample) and a whole-image decode into interleaved
 // RGB/RGBA bytes. No GL header is included, so this can follow <GL/gl.h> or
 // any other GL loader's header. Failures write a message to standard error
-// and give null/false; nothing here ends the process. The GL loaders built on
-// it are in readtex.h.
+// and give null/false; nothing here ends the process. File names are UTF-8 on
+// Windows. The GL loaders built on it are in readtex.h.
 #ifndef GLINTWORK_UTIL_SGI_IMAGE_H
 #define GLINTWORK_UTIL_SGI_IMAGE_H
 
@@ -73,10 +73,11 @@ struct DecodedImage {
     ImageBuffer<std::uint8_t> pixels;
 };
 
-// Limits on the images that the loaders of readtex.h (and other decoders built
-// on this library) take, checked from the header before any pixel is read, so
-// that a small file cannot make them allocate gigabytes. Process-wide: read
-// with GetImageLimits, changed with SetImageLimits.
+// Limits on the images that RawImageReadAll, the loaders of readtex.h (and
+// other decoders built on this library) take, checked from the header before
+// any pixel is read, so that a small file cannot make them allocate
+// gigabytes. Process-wide: read with GetImageLimits, changed with
+// SetImageLimits.
 struct ImageLimits {
     // The most pixels (width x height) an image may have; 0 lifts the limit.
     std::uint64_t maxPixels;
@@ -111,11 +112,13 @@ template <class T> ImageBuffer<T> AllocateImageBuffer(std::uint64_t count, bool 
     return ImageBuffer<T>(static_cast<T*>(block));
 }
 
-// Opens fileName (or, failing that, the part after its last '/' in the working
-// directory), reads the header and, for RLE files, the row tables, and
-// allocates the row buffers. Gives null after writing what went wrong. Only a
-// regular file opens: anything else at a name counts as a failed open of it
-// (errno EISDIR for a directory, EINVAL for the rest), without blocking.
+// Opens fileName (or, when nothing at fileName opens, the part after its last
+// '/' in the working directory), reads the header and, for RLE files, the row
+// tables, and allocates the row buffers. Gives null after writing what went
+// wrong (the perror line of fileName when neither name opens). Only a regular
+// file opens: anything else at fileName (a directory, a FIFO, a device) is
+// found but not opened, and gives null without a message and without the
+// fallback; one at the base name alone is no fallback either.
 GLINTWORK_SGIIMAGE_API std::unique_ptr<RawImageReader> RawImageOpen(const char* fileName);
 
 // Reads row y of channel z into buffer, which holds at least 256 * sizeX
@@ -134,13 +137,21 @@ GLINTWORK_SGIIMAGE_API void RawImageRelease(std::unique_ptr<RawImageReader> raw)
 // own for a failed row). An image of one channel or more is given; the
 // loaders of readtex.h take three or four. A file of no channels has no row
 // to read and gives none, silently as a failed row, before the pixel buffer
-// is allocated. ImageLimits do not apply here.
+// is allocated. So does one of more pixels than the ImageLimits in force
+// allow, with the line "Error in RawImageReadAll FILE: WxH image exceeds the
+// limit of N pixels\n", once the header is read and before anything else is
+// allocated (row buffers, tables, pixels). No other header value is examined.
+// An image of no rows or no channels gets no row buffers.
 GLINTWORK_SGIIMAGE_API std::unique_ptr<DecodedImage> RawImageReadAll(const char* fileName);
 
-// RawImageReadAll that first shows the opened reader (header read, tables
-// too for RLE files) and fileName to accept: when it gives false, the reader
-// is released and none given before the pixel buffer is allocated; accept
-// writes its own message. A null accept takes every file.
+// RawImageReadAll that first shows the opened reader and fileName to accept:
+// when it gives false, the reader is released and none given before the pixel
+// buffer is allocated; accept writes its own message. A null accept takes
+// every file. The reader has its header read and, when the image is within
+// the pixel limit and has rows (a height and a channel count), its row
+// buffers and (for RLE files) tables too; otherwise accept sees the header
+// alone, and beyond the limit it may refuse with its own message before
+// RawImageReadAll's.
 GLINTWORK_SGIIMAGE_API std::unique_ptr<DecodedImage>
 RawImageReadAll(const char* fileName,
                 bool (*accept)(const RawImageReader& raw, const char* fileName));

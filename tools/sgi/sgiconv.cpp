@@ -5,14 +5,13 @@
 // Status 0 when converted, 1 when the input could not be read or the output not written (no
 // output file is left then), 2 for a wrong command line.
 #include "util/file_replace.h" // ReplaceFile
+#include "util/platform_io.h"  // OpenForReading, ReadDescriptor, UseBinaryStandardStreams
 #include "util/sgi_codec.h"
 #include "util/sgi_image.h" // GetImageLimits, WithinImageLimits
-
-#include <fcntl.h>  // open, O_RDONLY, O_CLOEXEC, O_NOCTTY
-#include <unistd.h> // read, close
+#include "utf8_main.h"      // Utf8Main
 
 #include <algorithm> // std::min, std::max
-#include <cerrno>    // errno, EINTR
+#include <cerrno>    // errno
 #include <cstdint>   // std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t
 #include <cstdio>    // std::FILE, std::fprintf, std::snprintf, std::fwrite
 #include <cstring>   // std::strcmp, std::strncmp, std::memcpy, std::memmove, std::strerror
@@ -189,10 +188,8 @@ std::size_t InputBytes::Fill(std::size_t n, std::size_t most) {
         at_ = 0;
     }
     while (Held() < n && !ended_ && !errno_) {
-        const ssize_t got = read(fd_, buffer_.data() + end_, std::min(most, Capacity) - Held());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const long long got =
+            platform::ReadDescriptor(fd_, buffer_.data() + end_, std::min(most, Capacity) - Held());
         if (got < 0) {
             errno_ = errno;
         }
@@ -550,14 +547,14 @@ std::string ReadFrom(InputBytes& in, Image& image) {
 
 std::string ReadImage(const char* input, Image& image) {
     const bool standardInput = std::strcmp(input, "-") == 0;
-    const int fd = standardInput ? 0 : open(input, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = standardInput ? 0 : platform::OpenForReading(input);
     if (fd < 0) {
         return std::string("cannot open: ") + std::strerror(errno);
     }
     InputBytes in(fd);
     std::string error = ReadFrom(in, image);
     if (!standardInput) {
-        close(fd);
+        platform::CloseDescriptor(fd);
     }
     return error;
 }
@@ -673,7 +670,10 @@ bool CheckChannels(const Image& image, Format format) {
 
 // ---- Public functions -------------------------------------------------------
 
-int main(int argc, char** argv) {
+int Utf8Main(int argc, char** argv) {
+    // Image bytes pass through standard input and output untranslated (Windows would write each
+    // 0a byte as 0d 0a); the messages on standard error stay text.
+    platform::UseBinaryStandardStreams();
     Options options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -717,12 +717,16 @@ int main(int argc, char** argv) {
     ApplyPixmax(image);
     const std::uint32_t maxval = options.bpc == 0 ? image.maxval : bpc == 2 ? 65535 : 255;
     auto write = [&](std::FILE* stream) { return WriteNetpbm(stream, image, options.to, maxval); };
-    const FileReplaceResult result = toStdout
-                                         ? FileReplaceResult{write(stdout) ? 0 : errno, "writing"}
-                                         : ReplaceFile(options.output, write);
+    FileReplaceResult result;
+    if (toStdout && !write(stdout)) {
+        result.error = errno;
+        result.step = "writing";
+        std::snprintf(result.reason, sizeof result.reason, "%s", std::strerror(result.error));
+    } else if (!toStdout) {
+        result = ReplaceFile(options.output, write);
+    }
     if (!result) {
-        std::fprintf(stderr, "sgiconv: %s: %s while %s\n", where, std::strerror(result.error),
-                     result.step);
+        std::fprintf(stderr, "sgiconv: %s: %s while %s\n", where, result.reason, result.step);
         return 1;
     }
     return 0;

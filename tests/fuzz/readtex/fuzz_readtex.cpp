@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target of the SGI image reader: the input is put in a memory file and
 // read through RawImageReadAll, LoadRGBImage, LoadYUVImage and LoadRGBMipmaps.
-// Every header reaches them: the loaders' default ImageLimits, as a program
-// gets them, keep memory bounded, and the reader is given the same limit
-// through its accept hook. A result must agree with the header it came from,
-// a file of no channels gives none, and the channels that an image of fewer
-// than three lacks must read as 0. gluBuild2DMipmaps is a stand-in here
-// (libGLU is not linked) that checks what it is given the way GLU's int
-// arithmetic and its reads would use it.
+// Every header reaches them under a pixel limit of the target's own,
+// FuzzMaxPixels, far below the default: the time goes into the header, table
+// and packet paths, and into refusals, rather than into decoding images of up
+// to 8192 x 8192. The default limit's edges, images large enough to have
+// their pages mapped ahead, and sizes that GLU cannot take are the unit
+// tests' (tests/unit/readtex), at their real sizes. A result must agree with
+// the header it came from and lie within the limit, a file of no channels
+// gives none, and the channels that an image of fewer than three lacks must
+// read as 0. gluBuild2DMipmaps is a stand-in here (libGLU is not linked) that
+// checks what it is given the way GLU's int arithmetic and its reads would
+// use it.
 #include "util/readtex.h"
 
 #include <GL/glu.h> // gluBuild2DMipmaps, GLU_INVALID_VALUE
@@ -87,10 +91,9 @@ bool WithinGlu(std::uint64_t width, std::uint64_t height, std::uint64_t channels
            channels * NearestPower(width) * NearestPower(height) <= INT_MAX;
 }
 
-// The reader's accept hook: the loaders' pixel limit, without their messages.
-bool WithinLimits(const RawImageReader& raw, const char*) {
-    return WithinImageLimits(raw.sizeX, raw.sizeY, GetImageLimits());
-}
+// The target's pixel limit, 64 x 64: RLE rows still take several packets,
+// either side alone can pass it, and no decode costs much.
+constexpr std::uint64_t FuzzMaxPixels = std::uint64_t{64} * 64;
 
 } // namespace
 
@@ -116,12 +119,15 @@ extern "C" GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalForma
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const ImageLimits defaults = SetImageLimits({FuzzMaxPixels});
+    (void)defaults;
     Fill(data, size);
     const std::string& path = Scratch().path;
 
-    if (const auto image = RawImageReadAll(path.c_str(), WithinLimits)) {
+    if (const auto image = RawImageReadAll(path.c_str())) {
         Require(size >= 12 && image->width == Field(data, 6) && image->height == Field(data, 8) &&
                 image->componentCount == Field(data, 10) && image->componentCount > 0);
+        Require(WithinImageLimits(image->width, image->height, {FuzzMaxPixels}));
         // The channels that an image of fewer than three lacks are 0.
         const std::size_t pixels = std::size_t(image->width) * std::size_t(image->height);
         for (std::size_t i = 0; image->componentCount < 3 && i < pixels; ++i) {

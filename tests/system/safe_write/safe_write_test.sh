@@ -23,6 +23,7 @@ shift
 scratch=$(mktemp -d)
 trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
 failures=0
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 
 fail() {
     echo "FAIL: $case_name: $*"
@@ -106,11 +107,24 @@ case "$case_name" in
         chmod 0555 "$work"
         runner=()
         if [ "$(id -u)" -eq 0 ]; then
-            # Root writes into any folder: run as nobody, from a copy it may execute.
+            # Root writes into any folder: run as nobody, from a copy it may execute, with only
+            # the preloads nobody can read (ld.so warns on standard error about the others).
+            # The candidates always include one in a folder nobody may enter, as a checkout
+            # under /root or any mktemp -d folder is: it must not reach the program.
             chmod 0755 "$scratch"
             cp "$program" "$scratch/program"
             program=$scratch/program
-            runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+            mkdir -m 0700 "$scratch/private"
+            : >"$scratch/private/preload.so"
+            IFS=': ' read -r -a candidates <<<"${LD_PRELOAD:-}"
+            candidates+=("$scratch/private/preload.so")
+            preload=()
+            for lib in "${candidates[@]}"; do
+                if env -u LD_PRELOAD "${as_nobody[@]}" test -r "$lib"; then
+                    preload+=("$lib")
+                fi
+            done
+            runner=(env -u LD_PRELOAD "${as_nobody[@]}" env "LD_PRELOAD=${preload[*]}")
         fi
         status=0
         "${runner[@]}" "$program" "$work/out" "${args[@]}" 2>"$scratch/err" || status=$?

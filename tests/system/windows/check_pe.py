@@ -48,14 +48,16 @@ def imported_dlls(dump):
 
 def declared_names(macro, headers):
     """The names that the headers mark with MACRO: the last identifier before the declaration's
-    first '(', ';', '{', '[', ':' or '=' (a function, a datum, a marked class)."""
+    first '(', ';', '{', '[', ':' or '=' (a function, a datum, a marked class); the '::' of a
+    qualified type (std::uint32_t) is no ':'."""
     names = set()
     for header in headers:
         text = Path(header).read_text()
         text = re.sub(r"/\*.*?\*/", " ", text, flags=re.DOTALL)
         text = re.sub(r"//[^\n]*", " ", text)
         text = "\n".join(line for line in text.splitlines() if not line.lstrip().startswith("#"))
-        for found in re.finditer(r"\b%s\b([^(;{\[=]*?)(?:\(|;|\{|\[|=|:(?!:))" % macro, text):
+        declaration = r"\b%s\b([^(;{\[=]*?)(?:\(|;|\{|\[|=|(?<!:):(?!:))" % macro
+        for found in re.finditer(declaration, text):
             words = re.findall(r"[A-Za-z_]\w*", found.group(1))
             if words:
                 names.add(words[-1])

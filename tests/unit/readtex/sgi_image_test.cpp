@@ -7,13 +7,14 @@
 
 #include "peak_memory.h"           // ResetPeakResident, PeakResidentMiB
 #include "support/image_fixture.h" // TempDirTest, StderrCapture, ExpectedPixels, LimitAddressSpace
-#include "sgi_write.h"             // SgiImage, EncodeSgi, EncodeSgiPackedRows
+#include "sgi_write.h"             // SgiImage, EncodeSgi, EncodeSgiPackedRows, EncodeSgiSharedRow
 
 #include <gtest/gtest.h> // TEST_F, TEST_P, EXPECT_*
 
 #include <sys/stat.h> // mkfifo, mkdir
 #include <unistd.h>   // alarm, chdir, symlink
 
+#include <algorithm>  // std::min
 #include <cstdint>    // std::uint8_t, std::uint16_t, std::uint32_t
 #include <cstdio>     // std::fprintf
 #include <cstdlib>    // std::exit
@@ -101,20 +102,55 @@ TEST_F(TempDirTest, OnlyStorageOneSelectsRleAndOtherHeaderBytesAreIgnored) {
     }
 }
 
+// An image of no rows needs no row buffers: at a width of 65535 they would
+// take 80 MB, more than the address space left to spare here.
 TEST_F(TempDirTest, NoRowsGivesAnEmptyImage) {
     // Empty tables read whole whatever the file holds, so 12 bytes will do.
-    for (std::size_t keep : {std::size_t{512}, std::size_t{12}}) {
-        for (SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
-            Bytes file = EncodeSgi(MakeSgiImage(6, 0, 3), layout);
-            file.resize(keep);
-            const std::string path = WriteFixture("empty.rgb", file);
-            const auto decoded = RawImageReadAll(path.c_str());
-            ASSERT_TRUE(decoded) << keep << " bytes";
-            EXPECT_EQ(decoded->width, 6);
-            EXPECT_EQ(decoded->height, 0);
-            EXPECT_EQ(decoded->componentCount, 3);
+    for (const std::uint16_t width : {6, 65535}) {
+        for (const std::size_t keep : {std::size_t{512}, std::size_t{12}}) {
+            for (const SgiLayout layout : {SgiLayout::Verbatim, SgiLayout::Rle}) {
+                Bytes file = SgiHeader(width, 0, 3, layout);
+                file.resize(keep);
+                const std::string path = WriteFixture("empty.rgb", file);
+                EXPECT_EXIT(
+                    {
+#ifndef GLINTWORK_TEST_ASAN
+                        LimitAddressSpace(rlim_t{16} << 20);
+#endif
+                        StderrCapture err(PathOf("err"));
+                        const auto decoded = RawImageReadAll(path.c_str());
+                        const std::string text = err.Text();
+                        std::fprintf(stderr, "image %d, messages '%s'", int{decoded != nullptr},
+                                     text.c_str());
+                        std::exit(decoded && decoded->width == width && decoded->height == 0 &&
+                                          decoded->componentCount == 3 && text.empty()
+                                      ? 0
+                                      : 1);
+                    },
+                    testing::ExitedWithCode(0), "")
+                    << width << " wide, " << keep << " bytes"
+                    << (layout == SgiLayout::Rle ? ", RLE" : "");
+            }
         }
     }
+}
+
+// Rows of no bytes: every verbatim one reads (the file need hold no more than
+// the header), while an RLE one lacks its end marker and fails the read.
+TEST_F(TempDirTest, ZeroWidthRowsReadEmptyWhenVerbatimAndFailWhenRle) {
+    Bytes header = SgiHeader(0, 65535, 4, SgiLayout::Verbatim);
+    header.resize(12);
+    const std::string verbatim = WriteFixture("verbatim.rgb", header);
+    const auto empty = RawImageReadAll(verbatim.c_str());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->width, 0);
+    EXPECT_EQ(empty->height, 65535);
+    EXPECT_EQ(empty->componentCount, 4);
+    const std::string rle =
+        WriteFixture("rle.rgb", EncodeSgiPackedRows(0, 3, 4, std::vector<Bytes>(12, Bytes{})));
+    StderrCapture err(PathOf("err"));
+    EXPECT_FALSE(RawImageReadAll(rle.c_str()));
+    EXPECT_EQ(err.Text(), "");
 }
 
 TEST_F(TempDirTest, GetRowRefusesRowsAndChannelsOutsideTheImage) {
@@ -312,36 +348,41 @@ TEST_F(TempDirTest, MissingDirectoriesFallBackToTheBaseNameSilently) {
     EXPECT_EQ(PixelsOf(*decoded), ExpectedPixels(image));
 }
 
-// Something other than a regular file at the name counts as a failed open of
-// that name, at once (a FIFO would block the open, and a directory or a device
-// would fail the header read with no fallback): the base name in the working
-// directory is tried next, and when that fails too the perror line for the
-// full name follows, with the full name's own reason.
-TEST_F(TempDirTest, OnlyRegularFilesOpenAndOthersFallBack) {
+// Something other than a regular file at the name is found but not read, and
+// never opened in a way that blocks (a FIFO would wait for a writer): the read
+// stops there with "File not found" alone, without the perror line and without
+// the base name, which could be another file altogether. One at the base name
+// only is no fallback either: the full name's own failure is reported.
+TEST_F(TempDirTest, OnlyRegularFilesOpenAndOthersStopTheRead) {
     struct Kind {
         const char* name;
         int (*make)(const char* path);
-        const char* reason;
     };
     const Kind kinds[] = {
-        {"FIFO", [](const char* path) { return mkfifo(path, 0600); }, "Invalid argument"},
-        {"directory", [](const char* path) { return mkdir(path, 0700); }, "Is a directory"},
-        {"device", [](const char* path) { return symlink("/dev/null", path); }, "Invalid argument"},
+        {"FIFO", [](const char* path) { return mkfifo(path, 0600); }},
+        {"directory", [](const char* path) { return mkdir(path, 0700); }},
+        {"device", [](const char* path) { return symlink("/dev/null", path); }},
     };
+    enum class Base { RegularFile, Nothing, SameKind };
     const SgiImage image = MakePatternImage(3, 2, 3, 8);
     const Bytes file = EncodeSgi(image, SgiLayout::Verbatim);
     for (const Kind& kind : kinds) {
-        for (const bool baseThere : {true, false}) {
+        for (const Base base : {Base::RegularFile, Base::Nothing, Base::SameKind}) {
             std::filesystem::remove_all(dir_);
             std::filesystem::create_directories(PathOf("at"));
             std::filesystem::create_directories(PathOf("cwd"));
             const std::string full = PathOf("at/tex.rgb");
-            ASSERT_EQ(kind.make(full.c_str()), 0) << kind.name;
-            if (baseThere) {
+            if (base == Base::SameKind) {
+                ASSERT_EQ(kind.make(PathOf("cwd/tex.rgb").c_str()), 0) << kind.name;
+            } else {
+                ASSERT_EQ(kind.make(full.c_str()), 0) << kind.name;
+            }
+            if (base == Base::RegularFile) {
                 WriteFixture("cwd/tex.rgb", file);
             }
             const std::string messages =
-                baseThere ? "" : full + ": " + kind.reason + "\nFile not found\n";
+                base == Base::SameKind ? full + ": No such file or directory\nFile not found\n"
+                                       : "File not found\n";
             // In a child with an alarm, so that an open that blocks fails the test.
             EXPECT_EXIT(
                 {
@@ -350,16 +391,16 @@ TEST_F(TempDirTest, OnlyRegularFilesOpenAndOthersFallBack) {
                         std::exit(2);
                     }
                     StderrCapture err(PathOf("err"));
-                    const auto decoded = RawImageReadAll(full.c_str());
+                    const bool decoded = RawImageReadAll(full.c_str()) != nullptr;
                     const std::string text = err.Text();
-                    const bool right =
-                        decoded ? baseThere && PixelsOf(*decoded) == ExpectedPixels(image)
-                                : !baseThere;
-                    std::fprintf(stderr, "%s", text.c_str());
-                    std::exit(right && text == messages ? 0 : 1);
+                    std::fprintf(stderr, "image %d, messages '%s'", int{decoded}, text.c_str());
+                    std::exit(!decoded && text == messages ? 0 : 1);
                 },
                 testing::ExitedWithCode(0), "")
-                << kind.name << (baseThere ? ", base name in the working directory" : "")
+                << kind.name
+                << (base == Base::RegularFile ? " at the full name, a file at the base name"
+                    : base == Base::Nothing   ? " at the full name"
+                                              : " at the base name only")
                 << "; expected messages: " << messages;
         }
     }
@@ -409,10 +450,90 @@ TEST(ImageLimitsTest, PixelCountsAtAndAroundTheLimit) {
     }
 }
 
+// Files of 394 KB and 1.6 MB whose every table entry points at one packed row
+// decode to 16384 x 16384 and 65535 x 65535 RGB images: the read once took
+// 790 MB, and would have taken 13 GB. Refused from the header with one line
+// naming the size and the limit, before the row buffers (80 MB at a width of
+// 65535) or the tables exist: the address space to spare is less than that,
+// and an RLE header without its tables is refused the same way.
+TEST_F(TempDirTest, ReadAllRefusesImagesBeyondThePixelLimitInBoundedMemory) {
+    struct Case {
+        std::uint16_t side;
+        bool tables;
+    };
+    for (const Case c : {Case{16384, true}, Case{65535, true}, Case{65535, false}}) {
+        Bytes row;
+        for (std::size_t left = c.side; left > 0; left -= std::min<std::size_t>(127, left)) {
+            row.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(127, left)));
+            row.push_back(0x5A);
+        }
+        row.push_back(0);
+        const std::string path =
+            WriteFixture("bomb.rgb", c.tables ? EncodeSgiSharedRow(c.side, c.side, 3, row)
+                                              : SgiHeader(c.side, c.side, 3, SgiLayout::Rle));
+        const std::string size = std::to_string(c.side) + "x" + std::to_string(c.side);
+        const std::string messages = "Error in RawImageReadAll " + path + ": " + size +
+                                     " image exceeds the limit of 67108864 pixels\n";
+        EXPECT_EXIT(
+            {
+#ifndef GLINTWORK_TEST_ASAN
+                LimitAddressSpace(rlim_t{16} << 20);
+#endif
+                ResetPeakResident();
+                StderrCapture err(PathOf("err"));
+                const bool image = RawImageReadAll(path.c_str()) != nullptr;
+                const std::string text = err.Text();
+                const std::uint64_t peak = PeakResidentMiB();
+                std::fprintf(stderr, "image %d, peak %llu MiB, messages '%s'", int{image},
+                             static_cast<unsigned long long>(peak), text.c_str());
+                std::exit(!image && text == messages && peak < 64 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << size << (c.tables ? "" : ", no tables") << "; expected messages: " << messages;
+    }
+}
+
+// The limit a program puts in force, at its edge, and 0 lifting it; a
+// refusal comes after the accept hook, which keeps its own say.
+TEST_F(TempDirTest, ReadAllAppliesTheLimitInForce) {
+    struct Case {
+        std::uint64_t maxPixels;
+        std::uint16_t width, height;
+        bool reads;
+    };
+    const Case cases[] = {
+        {100, 10, 10, true}, {100, 11, 10, false}, {100, 10, 11, false},
+        {0, 11, 10, true},   {99, 1, 100, false},  {100, 1, 100, true},
+    };
+    for (const Case& c : cases) {
+        const SgiImage image = MakePatternImage(c.width, c.height, 4, 2);
+        const std::string path = WriteFixture("limit.rgb", EncodeSgi(image, SgiLayout::Rle));
+        const ImageLimits saved = SetImageLimits({c.maxPixels});
+        StderrCapture err(PathOf("err"));
+        const auto decoded = RawImageReadAll(path.c_str());
+        const auto refusedByHook =
+            RawImageReadAll(path.c_str(), [](const RawImageReader&, const char*) { return false; });
+        const std::string text = err.Text();
+        SetImageLimits(saved);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(text, c.reads ? ""
+                                : "Error in RawImageReadAll " + path + ": " + size +
+                                      " image exceeds the limit of " + std::to_string(c.maxPixels) +
+                                      " pixels\n")
+            << size << " against " << c.maxPixels;
+        EXPECT_FALSE(refusedByHook);
+        ASSERT_EQ(decoded != nullptr, c.reads) << size << " against " << c.maxPixels;
+        if (decoded) {
+            EXPECT_EQ(PixelsOf(*decoded), ExpectedPixels(image)) << size;
+        }
+    }
+}
+
 #ifndef GLINTWORK_TEST_ASAN
 // Exits with 0 when the read gives no image with only `room` bytes of address
-// space to spare.
+// space to spare, the pixel limit lifted so that the allocations are tried.
 [[noreturn]] void ReadAllWithRoom(const std::string& path, rlim_t room) {
+    SetImageLimits({0});
     LimitAddressSpace(room);
     std::exit(RawImageReadAll(path.c_str()) ? 1 : 0);
 }
@@ -438,7 +559,8 @@ TEST_F(TempDirTest, AllocationFailuresSayOutOfMemory) {
         // Two tables of 8 MiB each, which the 17 MiB file does hold.
         {"RLE tables", 1, 65535, 32, SgiLayout::Rle, 17 * MiB, 4 * MiB,
          "^Out of memory!\nFile not found\n$"},
-        // A 16 GiB pixel buffer; the rows are never reached.
+        // A 16 GiB pixel buffer, beyond the default pixel limit (lifted for these cases);
+        // the rows are never reached.
         {"pixel buffer", 65535, 65535, 3, SgiLayout::Verbatim, 512, 1024 * MiB,
          "^Out of memory!\n$"},
     };
