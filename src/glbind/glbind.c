@@ -9,6 +9,7 @@
 // the library needs no C++ run-time; what differs per operating system (the library, its
 // resolver, the lock, per-thread state) is the platform layer's (glbind_platform.h).
 #include "glbind/glbind_internal.h"
+#include "glbind/glbind_system_internal.h" // GlBindSystemSetReason
 
 #include <errno.h>  // errno, ERANGE
 #include <limits.h> // INT_MAX, INT_MIN
@@ -560,6 +561,10 @@ GlBindReason GlBindLastReason(void) {
     return thread != NULL ? thread->Reason : GlBindReasonNone;
 }
 
+void GlBindSystemSetReason(GlBindReason reason) {
+    Finish(reason);
+}
+
 const char* GlBindReasonText(GlBindReason reason) {
     switch (reason) {
     case GlBindReasonNone:
@@ -583,6 +588,11 @@ const char* GlBindReasonText(GlBindReason reason) {
         return "the extension list could not be built (no extension count, or no memory)";
     case GlBindReasonLoadInProgress:
         return "a load is in progress on this thread";
+    case GlBindReasonNoExtensionQuery:
+        return "neither wglGetExtensionsStringARB nor wglGetExtensionsStringEXT was found: is a "
+               "context current on this thread?";
+    case GlBindReasonNoExtensionString:
+        return "wglGetExtensionsStringARB and wglGetExtensionsStringEXT answered null";
     }
     return "unknown reason";
 }

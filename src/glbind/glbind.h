@@ -209,7 +209,10 @@ typedef enum GlBindReason {
     GlBindReasonVersionLost = 7,       // the second read of the version answers null
     GlBindReasonVersionZero = 8,       // the version text reads as 0.0 (or has no number)
     GlBindReasonNoExtensionList = 9,   // the extension source cannot be built
-    GlBindReasonLoadInProgress = 10    // called back from inside a load on the same thread
+    GlBindReasonLoadInProgress = 10,   // called back from inside a load on the same thread
+    // GlBindLoadWGL ("glbind/glbind_wgl.h") also sets these two, beside the library's rows.
+    GlBindReasonNoExtensionQuery = 11, // no wglGetExtensionsString ARB or EXT: no current context
+    GlBindReasonNoExtensionString = 12 // the extension query answered null
 } GlBindReason;
 GLBIND_API GlBindReason GlBindLastReason(void);
 GLBIND_API const char* GlBindReasonText(GlBindReason reason);

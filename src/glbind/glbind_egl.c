@@ -9,7 +9,7 @@
 // The client part, under the lock: entries, client extension flags, version flags cleared.
 static int LoadClient(void) {
     GlBindSystemSetVersion(&GlBindEGLApi, 0, 0);
-    if (!GlBindSystemResolveAll(&GlBindEGLApi) || eglQueryString == NULL) {
+    if (GlBindSystemResolveAll(&GlBindEGLApi) != GlBindReasonLoaded || eglQueryString == NULL) {
         GlBindSystemSetExtensions(&GlBindEGLApi, NULL, NULL);
         return 0;
     }

@@ -7,8 +7,8 @@
 #include <stddef.h> // NULL
 
 static int LoadLocked(Display* display, int screen) {
-    if (!GlBindSystemResolveAll(&GlBindGLXApi) || display == NULL || glXQueryVersion == NULL ||
-        glXQueryExtensionsString == NULL) {
+    if (GlBindSystemResolveAll(&GlBindGLXApi) != GlBindReasonLoaded || display == NULL ||
+        glXQueryVersion == NULL || glXQueryExtensionsString == NULL) {
         return 0;
     }
     int major = 0;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The steps the EGL and GLX load entries share: the library, the lookups and the flags.
+// The steps the EGL, GLX and WGL load entries share: the library, the lookups and the flags.
 #include "glbind/glbind_system_internal.h"
 
 #include "glbind/glbind_platform.h"
@@ -31,18 +31,18 @@ static int HasWord(const char* list, const char* name) {
     return 0;
 }
 
-int GlBindSystemResolveAll(const GlBindSystemApi* api) {
+GlBindReason GlBindSystemResolveAll(const GlBindSystemApi* api) {
     // Never closed, since the table points into it; opening it again gives the same handle.
     void* library = GlBindPlatformOpenNamed(api->Library);
     if (library == NULL) {
-        return 0;
+        return GlBindReasonNoLibrary;
     }
-    // Both resolvers (eglGetProcAddress, glXGetProcAddressARB) take a name of char-sized
-    // characters and answer a function's address; the call goes through the one shape.
+    // The resolvers (eglGetProcAddress, glXGetProcAddressARB, wglGetProcAddress) take a name of
+    // char-sized characters and answer a function's address; the call goes through one shape.
     const GlBindLibraryResolverFn resolve =
         (GlBindLibraryResolverFn)GlBindPlatformSymbol(library, api->Resolver);
     if (resolve == NULL) {
-        return 0;
+        return GlBindReasonNoLibraryResolver;
     }
     for (size_t i = 0; i < api->EntryCount; ++i) {
         GlBindSystemProc proc = GlBindPlatformSymbol(library, api->Entries[i].Name);
@@ -51,7 +51,7 @@ int GlBindSystemResolveAll(const GlBindSystemApi* api) {
         }
         memcpy((char*)api->Table + api->Entries[i].Offset, &proc, sizeof proc);
     }
-    return 1;
+    return GlBindReasonLoaded;
 }
 
 void GlBindSystemSetVersion(const GlBindSystemApi* api, int major, int minor) {

@@ -2,8 +2,9 @@
 // A stand-in for Windows' opengl32.dll, built as opengl32.dll in a folder of its own; a test loads
 // it first (with Wine's opengl32=n), so that GlBindLoad finds it among the process's modules. As
 // the real one does, it exports the OpenGL 1.1 queries (glGetIntegerv, glClear), which
-// wglGetProcAddress does not know; wglGetProcAddress answers glGetString and glGetStringi, and
-// for every other name the configured "not found" value, which some drivers make 1, 2, 3 or -1.
+// wglGetProcAddress does not know; wglGetProcAddress answers glGetString, glGetStringi and
+// wglGetExtensionsStringARB (whose list is the configured extension string), and for every other
+// name the configured "not found" value, which some drivers make 1, 2, 3 or -1.
 // Built without the resolver (FAKE_LIBGL_NO_RESOLVER) it stands for a library that lacks
 // wglGetProcAddress.
 #include "support/fake_libgl.h"
@@ -55,6 +56,10 @@ const GLubyte* STDCALL FakeGetStringi(GLenum name, GLuint index) {
     }
     return Text(Config.indexed[index]);
 }
+
+const char* STDCALL FakeWglGetExtensionsString(void* /* device context */) {
+    return Config.extensions;
+}
 #endif
 
 } // namespace
@@ -84,6 +89,9 @@ EXPORT Proc STDCALL wglGetProcAddress(const char* name) {
     }
     if (std::strcmp(name, "glGetStringi") == 0) {
         return reinterpret_cast<Proc>(&FakeGetStringi);
+    }
+    if (std::strcmp(name, "wglGetExtensionsStringARB") == 0) {
+        return reinterpret_cast<Proc>(&FakeWglGetExtensionsString);
     }
     return reinterpret_cast<Proc>(static_cast<std::intptr_t>(Config.notFound));
 }

@@ -24,7 +24,7 @@ Six files come out, all for src/glbind:
                           names), and the names of the error codes
 
 Beside them, each window-system API (a SystemApi record: EGL from the egl.xml kept in
-tools/glbind/registry, GLX from glx.xml) gives two more:
+tools/glbind/registry, GLX from glx.xml, WGL from wgl.xml) gives two more:
     glbind_<api>.h        its public header: the system headers' guards claimed, its types,
                           enumerants, load entries, table, flags and command-name macros
     glbind_<api>_generated.c
@@ -37,7 +37,7 @@ says it is generated and carries the registry's own notice (its top-level <comme
 gl.xml gives it). Output depends only on the registry file, so two runs over the same gl.xml give
 identical bytes.
 
-Usage (--egl-registry and --glx-registry name the other registries):
+Usage (--egl-registry, --glx-registry and --wgl-registry name the other registries):
     glbind_gen.py [--registry gl.xml] [--out-dir DIR]   write the generated files into DIR
     glbind_gen.py [--registry gl.xml] --counts           print the selection's figures, one per line
 """
@@ -823,9 +823,9 @@ DEBUG_SOURCE = Output(
 
 
 # ---------------------------------------------------------------------------------------------
-# Window-system APIs: EGL and GLX. Each is one SystemApi record; the generator writes a public
-# header and a source per record from that API's own registry. Their commands need no context, so
-# the load entries (hand-written, in glbind_egl.c and glbind_glx.c) look every command up at once;
+# Window-system APIs: EGL, GLX and WGL. Each is one SystemApi record; the generator writes a
+# public header and a source per record from that API's own registry. The load entries
+# (hand-written, in glbind_egl.c, glbind_glx.c and glbind_wgl.c) look every command up at once;
 # the version and extension flags are set from the queries the record names.
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -846,6 +846,14 @@ class SystemApi:
     # Types no header of the system declares (SGI's digital-media and video libraries): commands
     # that use them are left out of the table, their extensions keep their flags.
     unavailable_types: Tuple[str, ...] = ()
+    # Features the system's own headers and libraries provide (WGL 1.0, in <windows.h> and
+    # opengl32.dll): their flags stay, their commands get no entries and their enumerants are not
+    # defined a second time.
+    native_features: Tuple[str, ...] = ()
+    # (header, a macro it defines) of headers the registry's types need included first; the
+    # header stops the build without them, and the source includes them.
+    needs_first: Tuple[Tuple[str, str], ...] = ()
+    lookup_context: str = "with no context"  # what the lookups need, for the documentation
 
 
 SYSTEM_APIS = (
@@ -877,6 +885,24 @@ SYSTEM_APIS = (
         ("glbind/glbind.h", "X11/Xlib.h", "X11/Xutil.h"),
         (("GL/glx.h", "GLX_H"), ("GL/glxext.h", "__glx_glxext_h_")), "GLBIND_APIENTRY",
         ("DMbuffer", "DMparams", "VLNode", "VLPath", "VLServer")),
+    # opengl32.dll exports WGL 1.0 alone: every entry comes from wglGetProcAddress, which answers
+    # only while a context is current, the extension query included.
+    SystemApi(
+        "wgl", "WGL", "/usr/share/khronos-api/wgl.xml", "opengl32.dll", "wglGetProcAddress",
+        "wglGetExtensionsStringARB(dc), else wglGetExtensionsStringEXT(); both need a current "
+        "context",
+        ("// Looks up every WGL extension command through opengl32.dll's wglGetProcAddress and\n"
+         "// sets the extension flags from wglGetExtensionsStringARB(dc), else from\n"
+         "// wglGetExtensionsStringEXT(), and GLBIND_WGL_VERSION_1_0. Needs a current context:\n"
+         "// without one every entry is null. The addresses are that context's: load again\n"
+         "// after making one of another pixel format or driver current. dc is the device\n"
+         "// context whose extensions wglGetExtensionsStringARB is asked for, normally the\n"
+         "// current one. 1 when the flags were read, else 0; GlBindLastReason tells why\n"
+         "// (GlBindReasonNoExtensionQuery: no current context).\n"
+         "GLBIND_API int GlBindLoadWGL(HDC dc);",),
+        ("glbind/glbind.h",), (("GL/wglext.h", "__wgl_wglext_h_"),), "WINAPI",
+        native_features=("WGL_VERSION_1_0",), needs_first=(("windows.h", "_WINDOWS_"),),
+        lookup_context="with the load's context current"),
 )
 
 
@@ -925,6 +951,10 @@ def parse_system_registry(api: SystemApi, path: str) -> SystemRegistry:
             continue
         major, minor = (int(x) for x in f.get("number").split("."))
         cmds = [c.get("name") for r in f.findall("require") for c in r.findall("command")]
+        if f.get("name") in api.native_features:
+            for e in (e for r in f.findall("require") for e in r.findall("enum")):
+                enums.pop(e.get("name"), None)
+            cmds = []
         features.append(Feature(api.name, f.get("name"), major, minor,
                                 [c for c in cmds if c in commands]))
     extensions = []
@@ -951,7 +981,11 @@ def _system_guards(reg: SystemRegistry, header: str) -> List[str]:
     guards = [g for _, g in api.guards]
     names = " and ".join("<%s>" % h for h, _ in api.guards)
     lines = ["#ifndef GLBIND_GLBIND_%s_H" % api.prefix, "#define GLBIND_GLBIND_%s_H" % api.prefix,
-             "", "/* Claims the guards of %s, so that they add nothing" % names,
+             ""]
+    for first, macro in api.needs_first:
+        lines += ["/* The types and commands of <%s> come first. */" % first, "#ifndef " + macro,
+                  "#error \"<%s> must be included before %s\"" % (first, header), "#endif", ""]
+    lines += ["/* Claims the guards of %s, so that they add nothing" % names,
              " * once this header is in; included before it, they would declare every command a",
              " * second time. */",
              "#if " + " || ".join("defined(%s)" % g for g in guards),
@@ -974,8 +1008,10 @@ def _system_header(reg: SystemRegistry) -> str:
                "them from %s at run time. Every command name is a macro for a call through its "
                "entry, null until a load finds it. Extension flags: %s. Include this header "
                "before the system's %s headers. The diagnostic mode does not cover these "
-               "commands: they are looked up all at once, with no context, and a null one is "
-               "tested as the entry." % (api.prefix, api.library, api.extension_query, api.prefix))
+               "commands: they are looked up all at once, %s, and a null one is tested as the "
+               "entry." % (api.prefix, api.library, api.extension_query, api.prefix,
+                           api.lookup_context))
+    purpose += "".join(" Needs <%s> included first." % h for h, _ in api.needs_first)
     out = [_system_banner(reg, name, purpose)] + [l + "\n" for l in
                                                  _system_guards(reg, "glbind/" + name)]
     out.append("#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n")
@@ -1005,6 +1041,7 @@ def _system_source(reg: SystemRegistry) -> str:
     name = "glbind_%s_generated.c" % api.name
     out = [_system_banner(reg, name, "The %s table, its flags, and the description of the API "
                           "that the load entries walk." % p)]
+    out.append("".join("#include <%s>\n" % h for h, _ in api.needs_first))
     out.append("#include \"glbind/glbind_system_internal.h\"\n#include \"glbind/glbind_%s.h\"\n\n"
                "#include <stddef.h> /* offsetof */\n\n" % api.name)
     lines = ["struct GlBind%sEntryPointTable GlBind%sEntryPoints;" % (p, p), ""]

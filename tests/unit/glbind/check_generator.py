@@ -21,7 +21,7 @@ REGISTRY = "/usr/share/khronos-api/gl.xml"
 # glbind_context.h includes glbind_context_names.h.
 GENERATED = ("glbind_registry.h", "glbind_table.h", "glbind_context_names.h", "glbind_generated.c",
              "glbind_debug.h", "glbind_debug_generated.c", "glbind_egl.h", "glbind_egl_generated.c",
-             "glbind_glx.h", "glbind_glx_generated.c")
+             "glbind_glx.h", "glbind_glx_generated.c", "glbind_wgl.h", "glbind_wgl_generated.c")
 
 # The figures of the 2022-02-23 registry that Debian's khronos-api package installs.
 EXPECTED = {
@@ -43,6 +43,9 @@ EXPECTED = {
     # no system header declares.
     "egl_entries": 144, "egl_feature_flags": 6, "egl_extension_flags": 139,
     "glx_entries": 132, "glx_feature_flags": 5, "glx_extension_flags": 68,
+    # wgl.xml of the same package: the 119 commands its 57 extensions require; WGL 1.0's 26 are
+    # <windows.h>'s, and wglGetDefaultProcAddress is required by nothing.
+    "wgl_entries": 119, "wgl_feature_flags": 1, "wgl_extension_flags": 57,
 }
 GL_FEATURE_LOOKUPS = [306, 30, 4, 46, 47, 19, 93, 6, 84, 15, 19, 58, 46, 89, 12, 44, 9, 122, 4]
 GL_FEATURES = ["1_0", "1_1", "1_2", "1_3", "1_4", "1_5", "2_0", "2_1", "3_0", "3_1", "3_2",

@@ -257,7 +257,7 @@ TEST(Resolvers, RecordsKeepTheReasonOfTheirOwnFill) {
 
 TEST(Resolvers, EachReasonHasATextOfItsOwn) {
     std::set<std::string> texts;
-    for (int value = GlBindReasonNone; value <= GlBindReasonLoadInProgress; ++value) {
+    for (int value = GlBindReasonNone; value <= GlBindReasonNoExtensionString; ++value) {
         const std::string text = GlBindReasonText(static_cast<GlBindReason>(value));
         EXPECT_FALSE(text.empty());
         EXPECT_TRUE(texts.insert(text).second) << text;
