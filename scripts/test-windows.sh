@@ -42,7 +42,8 @@ glw_cross_build_freeglut "$build/freeglut" "$toolchain"
 
 glw_build "$build" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DGLINTWORK_SHARED=ON \
     -DGTest_DIR="$googletest/install/lib/cmake/GTest" \
-    -DFreeGLUT_DIR="$build/freeglut/install/lib/cmake/FreeGLUT"
+    -DFreeGLUT_DIR="$build/freeglut/install/lib/cmake/FreeGLUT" \
+    -DGLINTWORK_NATIVE_FIXED_FRAME="$GLW_ROOT/build/test/bin/fixed_frame"
 built=$SECONDS
 
 glw_stage "starting a virtual X server for Wine"
