@@ -167,7 +167,8 @@ glw_ensure_deb_src() {
 }
 
 # glw_cross_build_freeglut DIR TOOLCHAIN: freeglut's static library, cross-built with TOOLCHAIN
-# from Debian's source package and installed into DIR/install with its CMake package. Kept while
+# from Debian's source package and installed into DIR/install with its CMake package and its
+# licence (share/doc/freeglut/COPYING, for the Windows archive's notices). Kept while
 # the package's version and the toolchain file stay the same.
 glw_cross_build_freeglut() {
     local dir toolchain version stamp source
@@ -190,6 +191,7 @@ glw_cross_build_freeglut() {
         -DFREEGLUT_BUILD_STATIC_LIBS=ON >/dev/null &&
         cmake --build "$dir/build" --parallel "$(nproc)" >/dev/null &&
         cmake --install "$dir/build" >/dev/null &&
+        install -D -m 644 "$source/COPYING" "$dir/install/share/doc/freeglut/COPYING" &&
         echo "$stamp" >"$dir/stamp"
 }
 
