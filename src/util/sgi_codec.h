@@ -24,8 +24,9 @@
 //     file reads and a pipe's bytes, which a pixel count alone cannot tell.
 //
 // The older reader of sgi_image.h (RawImageReadAll and the loaders of readtex.h) reads every
-// header value as it stands, reports on standard error and gives 8-bit RGB or RGBA: it is the
-// one for the demo's own texture and for code written against its rules.
+// header value as it stands but for the same pixel limit, reports on standard error and gives
+// 8-bit RGB or RGBA: it is the one for the demo's own texture and for code written against its
+// rules.
 #ifndef GLINTWORK_UTIL_SGI_CODEC_H
 #define GLINTWORK_UTIL_SGI_CODEC_H
 

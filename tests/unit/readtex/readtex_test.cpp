@@ -196,12 +196,15 @@ TEST_F(TempDirTest, LoadersRefuseFromTheHeaderInBoundedMemory) {
 
 // The pixel limit at its edges, by default and as a program sets it: a size
 // within it goes on to read the rows (which a header-only file lacks, so the
-// loaders fail silently); one beyond it is refused with the file's name.
+// loaders fail silently) or, for RLE, the tables (which it lacks too: "File
+// not found"); one beyond it is refused with the file's name, from the header
+// alone.
 TEST_F(TempDirTest, LoadersApplyThePixelLimitInForce) {
     struct Case {
         std::uint64_t maxPixels;
         std::uint16_t width, height, channels;
         bool within;
+        SgiLayout layout = SgiLayout::Verbatim;
     };
     const Case cases[] = {
         {DefaultMaxImagePixels, 8192, 8192, 4, true},
@@ -212,13 +215,16 @@ TEST_F(TempDirTest, LoadersApplyThePixelLimitInForce) {
         {100, 11, 10, 3, false},
         {100, 100, 1, 4, true},
         {100, 101, 1, 4, false},
+        {100, 10, 10, 3, true, SgiLayout::Rle},
+        {100, 11, 10, 3, false, SgiLayout::Rle},
     };
     for (const Case& c : cases) {
         const LimitsInForce limits({c.maxPixels});
-        const std::string path = WriteFixture(
-            "header.rgb", SgiHeader(c.width, c.height, c.channels, SgiLayout::Verbatim));
+        const std::string path =
+            WriteFixture("header.rgb", SgiHeader(c.width, c.height, c.channels, c.layout));
+        const std::string within = c.layout == SgiLayout::Rle ? "File not found\n" : "";
         const std::string messages =
-            c.within ? ""
+            c.within ? within
                      : "Error in %s " + path + ": " + std::to_string(c.width) + "x" +
                            std::to_string(c.height) + " image exceeds the limit of " +
                            std::to_string(c.maxPixels) + " pixels\n";
