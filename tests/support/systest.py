@@ -170,11 +170,10 @@ class Runner:
     through either; what differs is here. Under Wine, freeglut writes a warning about CreateDC
     on standard error at start-up, so no case there may require an empty standard error."""
 
-    def __init__(self, name, command, line_end, quiet_stderr, click_to_focus, menu_by_click):
+    def __init__(self, name, command, line_end, click_to_focus, menu_by_click):
         self.name = name
         self.command = command
         self.line_end = line_end              # what ends each line of standard output
-        self.quiet_stderr = quiet_stderr      # whether a healthy run writes nothing there
         self.click_to_focus = click_to_focus  # whether its window takes keys only once clicked
         self.menu_by_click = menu_by_click    # whether a menu entry is clicked, not released on
 
@@ -183,8 +182,8 @@ class Runner:
 
 
 RUNNERS = {
-    "native": lambda command: Runner("native", command, "\n", True, False, False),
-    "wine": lambda command: Runner("wine", command, "\r\n", False, True, True),
+    "native": lambda command: Runner("native", command, "\n", False, False),
+    "wine": lambda command: Runner("wine", command, "\r\n", True, True),
 }
 
 

@@ -101,6 +101,12 @@ def main():
             imports = subprocess.run([sys.executable, check_pe, "imports", objdump,
                                       os.path.join(prefix, "bin")], capture_output=True, text=True)
             findings.check(imports.returncode == 0, f"{what}: {imports.stdout.strip()}")
+            # A console program: started from a console, its messages appear there.
+            demo = os.path.join(prefix, "bin", "engine-demo.exe")
+            headers = subprocess.run([objdump, "-p", demo], capture_output=True, text=True,
+                                     check=True).stdout
+            findings.check("(Windows CUI)" in headers,
+                           f"{what}: engine-demo.exe is no console program")
             demo_runs(prefix, runner, findings, what)
             print(f"{what}: {prefix}")
     finally:
