@@ -71,13 +71,18 @@ for target in "${targets[@]}"; do
         fork=(-fork="$GLW_FUZZ_FORK" -ignore_crashes=0 -ignore_ooms=0 -ignore_timeouts=0)
     fi
     status=0
+    started=$SECONDS
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
         UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
         "$bin" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/" "${fork[@]}" "$work/corpus" "${seeds[@]}" \
         >"$log" 2>&1 || status=$?
+    # The rate is over the time the run took, which may differ from the time asked for.
+    took=$((SECONDS - started))
     if [ ${#fork[@]} -eq 0 ]; then
         runs=$(sed -n 's/^Done \([0-9]*\) runs in .*/\1/p' "$log" | tail -1)
+        done_in=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+        took=${done_in:-$took}
     else
         # Forked runs report progress lines "#RUNS: cov: ..." and end with "INFO: exiting: 0".
         runs=$(sed -n 's/^#\([0-9]*\): cov: .*/\1/p' "$log" | tail -1)
@@ -92,9 +97,9 @@ for target in "${targets[@]}"; do
         grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$log" | head -5 || true
         grep -E 'Test unit written to|artifact_prefix' "$log" | tail -2 || true
     else
-        rate=$((runs / (seconds > 0 ? seconds : 1)))
+        rate=$((runs / (took > 0 ? took : 1)))
         cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-        echo "$target: $runs executions in $seconds s ($rate/s), no findings, coverage ${cov:-?}," \
+        echo "$target: $runs executions in $took s ($rate/s), no findings, coverage ${cov:-?}," \
             "corpus $corpus inputs"
     fi
 done

@@ -32,7 +32,7 @@ struct TempFile {
 FileReplaceResult Failure(const platform::IoError& error, const char* step) {
     FileReplaceResult result;
     result.error = error.code != 0 ? error.code : EIO;
-    result.step = step;
+    result.step = error.step ? error.step : step;
     std::snprintf(result.reason, sizeof result.reason, "%s",
                   error.code != 0 ? error.text : platform::ErrnoError(EIO).text);
     return result;

@@ -24,6 +24,7 @@ namespace glintwork::platform {
 struct IoError {
     int code = 0;
     char text[160] = "";
+    const char* step = nullptr; // what failed, when a call takes several steps
     explicit operator bool() const noexcept { return code != 0; }
 };
 
@@ -113,7 +114,8 @@ IoError FollowTargetLinks(WriteTarget& target);
 // Opens a target that is no regular file (a device, a FIFO, NUL or CON) for writing in place.
 IoError OpenInPlace(const WriteTarget& target, std::FILE*& stream);
 
-// Makes a new temporary file in target's folder, open for writing as stream, named in tempPath.
+// Makes a new temporary file in target's folder, open for writing as stream, named in tempPath
+// (empty when none was made). A failure after the file is made says which step failed.
 IoError MakeTemporaryBeside(const WriteTarget& target, std::string& tempPath, std::FILE*& stream);
 
 // Flushes a written stream's bytes to the disk.

@@ -10,7 +10,8 @@
 #include <cerrno>  // errno, ENOENT, ELOOP, EINTR
 #include <climits> // PATH_MAX
 #include <cstdio>  // fdopen, fseeko, ftello, std::fopen, std::fgets, std::sscanf, std::rename
-#include <cstdlib> // std::aligned_alloc, std::free, mkstemp
+#include <cstddef> // std::max_align_t
+#include <cstdlib> // std::malloc, std::aligned_alloc, std::free, mkstemp
 #include <cstring> // std::strerror, std::snprintf
 
 namespace glintwork::platform {
@@ -174,7 +175,11 @@ bool StreamSeek(std::FILE* stream, std::uint64_t position) {
 
 // ---- Memory -----------------------------------------------------------------
 
+// malloc's own alignment needs no more than malloc; free() takes either kind of block.
 void* AllocateAligned(std::size_t alignment, std::size_t size) {
+    if (alignment <= alignof(std::max_align_t)) {
+        return std::malloc(size);
+    }
     const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
     return rounded < size ? nullptr : std::aligned_alloc(alignment, rounded);
 }
@@ -248,11 +253,16 @@ IoError MakeTemporaryBeside(const WriteTarget& target, std::string& tempPath, st
         return LastError();
     }
     if (fchmod(fd, target.mode) != 0) {
-        const IoError error = LastError();
+        IoError error = LastError();
+        error.step = "setting the temporary file's permissions";
         close(fd);
         return error;
     }
-    return StreamOf(fd, stream);
+    IoError error = StreamOf(fd, stream);
+    if (error) {
+        error.step = "opening the temporary file";
+    }
+    return error;
 }
 
 IoError SyncStream(std::FILE* stream) {

@@ -181,9 +181,10 @@ IoError ErrnoError(int code) {
 
 // ---- Reading ----------------------------------------------------------------
 
+// A folder opens too (backup semantics) and fails at its first read, as a POSIX open does.
 int OpenForReading(const char* path) {
     const HANDLE handle =
-        OpenHandle(path, GENERIC_READ, ShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+        OpenHandle(path, GENERIC_READ, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (handle == INVALID_HANDLE_VALUE) {
         WindowsError(GetLastError());
         return -1;
@@ -365,7 +366,11 @@ IoError MakeTemporaryBeside(const WriteTarget& target, std::string& tempPath, st
             OpenHandle(candidate.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (handle != INVALID_HANDLE_VALUE) {
             tempPath = candidate;
-            return WritingStream(handle, stream);
+            IoError opened = WritingStream(handle, stream);
+            if (opened) {
+                opened.step = "opening the temporary file";
+            }
+            return opened;
         }
         error = GetLastError();
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Shared helpers of the image library's tests: a private temporary folder for
 // fixture files, a capture of everything written to standard error, the pixels
-// a decode should give, and an address-space limit for allocation failures.
+// a decode should give, and (POSIX) an address-space limit for allocation
+// failures.
 #ifndef GLINTWORK_TESTS_SUPPORT_IMAGE_FIXTURE_H
 #define GLINTWORK_TESTS_SUPPORT_IMAGE_FIXTURE_H
 
@@ -9,15 +10,17 @@
 
 #include <gtest/gtest.h> // testing::Test
 
+#ifndef _WIN32
 #include <sys/resource.h> // setrlimit, rlim_t
-#include <unistd.h>       // dup, dup2, close, mkdtemp
+#endif
+#include <unistd.h> // dup, dup2, close
 
 #include <cstdint>    // std::uint8_t
 #include <cstdio>     // std::fflush, std::FILE
-#include <cstdlib>    // std::getenv
-#include <filesystem> // std::filesystem::remove_all
+#include <filesystem> // std::filesystem::temp_directory_path, create_directory, remove_all
 #include <fstream>    // std::ifstream
 #include <iterator>   // std::istreambuf_iterator
+#include <random>     // std::random_device
 #include <string>     // std::string
 #include <vector>     // std::vector
 
@@ -70,11 +73,19 @@ class StderrCapture {
 // A test with a temporary folder of its own, removed afterwards.
 class TempDirTest : public testing::Test {
   protected:
+    // In TMPDIR or /tmp (on Windows the user's temporary folder), under a name no other test
+    // has.
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/readtex-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+            const std::filesystem::path dir = base / ("readtex-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(dir, error)) {
+                dir_ = dir.u8string();
+            }
+        }
+        ASSERT_FALSE(dir_.empty()) << "no temporary folder in " << base;
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -108,6 +119,7 @@ inline std::vector<std::uint8_t> ExpectedPixels(SgiImage image) {
     return out;
 }
 
+#ifndef _WIN32
 // The address space in use, from /proc/self/status.
 inline rlim_t AddressSpaceInUse() {
     std::ifstream status("/proc/self/status");
@@ -129,5 +141,6 @@ inline void LimitAddressSpace(rlim_t room) {
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_AS, &limit);
 }
+#endif
 
 #endif // GLINTWORK_TESTS_SUPPORT_IMAGE_FIXTURE_H

@@ -40,11 +40,13 @@ std::vector<std::string> Listing(const std::string& dir) {
     return names;
 }
 
+#ifndef _WIN32
 unsigned PermissionBits(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }
+#endif
 
 TEST_F(TempDirTest, FailedWriteLeavesTheOldFileWholeAndNothingElse) {
     // A write that fails midway, once by its result (as a full disk does) and once by a throw.
@@ -77,6 +79,9 @@ TEST_F(TempDirTest, FailedWriteLeavesTheOldFileWholeAndNothingElse) {
 }
 
 TEST_F(TempDirTest, ReplacedFileKeepsItsModeANewOneTakesTheUmask) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits and the umask are POSIX's: Windows keeps no mode";
+#else
     const auto write = [](std::FILE* stream) { return std::fputs("new", stream) >= 0; };
     const std::string old = PathOf("old");
     std::ofstream(old) << "old";
@@ -90,9 +95,15 @@ TEST_F(TempDirTest, ReplacedFileKeepsItsModeANewOneTakesTheUmask) {
     umask(saved);
     ASSERT_TRUE(written);
     EXPECT_EQ(PermissionBits(PathOf("new")), 0640u);
+#endif
 }
 
 TEST_F(TempDirTest, DanglingLinkGetsItsTargetAFifoIsWrittenInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs symlink and mkfifo (POSIX); "
+                    "sgicodec.ImageFilesTest.NulIsWrittenInPlaceAndNothingIsMadeBesideIt writes "
+                    "NUL in place";
+#else
     const auto write = [](std::FILE* stream) { return std::fputs("bytes", stream) >= 0; };
     ASSERT_EQ(symlink("made", PathOf("link").c_str()), 0);
     ASSERT_TRUE(glintwork::ReplaceFile(PathOf("link"), write));
@@ -111,6 +122,7 @@ TEST_F(TempDirTest, DanglingLinkGetsItsTargetAFifoIsWrittenInPlace) {
     EXPECT_EQ(std::string(got), "bytes");
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"fifo", "link", "made"}));
+#endif
 }
 
 } // namespace

@@ -5,14 +5,22 @@
 // alone is linked: nothing here needs GL.
 #include "util/sgi_image.h"
 
-#include "peak_memory.h"           // ResetPeakResident, PeakResidentMiB
 #include "support/image_fixture.h" // TempDirTest, StderrCapture, ExpectedPixels, LimitAddressSpace
 #include "sgi_write.h"             // SgiImage, EncodeSgi, EncodeSgiPackedRows, EncodeSgiSharedRow
 
 #include <gtest/gtest.h> // TEST_F, TEST_P, EXPECT_*
 
+// The bounded-memory and non-regular-file cases are POSIX's: an address-space limit, the peak
+// resident size, FIFOs, device links and alarms. On Windows they say so and skip;
+// sgicodec.ImageFilesTest.* hold Windows's own non-regular names.
+#ifdef _WIN32
+constexpr const char* PosixOnly = "needs setrlimit, getrusage, FIFOs or alarm (POSIX)";
+#else
+#include "peak_memory.h" // ResetPeakResident, PeakResidentMiB
+
 #include <sys/stat.h> // mkfifo, mkdir
 #include <unistd.h>   // alarm, chdir, symlink
+#endif
 
 #include <algorithm>  // std::min
 #include <cstdint>    // std::uint8_t, std::uint16_t, std::uint32_t
@@ -105,6 +113,9 @@ TEST_F(TempDirTest, OnlyStorageOneSelectsRleAndOtherHeaderBytesAreIgnored) {
 // An image of no rows needs no row buffers: at a width of 65535 they would
 // take 80 MB, more than the address space left to spare here.
 TEST_F(TempDirTest, NoRowsGivesAnEmptyImage) {
+#ifdef _WIN32
+    GTEST_SKIP() << PosixOnly;
+#else
     // Empty tables read whole whatever the file holds, so 12 bytes will do.
     for (const std::uint16_t width : {6, 65535}) {
         for (const std::size_t keep : {std::size_t{512}, std::size_t{12}}) {
@@ -133,6 +144,7 @@ TEST_F(TempDirTest, NoRowsGivesAnEmptyImage) {
             }
         }
     }
+#endif
 }
 
 // Rows of no bytes: every verbatim one reads (the file need hold no more than
@@ -273,6 +285,9 @@ TEST_F(TempDirTest, FewerThanThreeChannelsGiveZerosForTheOthers) {
 // headers here once had up to 16 GiB allocated and 12 GiB written. The
 // address-space limit only keeps a regression from taking the machine's memory.
 TEST_F(TempDirTest, NoChannelsGiveNoImageInBoundedMemory) {
+#ifdef _WIN32
+    GTEST_SKIP() << PosixOnly;
+#else
     struct Case {
         std::uint16_t width, height;
         SgiLayout layout;
@@ -307,6 +322,7 @@ TEST_F(TempDirTest, NoChannelsGiveNoImageInBoundedMemory) {
             testing::ExitedWithCode(0), "")
             << c.width << "x" << c.height << (c.layout == SgiLayout::Rle ? " RLE" : " verbatim");
     }
+#endif
 }
 
 TEST_F(TempDirTest, FileCutShortAnywhereGivesNoImage) {
@@ -354,6 +370,9 @@ TEST_F(TempDirTest, MissingDirectoriesFallBackToTheBaseNameSilently) {
 // the base name, which could be another file altogether. One at the base name
 // only is no fallback either: the full name's own failure is reported.
 TEST_F(TempDirTest, OnlyRegularFilesOpenAndOthersStopTheRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << PosixOnly;
+#else
     struct Kind {
         const char* name;
         int (*make)(const char* path);
@@ -404,6 +423,7 @@ TEST_F(TempDirTest, OnlyRegularFilesOpenAndOthersStopTheRead) {
                 << "; expected messages: " << messages;
         }
     }
+#endif
 }
 
 // ---- Limits -------------------------------------------------------------------
@@ -457,6 +477,9 @@ TEST(ImageLimitsTest, PixelCountsAtAndAroundTheLimit) {
 // 65535) or the tables exist: the address space to spare is less than that,
 // and an RLE header without its tables is refused the same way.
 TEST_F(TempDirTest, ReadAllRefusesImagesBeyondThePixelLimitInBoundedMemory) {
+#ifdef _WIN32
+    GTEST_SKIP() << PosixOnly;
+#else
     struct Case {
         std::uint16_t side;
         bool tables;
@@ -491,6 +514,7 @@ TEST_F(TempDirTest, ReadAllRefusesImagesBeyondThePixelLimitInBoundedMemory) {
             testing::ExitedWithCode(0), "")
             << size << (c.tables ? "" : ", no tables") << "; expected messages: " << messages;
     }
+#endif
 }
 
 // The limit a program puts in force, at its edge, and 0 lifting it; a
@@ -529,7 +553,7 @@ TEST_F(TempDirTest, ReadAllAppliesTheLimitInForce) {
     }
 }
 
-#ifndef GLINTWORK_TEST_ASAN
+#if !defined(GLINTWORK_TEST_ASAN) && !defined(_WIN32)
 // Exits with 0 when the read gives no image with only `room` bytes of address
 // space to spare, the pixel limit lifted so that the allocations are tried.
 [[noreturn]] void ReadAllWithRoom(const std::string& path, rlim_t room) {
@@ -540,8 +564,10 @@ TEST_F(TempDirTest, ReadAllAppliesTheLimitInForce) {
 #endif
 
 TEST_F(TempDirTest, AllocationFailuresSayOutOfMemory) {
-#ifdef GLINTWORK_TEST_ASAN
+#if defined(GLINTWORK_TEST_ASAN)
     GTEST_SKIP() << "an address-space limit breaks AddressSanitizer's shadow memory";
+#elif defined(_WIN32)
+    GTEST_SKIP() << PosixOnly;
 #else
     struct Case {
         const char* name;

@@ -64,6 +64,36 @@ TEST_F(ImageFilesTest, PositionedReadsLeaveTheDescriptorAndItsStreamWhereTheySto
     std::fclose(stream);
 }
 
+TEST_F(ImageFilesTest, DescriptorsAndStreamsAreReadFromWhereTheyStand) {
+    constexpr std::uint32_t Width = 300, Height = 9, Channels = 3;
+    const std::vector<std::uint8_t> pixels = Pixels(Width, Height, Channels);
+    SgiEncodeOptions rle;
+    rle.rle = true;
+    const SgiEncoded image = SgiEncode({pixels.data(), Width, Height, Channels, 1}, rle);
+    ASSERT_FALSE(image.error) << image.error.text;
+    std::vector<std::uint8_t> archive(1000 + image.size, 0xee); // the image after 1000 bytes
+    std::memcpy(archive.data() + 1000, image.bytes.get(), image.size);
+    Write("archive", archive);
+
+    const int fd = platform::OpenForReading(PathOf("archive").c_str());
+    ASSERT_GE(fd, 0);
+    std::vector<std::uint8_t> skipped(1000);
+    ASSERT_EQ(platform::ReadDescriptor(fd, skipped.data(), skipped.size()), 1000);
+    const SgiDecoded fromDescriptor = SgiDecode(SgiFromDescriptor(fd));
+    platform::CloseDescriptor(fd);
+    ASSERT_FALSE(fromDescriptor.error) << fromDescriptor.error.text;
+    EXPECT_EQ(std::memcmp(fromDescriptor.pixels.get(), pixels.data(), pixels.size()), 0);
+
+    std::FILE* stream = std::fopen(PathOf("archive").c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    std::uint8_t prefix[1010];
+    ASSERT_EQ(std::fread(prefix, 1, sizeof prefix, stream), sizeof prefix);
+    const SgiDecoded fromStream = SgiDecode(SgiFromStream(stream, prefix + 1000, 10));
+    std::fclose(stream);
+    ASSERT_FALSE(fromStream.error) << fromStream.error.text;
+    EXPECT_EQ(std::memcmp(fromStream.pixels.get(), pixels.data(), pixels.size()), 0);
+}
+
 TEST_F(ImageFilesTest, OlderReaderReadsEveryChannelOfAWideVerbatimImage) {
     // Rows of channel 0 follow each other in the file and may come from the stream's buffer;
     // those of the other channels are positioned reads in between.

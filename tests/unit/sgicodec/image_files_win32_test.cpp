@@ -6,6 +6,7 @@
 #include "util/file_replace.h"
 #include "util/platform_io.h"
 #include "util/sgi_codec.h"
+#include "util/sgi_image.h"
 
 #include "image_files.h" // ImageFilesTest
 
@@ -103,6 +104,14 @@ TEST_F(ImageFilesTest, APipeIsReadInOrderToTheImagesEnd) {
     char rest[8] = {};
     EXPECT_EQ(platform::ReadDescriptor(fds[0], rest, sizeof rest), 5) << "read past the image";
     _close(fds[0]);
+}
+
+TEST_F(ImageFilesTest, TheOlderReaderOpensNoDeviceNorFolder) {
+    // Neither is opened for reading (CON's read would wait for the keyboard), nor found again
+    // by the base-name fallback.
+    for (const std::string& name : {std::string("NUL"), std::string("CON"), PathOf("")}) {
+        EXPECT_EQ(RawImageOpen(name.c_str()), nullptr) << name;
+    }
 }
 
 TEST_F(ImageFilesTest, AUtf8NameIsTheFilesWideName) {

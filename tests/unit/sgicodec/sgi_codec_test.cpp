@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>        // open
+#include <fcntl.h>  // open
+#include <unistd.h> // write, read, close, lseek
+#ifdef _WIN32
+#include <io.h> // _pipe
+#else
 #include <sys/resource.h> // setrlimit, RLIMIT_FSIZE
 #include <sys/wait.h>     // waitpid
-#include <unistd.h>       // pipe, write, close, fork
+#endif
 
 #include <csignal>    // signal, SIGXFSZ
 #include <filesystem> // std::filesystem::directory_iterator
@@ -107,6 +111,15 @@ Bytes Encode(const Bytes& pixels, std::uint32_t w, std::uint32_t h, std::uint32_
     return e.bytes ? Bytes(e.bytes.get(), e.bytes.get() + e.size) : Bytes{};
 }
 
+// A pipe whose ends carry bytes as they are (binary on Windows).
+int MakePipe(int fds[2]) {
+#ifdef _WIN32
+    return _pipe(fds, 1 << 16, _O_BINARY);
+#else
+    return pipe(fds);
+#endif
+}
+
 class SgiCodecTest : public TempDirTest {};
 
 // ---- Round trips ------------------------------------------------------------
@@ -141,12 +154,14 @@ TEST_F(SgiCodecTest, EncodedImagesDecodeToTheirPixelsFromEverySource) {
                 ASSERT_FALSE(fromStream.error) << fromStream.error.text;
                 EXPECT_EQ(PixelsOf(fromStream), pixels);
 
+#ifndef _WIN32                     // Windows's C library has no stream without a descriptor
                 Bytes copy = file; // a stream with no descriptor: seeks and reads through stdio
                 std::FILE* memoryStream = fmemopen(copy.data(), copy.size(), "rb");
                 const SgiDecoded fromMemoryStream = SgiDecode(SgiFromStream(memoryStream));
                 std::fclose(memoryStream);
                 ASSERT_FALSE(fromMemoryStream.error) << fromMemoryStream.error.text;
                 EXPECT_EQ(PixelsOf(fromMemoryStream), pixels);
+#endif
             }
         }
     }
@@ -160,7 +175,7 @@ TEST_F(SgiCodecTest, PipesDecodeAndAreReadNoFurtherThanTheImage) {
         const std::size_t imageSize = file.size();
         file.insert(file.end(), {'t', 'a', 'i', 'l'});
         int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(MakePipe(fds), 0);
         std::thread writer([&] {
             EXPECT_EQ(write(fds[1], file.data(), file.size()), ssize_t(file.size()));
             close(fds[1]);
@@ -580,7 +595,7 @@ TEST_F(SgiCodecTest, PipesFailWithTheSameReasons) {
         }
         SCOPED_TRACE(c.name);
         int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(MakePipe(fds), 0);
         ASSERT_EQ(write(fds[1], c.file.data(), c.file.size()), ssize_t(c.file.size()));
         close(fds[1]);
         const SgiDecoded d = SgiDecode(SgiFromDescriptor(fds[0]));
@@ -618,7 +633,7 @@ TEST_F(SgiCodecTest, APrefixGivenWithADescriptorOrStreamComesFirst) {
             EXPECT_EQ(PixelsOf(fromStream), pixels);
 
             int fds[2];
-            ASSERT_EQ(pipe(fds), 0);
+            ASSERT_EQ(MakePipe(fds), 0);
             Bytes rest(file.begin() + static_cast<std::ptrdiff_t>(prefix), file.end());
             rest.insert(rest.end(), {'t', 'a', 'i', 'l'});
             ASSERT_EQ(write(fds[1], rest.data(), rest.size()), ssize_t(rest.size()));
@@ -645,7 +660,7 @@ TEST_F(SgiCodecTest, PipesAreChargedForWhatTheyAllocate) {
         for (std::uint64_t limit : {allocated, allocated - 1}) {
             SCOPED_TRACE(testing::Message() << size << "-byte samples, limit " << limit);
             int fds[2];
-            ASSERT_EQ(pipe(fds), 0);
+            ASSERT_EQ(MakePipe(fds), 0);
             ASSERT_EQ(write(fds[1], file.data(), file.size()), ssize_t(file.size()));
             close(fds[1]);
             SgiDecodeOptions options;
@@ -687,6 +702,7 @@ TEST_F(SgiCodecTest, WritingAFileLeavesTheOldOneWholeOnFailure) {
     SgiImageView bad = view;
     bad.channels = 5;
     EXPECT_EQ(SgiWriteFile(path.c_str(), bad).code, SgiErrorCode::BadImage);
+#ifndef _WIN32 // Windows has no file-size limit to cut a write short (ImageFilesTest fails one)
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
@@ -697,6 +713,7 @@ TEST_F(SgiCodecTest, WritingAFileLeavesTheOldOneWholeOnFailure) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's write must fail";
+#endif
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
