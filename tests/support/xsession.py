@@ -199,11 +199,16 @@ class XSession:
             time.sleep(0.1)
         self.xdotool("mouseup", "3")
         if by_click:
-            # There the entry's callback runs at the next pointer motion.
+            # There the entry is chosen, and its menu closed, at a later pointer motion: move
+            # until the menu has gone.
             _, _, w, h = self.geometry()
-            for dx in (0, 1):
-                time.sleep(0.5)
-                self.xdotool("mousemove", str(wx + w // 2 + dx), str(wy + h // 2))
+            for step in range(20):
+                time.sleep(0.25)
+                self.xdotool("mousemove", str(wx + w // 2 + step % 2), str(wy + h // 2))
+                shown = self.xdotool("search", "--onlyvisible", "--name", ".*",
+                                     check=False).split()
+                if menu not in shown:
+                    break
         return True
 
     def resize(self, width, height):
