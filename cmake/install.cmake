@@ -120,3 +120,38 @@ install(FILES ${PROJECT_BINARY_DIR}/glintworkConfig.cmake
   ${PROJECT_BINARY_DIR}/glintworkConfigVersion.cmake
   DESTINATION ${GLINTWORK_CMAKE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/glintwork)
+
+# The binding generator for users' own selections (not in the Windows archive): glbind-gen, the
+# registry it keeps (egl.xml; gl.xml, glx.xml and wgl.xml are khronos-api's), the loader's
+# hand-written sources it compiles with, and glintwork_add_binding. The installed copy finds its
+# data by the path from its own folder, so a relocated tree keeps working; it runs under the
+# build's Python.
+if(NOT WIN32)
+  set(GLINTWORK_BINDING_DATA_DIR ${CMAKE_INSTALL_DATADIR}/glintwork/glbind)
+  file(RELATIVE_PATH data_from_bin /${CMAKE_INSTALL_BINDIR} /${GLINTWORK_BINDING_DATA_DIR})
+  file(READ ${PROJECT_SOURCE_DIR}/tools/glbind/glbind_gen.py generator)
+  string(REPLACE "\nINSTALLED_DATA_DIR = None\n" "\nINSTALLED_DATA_DIR = \"${data_from_bin}\"\n"
+         generator "${generator}")
+  set(interpreter /usr/bin/python3)
+  if(Python3_EXECUTABLE)
+    set(interpreter ${Python3_EXECUTABLE})
+  endif()
+  string(REGEX REPLACE "^#![^\n]*" "#!${interpreter}" generator "${generator}")
+  file(WRITE ${PROJECT_BINARY_DIR}/install/glbind-gen "${generator}")
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/install/glbind-gen DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/data/glbind-gen.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/glbind/registry/egl.xml
+                ${PROJECT_SOURCE_DIR}/tools/glbind/registry/README.md
+          DESTINATION ${GLINTWORK_BINDING_DATA_DIR}/registry)
+  set(loader)
+  foreach(name ${GLINTWORK_BINDING_LOADER_SOURCES} ${GLINTWORK_BINDING_SYSTEM_SOURCES}
+               ${GLINTWORK_BINDING_LOADER_HEADERS})
+    list(APPEND loader ${PROJECT_SOURCE_DIR}/src/glbind/${name})
+  endforeach()
+  foreach(api ${GLINTWORK_BINDING_SYSTEM_APIS})
+    list(APPEND loader ${PROJECT_SOURCE_DIR}/src/glbind/glbind_${api}.c)
+  endforeach()
+  install(FILES ${loader} DESTINATION ${GLINTWORK_BINDING_DATA_DIR}/src/glbind)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/glintwork_binding.cmake
+          DESTINATION ${GLINTWORK_CMAKE_DIR})
+endif()

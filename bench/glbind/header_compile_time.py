@@ -20,6 +20,10 @@ C compiler, each of these ways:
   glx-system, glx
           <GL/glx.h> and <GL/glxext.h>, the baseline of "glbind/glbind_glx.h"
           (the EGL and GLX units call their own API's commands instead of GL's)
+  core-system, chosen
+          <GL/gl.h> and <GL/glext.h>, the baseline of "glbind/glbind.h" of a binding
+          generated for gl:core=3.3 with GL_KHR_debug and GL_ARB_texture_storage (generated
+          into the work folder first); both units call twelve core-profile commands
 
 The compilations alternate (system, plain, debug, table, ..., then the next
 unit and compiler) so that a change of load on the machine falls on all alike.
@@ -56,9 +60,11 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 BASE_HEADERS = ("glbind.h", "glbind_registry.h")
 DEFAULT_FLAGS = ["-O2"]
 # The most each variant may cost, as a multiple of the system headers' median.
-BOUNDS = {"plain": 1.25, "context": 1.5, "debug": 3.0, "egl": 1.25, "glx": 1.25}
+BOUNDS = {"plain": 1.25, "context": 1.5, "debug": 3.0, "egl": 1.25, "glx": 1.25, "chosen": 0.5}
 # The variant each one is held against; the baselines are their own.
-BASELINES = {"egl": "egl-system", "glx": "glx-system"}
+BASELINES = {"egl": "egl-system", "glx": "glx-system", "chosen": "core-system"}
+# The chosen binding's selection.
+CHOSEN = ["--api", "gl:core=3.3", "--extensions", "GL_KHR_debug,GL_ARB_texture_storage"]
 
 SYSTEM_INCLUDES = "#include <GL/gl.h>\n#include <GL/glext.h>\n"
 INCLUDES = {
@@ -72,6 +78,9 @@ INCLUDES = {
     "egl": '#include "glbind/glbind_egl.h"\n',
     "glx-system": "#include <GL/glx.h>\n#include <GL/glxext.h>\n",
     "glx": '#include "glbind/glbind_glx.h"\n',
+    # glext.h declares its prototypes only on request.
+    "core-system": "#define GL_GLEXT_PROTOTYPES 1\n" + SYSTEM_INCLUDES,
+    "chosen": '#include "glbind/glbind.h"\n',
 }
 CALLS = """
 void Draw(GLuint texture) {
@@ -142,10 +151,29 @@ void Draw(const GlBindContext* gl, GLuint texture) {
     }
 }
 """
+# Twelve commands of the core profile, for the chosen binding and its baseline.
+CORE_CALLS = """
+void Draw(GLuint program, GLuint array, GLuint buffer) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "image"), 0);
+    glBindVertexArray(array);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, 36, 0, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (glGetError() != GL_NO_ERROR) {
+        glFinish();
+    }
+}
+"""
 UNITS = {"include only": "", "include and calls": CALLS}
 # The calls of the variants that do not call GL through the process-wide names.
 VARIANT_CALLS = {"context": CONTEXT_CALLS, "egl-system": EGL_CALLS, "egl": EGL_CALLS,
-                 "glx-system": GLX_CALLS, "glx": GLX_CALLS}
+                 "glx-system": GLX_CALLS, "glx": GLX_CALLS, "core-system": CORE_CALLS,
+                 "chosen": CORE_CALLS}
 
 
 def unit_body(unit, variant):
@@ -181,6 +209,15 @@ def copy_base(rev, work):
         with open(os.path.join(base_dir, "glbind", name), "wb") as f:
             f.write(text)
     return ["-I", base_dir]
+
+
+def generate_chosen(work):
+    """The chosen binding generated into the work folder; its include flags."""
+    root = os.path.join(work, "chosen")
+    subprocess.run([sys.executable, os.path.join(ROOT, "tools", "glbind", "glbind_gen.py"),
+                    *CHOSEN, "--out", os.path.join(root, "glbind")], check=True,
+                   stdout=subprocess.DEVNULL)
+    return ["-I", root, "-I", os.path.join(ROOT, "src")]
 
 
 def report(compiler, flags, runs, times, sizes, variants):
@@ -222,7 +259,8 @@ def main():
     try:
         src = ["-I", os.path.join(ROOT, "src")]
         variants = {"system": [], "plain": src, "debug": src + ["-DGLBIND_DEBUG"], "table": src,
-                    "context": src, "egl-system": [], "egl": src, "glx-system": [], "glx": src}
+                    "context": src, "egl-system": [], "egl": src, "glx-system": [], "glx": src,
+                    "core-system": [], "chosen": generate_chosen(work)}
         if args.base:
             variants["base"] = copy_base(args.base, work)
         if args.only:

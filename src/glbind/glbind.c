@@ -165,7 +165,7 @@ static int GetIndexedExtensions(void) {
     if (getIntegerv == NULL || getStringi == NULL) {
         return 0;
     }
-    getIntegerv(GL_NUM_EXTENSIONS, &GlBindExtensionCount);
+    getIntegerv(GlBindQueryExtensionCount, &GlBindExtensionCount);
     if (GlBindExtensionCount <= 0) {
         return 0;
     }
@@ -177,7 +177,7 @@ static int GetIndexedExtensions(void) {
         return 0;
     }
     for (size_t i = 0; i < count; ++i) {
-        const GLubyte* name = getStringi(GL_EXTENSIONS, (GLuint)i);
+        const GLubyte* name = getStringi(GlBindQueryExtensions, (GLuint)i);
         // A null answer is kept as a null entry: that extension counts as absent.
         GlBindExtensionList[i] = name != NULL ? CopyName((const char*)name) : NULL;
     }
@@ -244,7 +244,7 @@ static int ParseVersion(GlBindApi api) {
     // The caller has checked the first read; the entry is tested again so that a direct call
     // never goes through null.
     const GLBINDPROC_glGetString getString = GlBindEntryPoints.glbind_glGetString;
-    const GLubyte* version = getString != NULL ? getString(GL_VERSION) : NULL;
+    const GLubyte* version = getString != NULL ? getString(GlBindQueryVersion) : NULL;
     if (version == NULL) {
         return 0;
     }
@@ -311,7 +311,7 @@ static GlBindReason LoadApi(GlBindApi api, GlBindResolveFn resolve) {
     if (begun != GlBindReasonLoaded) {
         return begun;
     }
-    if (GlBindEntryPoints.glbind_glGetString(GL_VERSION) == NULL) {
+    if (GlBindEntryPoints.glbind_glGetString(GlBindQueryVersion) == NULL) {
         return GlBindReasonNoVersion;
     }
     return LoadRest(api, resolve);
@@ -448,7 +448,7 @@ GlBindReason GlBindDetectApi(GLBINDPROC_glGetString getString, GlBindApi* api) {
     if (getString == NULL) {
         return GlBindReasonNoGetString;
     }
-    const GLubyte* version = getString(GL_VERSION);
+    const GLubyte* version = getString(GlBindQueryVersion);
     if (version == NULL) {
         return GlBindReasonNoVersion;
     }
@@ -461,7 +461,7 @@ int GlBindGetExtensions(void) {
         return GetIndexedExtensions();
     }
     const GLBINDPROC_glGetString getString = GlBindEntryPoints.glbind_glGetString;
-    GlBindExtensionString = getString != NULL ? getString(GL_EXTENSIONS) : NULL;
+    GlBindExtensionString = getString != NULL ? getString(GlBindQueryExtensions) : NULL;
     return 1;
 }
 
@@ -498,19 +498,27 @@ int GlBindFindExtensionsES2(void) {
     return FindExtensions(GlBindApiES2);
 }
 
+#if GLBIND_SELECTED_GL
 int GlBindLoad(void) {
     return LoadLocked(LoadSystem, GlBindApiGL, NULL, NULL);
 }
+#endif
 
+#if GLBIND_SELECTED_GL
 int GlBindLoadWith(GlBindResolveFn resolve) {
     return LoadLocked(LoadApiWith, GlBindApiGL, resolve, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES1
 int GlBindLoadES1With(GlBindResolveFn resolve) {
     return LoadLocked(LoadApiWith, GlBindApiES1, resolve, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES2
 int GlBindLoadES2With(GlBindResolveFn resolve) {
     return LoadLocked(LoadApiWith, GlBindApiES2, resolve, NULL);
 }
+#endif
 
 int GlBindLoadDetected(GlBindApi* api) {
     return LoadLocked(LoadSystemDetected, GlBindApiGL, NULL, api);
@@ -531,27 +539,39 @@ static int LoadWithProcs(LoadKind kind, GlBindApi api, GlBindProcResolver resolv
     return result;
 }
 
+#if GLBIND_SELECTED_GL
 int GlBindLoadWithProc(GlBindProcResolveFn resolve) {
     return LoadWithProcs(LoadApiWith, GlBindApiGL, (GlBindProcResolver){resolve, NULL}, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES1
 int GlBindLoadES1WithProc(GlBindProcResolveFn resolve) {
     return LoadWithProcs(LoadApiWith, GlBindApiES1, (GlBindProcResolver){resolve, NULL}, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES2
 int GlBindLoadES2WithProc(GlBindProcResolveFn resolve) {
     return LoadWithProcs(LoadApiWith, GlBindApiES2, (GlBindProcResolver){resolve, NULL}, NULL);
 }
+#endif
 int GlBindLoadDetectedWithProc(GlBindProcResolveFn resolve, GlBindApi* api) {
     return LoadWithProcs(LoadDetectedWith, GlBindApiGL, (GlBindProcResolver){resolve, NULL}, api);
 }
+#if GLBIND_SELECTED_GL
 int GlBindLoadWithUbyteProc(GlBindUbyteProcResolveFn resolve) {
     return LoadWithProcs(LoadApiWith, GlBindApiGL, (GlBindProcResolver){NULL, resolve}, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES1
 int GlBindLoadES1WithUbyteProc(GlBindUbyteProcResolveFn resolve) {
     return LoadWithProcs(LoadApiWith, GlBindApiES1, (GlBindProcResolver){NULL, resolve}, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES2
 int GlBindLoadES2WithUbyteProc(GlBindUbyteProcResolveFn resolve) {
     return LoadWithProcs(LoadApiWith, GlBindApiES2, (GlBindProcResolver){NULL, resolve}, NULL);
 }
+#endif
 int GlBindLoadDetectedWithUbyteProc(GlBindUbyteProcResolveFn resolve, GlBindApi* api) {
     return LoadWithProcs(LoadDetectedWith, GlBindApiGL, (GlBindProcResolver){NULL, resolve}, api);
 }

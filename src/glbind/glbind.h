@@ -25,15 +25,23 @@
 // member name needs it. This header leaves the table incomplete, so that a file that only calls
 // commands does not pay for reading thousands of members.
 //
-// This header is written by hand. Section 4 is generated from gl.xml by
+// This header is written by hand. Section 3 is generated from gl.xml by
 // tools/glbind/glbind_gen.py into glbind/glbind_registry.h, which only this header includes.
+//
+// A binding generated for a chosen selection (glbind-gen --api ..., or glintwork_add_binding in
+// CMake) uses this same header over its own glbind_registry.h: that defines GLBIND_SELECTION and,
+// per API, GLBIND_SELECTED_GL, GLBIND_SELECTED_GLES1 and GLBIND_SELECTED_GLES2 (1 or 0), and
+// declares only the chosen commands, enumerants and flags. The load entries of an API the
+// selection leaves out are not declared either. The full binding defines no GLBIND_SELECTION and
+// has every API.
 //
 // Sections, in this order (each uses only what comes before it):
 //   1. Include-order check and the claimed guards
 //   2. Platform: <stddef.h>, <KHR/khrplatform.h>, the calling convention, GLBIND_API
-//   3. The interface: the load entries, the table, GlBindVersion, the diagnostic mode
-//   4. The registry (generated): types, enumerants, a GLBINDPROC_ type per command, the
-//      GLBIND_ feature and extension flags and the command-name macros
+//   3. The registry (generated): what the binding was generated for (a chosen one only), types,
+//      enumerants, a GLBINDPROC_ type per command, the GLBIND_ feature and extension flags and
+//      the command-name macros
+//   4. The interface: the load entries, the table, GlBindVersion, the diagnostic mode
 //   5. What the command names expand to, plainly and with GLBIND_DEBUG
 #ifndef GLBIND_GLBIND_H
 #define GLBIND_GLBIND_H
@@ -142,7 +150,17 @@
 extern "C" {
 #endif
 
-// ---- 3. The interface ------------------------------------------------------------------------
+// ---- 3. The registry (generated) -------------------------------------------------------------
+
+#include "glbind/glbind_registry.h"
+
+#ifndef GLBIND_SELECTION
+#define GLBIND_SELECTED_GL 1
+#define GLBIND_SELECTED_GLES1 1
+#define GLBIND_SELECTED_GLES2 1
+#endif
+
+// ---- 4. The interface ------------------------------------------------------------------------
 
 // A lookup: a command name in, its address (or null) out.
 typedef void* (*GlBindResolveFn)(const char* name);
@@ -154,14 +172,20 @@ typedef void (*GlBindProc)(void);
 typedef GlBindProc (*GlBindProcResolveFn)(const char* name);
 typedef GlBindProc (*GlBindUbyteProcResolveFn)(const unsigned char* name);
 
+#if GLBIND_SELECTED_GL
 // Opens the system OpenGL library, detects version and extensions and fills the table for the
 // gl API. Needs a current context. 1 when every step succeeded and a version was read, else 0.
 GLBIND_API int GlBindLoad(void);
 // As GlBindLoad for gl, but every command is found through resolve; a null resolve fails.
 GLBIND_API int GlBindLoadWith(GlBindResolveFn resolve);
+#endif
 // The same for OpenGL ES 1.0 (gles1) and OpenGL ES 2.0 to 3.2 (gles2).
+#if GLBIND_SELECTED_GLES1
 GLBIND_API int GlBindLoadES1With(GlBindResolveFn resolve);
+#endif
+#if GLBIND_SELECTED_GLES2
 GLBIND_API int GlBindLoadES2With(GlBindResolveFn resolve);
+#endif
 
 // The APIs a context can be of: desktop OpenGL, OpenGL ES 1 and OpenGL ES 2 and later.
 typedef enum GlBindApi { GlBindApiGL = 0, GlBindApiES1 = 1, GlBindApiES2 = 2 } GlBindApi;
@@ -169,20 +193,27 @@ typedef enum GlBindApi { GlBindApiGL = 0, GlBindApiES1 = 1, GlBindApiES2 = 2 } G
 // "OpenGL ES-CL " gles1, "OpenGL ES " gles2, anything else gl) and runs that API's load, as
 // GlBindLoad does through the system library, or as the matching ...With entry through resolve.
 // *api (unless null) is the API found, written once the version text was read, even when the
-// load fails later; 1 or 0 as the explicit entries answer.
+// load fails later; 1 or 0 as the explicit entries answer. A context of an API that a chosen
+// selection leaves out loads no feature and no extension.
 GLBIND_API int GlBindLoadDetected(GlBindApi* api);
 GLBIND_API int GlBindLoadDetectedWith(GlBindResolveFn resolve, GlBindApi* api);
 
 // The ...With entries for those lookups: GlBindLoadWithProc(eglGetProcAddress),
 // GlBindLoadWithUbyteProc(glXGetProcAddressARB). Each is the ...With entry of its name in every
 // other way: the same lookups, results and reasons; a null resolve fails.
+#if GLBIND_SELECTED_GL
 GLBIND_API int GlBindLoadWithProc(GlBindProcResolveFn resolve);
-GLBIND_API int GlBindLoadES1WithProc(GlBindProcResolveFn resolve);
-GLBIND_API int GlBindLoadES2WithProc(GlBindProcResolveFn resolve);
-GLBIND_API int GlBindLoadDetectedWithProc(GlBindProcResolveFn resolve, GlBindApi* api);
 GLBIND_API int GlBindLoadWithUbyteProc(GlBindUbyteProcResolveFn resolve);
+#endif
+#if GLBIND_SELECTED_GLES1
+GLBIND_API int GlBindLoadES1WithProc(GlBindProcResolveFn resolve);
 GLBIND_API int GlBindLoadES1WithUbyteProc(GlBindUbyteProcResolveFn resolve);
+#endif
+#if GLBIND_SELECTED_GLES2
+GLBIND_API int GlBindLoadES2WithProc(GlBindProcResolveFn resolve);
 GLBIND_API int GlBindLoadES2WithUbyteProc(GlBindUbyteProcResolveFn resolve);
+#endif
+GLBIND_API int GlBindLoadDetectedWithProc(GlBindProcResolveFn resolve, GlBindApi* api);
 GLBIND_API int GlBindLoadDetectedWithUbyteProc(GlBindUbyteProcResolveFn resolve, GlBindApi* api);
 
 #if defined(_WIN32) && !defined(__CYGWIN__)
@@ -303,10 +334,6 @@ GLBIND_API void GlBindDebugBefore(const char* name, GlBindProc entry);
 GLBIND_API void GlBindDebugAfter(const char* name, GlBindProc entry);
 // What provides each table entry, in table order ("GL 4.6, GL_ARB_gl_spirv").
 extern GLBIND_API const char* const GlBindEntryProviders[];
-
-// ---- 4. The registry (generated) -------------------------------------------------------------
-
-#include "glbind/glbind_registry.h"
 
 // ---- 5. What the command names expand to ------------------------------------------------------
 

@@ -40,7 +40,7 @@ static int SetFlagsFromList(GlBindContext* context, const GlBindApiInfo* info) {
         return 0;
     }
     GLint count = 0;
-    getIntegerv(GL_NUM_EXTENSIONS, &count);
+    getIntegerv(GlBindQueryExtensionCount, &count);
     if (count <= 0) {
         return 0;
     }
@@ -49,7 +49,7 @@ static int SetFlagsFromList(GlBindContext* context, const GlBindApiInfo* info) {
         return 0;
     }
     for (GLint i = 0; i < count; ++i) {
-        names[i] = (const char*)getStringi(GL_EXTENSIONS, (GLuint)i);
+        names[i] = (const char*)getStringi(GlBindQueryExtensions, (GLuint)i);
     }
     GlBindMatchExtensions(names, (size_t)count, info, context->Flags);
     free(names);
@@ -62,7 +62,7 @@ static int FindExtensions(GlBindContext* context, const GlBindApiInfo* info) {
     }
     const GLBINDPROC_glGetString getString =
         (GLBINDPROC_glGetString)context->Entries[GLBIND_INDEX_glGetString];
-    const GLubyte* extensions = getString(GL_EXTENSIONS);
+    const GLubyte* extensions = getString(GlBindQueryExtensions);
     for (size_t i = 0; i < info->ExtensionCount; ++i) {
         context->Flags[info->Extensions[i].FlagIndex] =
             extensions != NULL &&
@@ -88,7 +88,7 @@ static GlBindReason FillRest(GlBindContext* context, GlBindApi api, GlBindResolv
     const GLBINDPROC_glGetString getString =
         (GLBINDPROC_glGetString)context->Entries[GLBIND_INDEX_glGetString];
     const GlBindApiInfo* info = &GlBindApis[api];
-    const GLubyte* version = getString(GL_VERSION);
+    const GLubyte* version = getString(GlBindQueryVersion);
     if (version != NULL) {
         SetFeatureFlags(context, info, (const char*)version);
     }
@@ -126,7 +126,8 @@ static GlBindReason Fill(GlBindContext* context, GlBindApi api, GlBindResolveFn 
     }
     const GLBINDPROC_glGetString getString =
         (GLBINDPROC_glGetString)context->Entries[GLBIND_INDEX_glGetString];
-    return getString(GL_VERSION) != NULL ? FillRest(context, api, resolve) : GlBindReasonNoVersion;
+    return getString(GlBindQueryVersion) != NULL ? FillRest(context, api, resolve)
+                                                 : GlBindReasonNoVersion;
 }
 
 // The detecting fills: GlBindDetectApi's read names the API, then that API's fill goes on, so
@@ -187,21 +188,29 @@ static GlBindReason FillFromLibrary(GlBindContext* context, int detect, GlBindAp
     return reason;
 }
 
+#if GLBIND_SELECTED_GL
 int GlBindContextLoad(GlBindContext* context) {
     return Finish(context, FillFromLibrary(context, 0, NULL));
 }
+#endif
 
+#if GLBIND_SELECTED_GL
 int GlBindContextLoadWith(GlBindContext* context, GlBindResolveFn resolve) {
     return Finish(context, Fill(context, GlBindApiGL, resolve));
 }
+#endif
 
+#if GLBIND_SELECTED_GLES1
 int GlBindContextLoadES1With(GlBindContext* context, GlBindResolveFn resolve) {
     return Finish(context, Fill(context, GlBindApiES1, resolve));
 }
+#endif
 
+#if GLBIND_SELECTED_GLES2
 int GlBindContextLoadES2With(GlBindContext* context, GlBindResolveFn resolve) {
     return Finish(context, Fill(context, GlBindApiES2, resolve));
 }
+#endif
 
 int GlBindContextLoadDetected(GlBindContext* context, GlBindApi* api) {
     return Finish(context, FillFromLibrary(context, 1, api));
@@ -223,32 +232,50 @@ static int FillWithProcs(GlBindContext* context, const GlBindApi* api, GlBindPro
     return Finish(context, reason);
 }
 
+#if GLBIND_SELECTED_GL
 static const GlBindApi ApiGL = GlBindApiGL;
+#endif
+#if GLBIND_SELECTED_GLES1
 static const GlBindApi ApiES1 = GlBindApiES1;
+#endif
+#if GLBIND_SELECTED_GLES2
 static const GlBindApi ApiES2 = GlBindApiES2;
+#endif
 
+#if GLBIND_SELECTED_GL
 int GlBindContextLoadWithProc(GlBindContext* context, GlBindProcResolveFn resolve) {
     return FillWithProcs(context, &ApiGL, (GlBindProcResolver){resolve, NULL}, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES1
 int GlBindContextLoadES1WithProc(GlBindContext* context, GlBindProcResolveFn resolve) {
     return FillWithProcs(context, &ApiES1, (GlBindProcResolver){resolve, NULL}, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES2
 int GlBindContextLoadES2WithProc(GlBindContext* context, GlBindProcResolveFn resolve) {
     return FillWithProcs(context, &ApiES2, (GlBindProcResolver){resolve, NULL}, NULL);
 }
+#endif
 int GlBindContextLoadDetectedWithProc(GlBindContext* context, GlBindProcResolveFn resolve,
                                       GlBindApi* api) {
     return FillWithProcs(context, NULL, (GlBindProcResolver){resolve, NULL}, api);
 }
+#if GLBIND_SELECTED_GL
 int GlBindContextLoadWithUbyteProc(GlBindContext* context, GlBindUbyteProcResolveFn resolve) {
     return FillWithProcs(context, &ApiGL, (GlBindProcResolver){NULL, resolve}, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES1
 int GlBindContextLoadES1WithUbyteProc(GlBindContext* context, GlBindUbyteProcResolveFn resolve) {
     return FillWithProcs(context, &ApiES1, (GlBindProcResolver){NULL, resolve}, NULL);
 }
+#endif
+#if GLBIND_SELECTED_GLES2
 int GlBindContextLoadES2WithUbyteProc(GlBindContext* context, GlBindUbyteProcResolveFn resolve) {
     return FillWithProcs(context, &ApiES2, (GlBindProcResolver){NULL, resolve}, NULL);
 }
+#endif
 int GlBindContextLoadDetectedWithUbyteProc(GlBindContext* context, GlBindUbyteProcResolveFn resolve,
                                            GlBindApi* api) {
     return FillWithProcs(context, NULL, (GlBindProcResolver){NULL, resolve}, api);

@@ -74,10 +74,18 @@ typedef struct GlBindContext {
 // every step succeeded and a version was read, else 0. A null resolve fails. Each fill leaves
 // its reason in the record's Reason, with the values GlBindLastReason gives for the same steps;
 // the calling thread's GlBindLastReason stays as it was.
+#if GLBIND_SELECTED_GL
 GLBIND_API int GlBindContextLoad(GlBindContext* context);
+#endif
+#if GLBIND_SELECTED_GL
 GLBIND_API int GlBindContextLoadWith(GlBindContext* context, GlBindResolveFn resolve);
+#endif
+#if GLBIND_SELECTED_GLES1
 GLBIND_API int GlBindContextLoadES1With(GlBindContext* context, GlBindResolveFn resolve);
+#endif
+#if GLBIND_SELECTED_GLES2
 GLBIND_API int GlBindContextLoadES2With(GlBindContext* context, GlBindResolveFn resolve);
+#endif
 // As GlBindLoadDetected and GlBindLoadDetectedWith, into the record: the first read of the
 // version names the API (*api, when it was read) and the rest is that API's fill above.
 GLBIND_API int GlBindContextLoadDetected(GlBindContext* context, GlBindApi* api);
@@ -85,17 +93,29 @@ GLBIND_API int GlBindContextLoadDetectedWith(GlBindContext* context, GlBindResol
                                              GlBindApi* api);
 // The same fills for lookups that answer a function's address, as GlBindLoadWithProc and
 // GlBindLoadWithUbyteProc take them: GlBindContextLoadWithProc(&gl, eglGetProcAddress).
+#if GLBIND_SELECTED_GL
 GLBIND_API int GlBindContextLoadWithProc(GlBindContext* context, GlBindProcResolveFn resolve);
+#endif
+#if GLBIND_SELECTED_GLES1
 GLBIND_API int GlBindContextLoadES1WithProc(GlBindContext* context, GlBindProcResolveFn resolve);
+#endif
+#if GLBIND_SELECTED_GLES2
 GLBIND_API int GlBindContextLoadES2WithProc(GlBindContext* context, GlBindProcResolveFn resolve);
+#endif
 GLBIND_API int GlBindContextLoadDetectedWithProc(GlBindContext* context,
                                                  GlBindProcResolveFn resolve, GlBindApi* api);
+#if GLBIND_SELECTED_GL
 GLBIND_API int GlBindContextLoadWithUbyteProc(GlBindContext* context,
                                               GlBindUbyteProcResolveFn resolve);
+#endif
+#if GLBIND_SELECTED_GLES1
 GLBIND_API int GlBindContextLoadES1WithUbyteProc(GlBindContext* context,
                                                  GlBindUbyteProcResolveFn resolve);
+#endif
+#if GLBIND_SELECTED_GLES2
 GLBIND_API int GlBindContextLoadES2WithUbyteProc(GlBindContext* context,
                                                  GlBindUbyteProcResolveFn resolve);
+#endif
 GLBIND_API int GlBindContextLoadDetectedWithUbyteProc(GlBindContext* context,
                                                       GlBindUbyteProcResolveFn resolve,
                                                       GlBindApi* api);

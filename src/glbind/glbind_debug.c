@@ -82,7 +82,7 @@ void GlBindReportErrors(const char* name, GlBindProc entry) {
     }
     for (int i = 0; i < MaxErrorsPerCall; ++i) {
         const GLenum error = getError();
-        if (error == GL_NO_ERROR) {
+        if (error == GlBindQueryNoError) {
             return;
         }
         const char* errorName = ErrorName(error);

@@ -59,6 +59,16 @@ typedef struct GlBindApiInfo {
     int CapMinor;
 } GlBindApiInfo;
 
+// The values the loader's own queries pass and the diagnostic mode compares with, under names of
+// the binding's: a chosen selection declares only its own enumerants (ES 1 has no
+// GL_NUM_EXTENSIONS), and these are the same in every API.
+enum {
+    GlBindQueryNoError = 0,            // GL_NO_ERROR
+    GlBindQueryVersion = 0x1F02,       // GL_VERSION
+    GlBindQueryExtensions = 0x1F03,    // GL_EXTENSIONS
+    GlBindQueryExtensionCount = 0x821D // GL_NUM_EXTENSIONS
+};
+
 // A value's name, as the registry gives it.
 typedef struct GlBindEnumName {
     unsigned Value;

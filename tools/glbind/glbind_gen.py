@@ -31,19 +31,28 @@ tools/glbind/registry, GLX from glx.xml, WGL from wgl.xml) gives two more:
                           its table, its flags and the description its load entries walk
 
 The registry is parsed once into plain records; a selection step picks the gl, gles1 and gles2
-features and extensions; each file is a record of its name, purpose and section emitters, and
+features and extensions (all of them, or those of a chosen selection); each file is a record of its name, purpose and section emitters, and
 each emitter turns the selection into one section of text. Each file starts with a banner that
 says it is generated and carries the registry's own notice (its top-level <comment>, copied as
 gl.xml gives it). Output depends only on the registry file, so two runs over the same gl.xml give
 identical bytes.
 
+With --api the selection is chosen: APIs up to a version (gl:core=3.3, gl:compatibility=2.1,
+gles1=1.0, gles2=3.0), window-system APIs (egl, glx, wgl) whole, and the extensions --extensions
+names; every file then starts with the selection, the command that makes it again and the
+registry's SHA-256. Installed, this script is glbind-gen, with its data beside its folder
+(INSTALLED_DATA_DIR).
+
 Usage (--egl-registry, --glx-registry and --wgl-registry name the other registries):
-    glbind_gen.py [--registry gl.xml] [--out-dir DIR]   write the generated files into DIR
+    glbind_gen.py [--registry gl.xml] [--out DIR]        write the full binding's files into DIR
     glbind_gen.py [--registry gl.xml] --counts           print the selection's figures, one per line
+    glbind_gen.py --api API... [--extensions NAMES|@FILE|all] [--counts] [--out DIR]
 """
 
 import argparse
+import hashlib
 import os
+import re
 import sys
 import textwrap
 import xml.etree.ElementTree as ET
@@ -92,12 +101,23 @@ class Command:
 
 
 @dataclass
+class Block:
+    """One <require> or <remove> block of a feature or an extension."""
+    remove: bool
+    profile: Optional[str]
+    api: Optional[str]
+    commands: List[str]
+    enums: List[str]
+
+
+@dataclass
 class Feature:
     api: str
     name: str
     major: int
     minor: int
     commands: List[str]  # in registry order, repeats kept: each is one lookup
+    blocks: List[Block] = field(default_factory=list)
 
 
 @dataclass
@@ -105,6 +125,7 @@ class Extension:
     name: str
     apis: List[str]
     commands: List[str]  # union over the counted require blocks, each command once
+    blocks: List[Block] = field(default_factory=list)
 
 
 @dataclass
@@ -116,6 +137,9 @@ class Registry:
     commands: Dict[str, Command]
     features: List[Feature]
     extensions: List[Extension]
+    # Per enumerant, its values by the api attribute they carry (None: every API's).
+    enum_values: Dict[str, Dict[Optional[str], str]] = field(default_factory=dict)
+    sha256: str = ""
 
 
 @dataclass
@@ -127,6 +151,10 @@ class Selection:
     core_commands: List[str]  # distinct commands of the selected features
     extension_commands: List[str]  # the other commands of the selected extensions
     entries: List[str] = field(default_factory=list)  # table order
+    # What a chosen selection adds; None for the full one, whose output carries no header.
+    chosen: Optional["Choice"] = None
+    enums: Optional[List[Tuple[str, str]]] = None  # the chosen selection's enumerants
+    hidden: List[str] = field(default_factory=list)  # loader queries the choice leaves out
 
 
 # ---------------------------------------------------------------------------------------------
@@ -186,12 +214,14 @@ def parse_registry(path: str) -> Registry:
         raise ValueError("registry lacks the khrplatform type")
 
     enums: Dict[str, Tuple[str, Optional[str]]] = {}
+    enum_values: Dict[str, Dict[Optional[str], str]] = {}
     order: List[str] = []
     error_names: Dict[int, List[str]] = {}
     for block in root.iter("enums"):
         for e in block.findall("enum"):
             name, api = e.get("name"), e.get("api")
             value = e.get("value") + e.get("type", "")
+            enum_values.setdefault(name, {}).setdefault(api, value)
             if name not in enums:
                 enums[name] = (value, api)
                 order.append(name)
@@ -212,7 +242,7 @@ def parse_registry(path: str) -> Registry:
     for f in root.findall("feature"):
         major, minor = (int(x) for x in f.get("number").split("."))
         cmds = [c.get("name") for r in f.findall("require") for c in r.findall("command")]
-        features.append(Feature(f.get("api"), f.get("name"), major, minor, cmds))
+        features.append(Feature(f.get("api"), f.get("name"), major, minor, cmds, _blocks(f)))
 
     extensions = []
     for x in root.find("extensions").findall("extension"):
@@ -223,12 +253,25 @@ def parse_registry(path: str) -> Registry:
             for c in r.findall("command"):
                 if c.get("name") not in cmds:
                     cmds.append(c.get("name"))
-        extensions.append(Extension(x.get("name"), x.get("supported").split("|"), cmds))
+        extensions.append(Extension(x.get("name"), x.get("supported").split("|"), cmds,
+                                    _blocks(x)))
 
     # Of several names for one error, the shortest is the one without a vendor suffix.
     errors = [(v, min(error_names[v], key=len)) for v in sorted(error_names)]
     return Registry(_notice(root), types, [(n, enums[n][0]) for n in order], errors, commands,
-                    features, extensions)
+                    features, extensions, enum_values, _sha256(path))
+
+
+def _blocks(elem: ET.Element) -> List[Block]:
+    return [Block(b.tag == "remove", b.get("profile"), b.get("api"),
+                  [c.get("name") for c in b.findall("command")],
+                  [e.get("name") for e in b.findall("enum")])
+            for b in elem if b.tag in ("require", "remove")]
+
+
+def _sha256(path: str) -> str:
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 # ---------------------------------------------------------------------------------------------
@@ -266,6 +309,216 @@ def select(reg: Registry) -> Selection:
 
     sel = Selection(reg, features, extensions, all_extensions, core, ext_cmds)
     sel.entries = sorted(core + ext_cmds)
+    return sel
+
+
+# ---- A chosen selection: the APIs a program targets, each up to a version, and the extensions it
+# names. Features are taken in order with their <require> and <remove> blocks of the chosen
+# profile, so a core selection leaves out what the core profile removes; a feature's lookups are
+# the full selection's with the other commands left out, so that the loads look up in the same
+# order.
+
+# The queries the loader makes itself: always in the table, as entries without command names
+# when the choice leaves them out.
+LOADER_QUERIES = ("glGetError", "glGetIntegerv", "glGetString", "glGetStringi")
+
+# Core profiles begin at GL 3.2; a core selection below it is an error.
+FIRST_CORE = (3, 2)
+
+
+class ChoiceError(ValueError):
+    """A selection the registry cannot give; the message names the cause."""
+
+
+@dataclass(frozen=True)
+class GlChoice:
+    api: str  # gl, gles1 or gles2
+    profile: Optional[str]  # core or compatibility for gl, else None
+    major: int
+    minor: int
+
+    @property
+    def text(self) -> str:
+        profile = ":" + self.profile if self.profile else ""
+        return "%s%s=%d.%d" % (self.api, profile, self.major, self.minor)
+
+    @property
+    def supported_name(self) -> str:
+        """The name an extension's supported list gives this API by."""
+        return "glcore" if self.profile == "core" else self.api
+
+
+@dataclass
+class Choice:
+    gl: List[GlChoice]  # in the order of APIS
+    system: List[str]  # window-system APIs, in the order of SYSTEM_APIS
+    extensions: List[str]  # ascending
+
+    def api_values(self) -> List[str]:
+        return [g.text for g in self.gl] + self.system
+
+    def command_line(self) -> str:
+        words = ["glbind-gen"] + ["--api " + v for v in self.api_values()]
+        if self.extensions:
+            words.append("--extensions " + ",".join(self.extensions))
+        return " ".join(words)
+
+    def description(self) -> str:
+        return "%s; extensions: %s" % (", ".join(self.api_values()),
+                                       ", ".join(self.extensions) or "none")
+
+
+def _parse_api(text: str, reg: Registry, system_names: Tuple[str, ...]) -> object:
+    """One --api value: a system API's name, or a GlChoice checked against the registry."""
+    if text in system_names:
+        return text
+    m = re.fullmatch(r"(gl):(core|compatibility)=(\d+)\.(\d+)|(gles1|gles2)=(\d+)\.(\d+)", text)
+    if m is None:
+        if re.fullmatch(r"gl=\d+\.\d+", text):
+            raise ChoiceError("--api %s: gl needs a profile: gl:core=X.Y or gl:compatibility=X.Y"
+                              % text)
+        raise ChoiceError("--api %s: not an API; give gl:core=X.Y, gl:compatibility=X.Y, "
+                          "gles1=1.0, gles2=X.Y or one of %s" % (text, ", ".join(system_names)))
+    api, profile = (m.group(1), m.group(2)) if m.group(1) else (m.group(5), None)
+    major, minor = (int(v) for v in (m.group(3, 4) if m.group(1) else m.group(6, 7)))
+    versions = sorted((f.major, f.minor) for f in reg.features if f.api == api)
+    if (major, minor) not in versions:
+        raise ChoiceError("--api %s: %s has no version %d.%d (it has %s)" % (
+            text, api, major, minor, ", ".join("%d.%d" % v for v in versions)))
+    if profile == "core" and (major, minor) < FIRST_CORE:
+        raise ChoiceError("--api %s: core profiles begin at GL %d.%d; for GL %d.%d use "
+                          "gl:compatibility=%d.%d" % ((text,) + FIRST_CORE + (major, minor) * 2))
+    return GlChoice(api, profile, major, minor)
+
+
+def parse_choice(reg: Registry, apis: List[str], extensions: List[str],
+                 system_names: Tuple[str, ...]) -> Choice:
+    """The choice that --api and --extensions give (extensions: names, or "all")."""
+    gl: Dict[str, GlChoice] = {}
+    system = set()
+    for text in apis:
+        value = _parse_api(text, reg, system_names)
+        if isinstance(value, GlChoice):
+            if value.api in gl:
+                raise ChoiceError("--api %s: %s is chosen twice" % (text, value.api))
+            gl[value.api] = value
+        else:
+            system.add(value)
+    if not gl:
+        raise ChoiceError("--api: choose at least one of gl, gles1 and gles2 beside %s"
+                          % ", ".join(sorted(system)))
+    chosen = [gl[a] for a in API_NAMES if a in gl]
+    supported = {g.supported_name for g in chosen}
+    by_name = {x.name: x for x in reg.extensions}
+    if extensions == ["all"]:
+        names = [x.name for x in reg.extensions if supported & set(x.apis)]
+    else:
+        names = list(dict.fromkeys(extensions))
+    for name in names:
+        if name not in by_name:
+            raise ChoiceError("--extensions: %s is not an extension of the registry" % name)
+        if not supported & set(by_name[name].apis):
+            raise ChoiceError("--extensions: %s is not supported by %s (it names %s)" % (
+                name, ", ".join(g.text for g in chosen), ", ".join(by_name[name].apis)))
+    return Choice(chosen, [s for s in system_names if s in system], sorted(names))
+
+
+def read_extension_args(values: List[str]) -> List[str]:
+    """--extensions values: comma-separated names, @FILE (names separated by commas or white
+    space, '#' to the end of a line a comment) or all."""
+    names: List[str] = []
+    for value in values:
+        if value.startswith("@"):
+            with open(value[1:], encoding="utf-8") as f:
+                text = "\n".join(line.split("#", 1)[0] for line in f)
+            names += text.replace(",", " ").split()
+        else:
+            names += [n.strip() for n in value.split(",") if n.strip()]
+    if "all" in names and names != ["all"]:
+        raise ChoiceError("--extensions: all stands alone")
+    return names
+
+
+def _block_applies(block: Block, choice: GlChoice) -> bool:
+    if block.api is not None and block.api != choice.api:
+        return False
+    return choice.api != "gl" or block.profile is None or block.profile == choice.profile
+
+
+def _feature_sets(reg: Registry, choice: GlChoice) -> Tuple[List[Feature], Dict[str, None],
+                                                            Dict[str, None]]:
+    """The features up to the chosen version, and the commands and enumerants they leave."""
+    features = sorted((f for f in reg.features if f.api == choice.api and
+                       (f.major, f.minor) <= (choice.major, choice.minor)),
+                      key=lambda f: (f.major, f.minor))
+    commands: Dict[str, None] = {}
+    enums: Dict[str, None] = {}
+    for f in features:
+        for b in f.blocks:
+            if not _block_applies(b, choice):
+                continue
+            for names, kept in ((b.commands, commands), (b.enums, enums)):
+                for n in names:
+                    if b.remove:
+                        kept.pop(n, None)
+                    else:
+                        kept[n] = None
+    return features, commands, enums
+
+
+def _extension_sets(x: Extension, chosen: List[GlChoice]) -> Tuple[List[str], List[str]]:
+    commands: Dict[str, None] = {}
+    enums: Dict[str, None] = {}
+    for b in x.blocks:
+        if not b.remove and any(_block_applies(b, g) for g in chosen
+                                if g.supported_name in x.apis):
+            commands.update(dict.fromkeys(b.commands))
+            enums.update(dict.fromkeys(b.enums))
+    return list(commands), list(enums)
+
+
+def _enum_value(values: Dict[Optional[str], str], chosen: List[GlChoice]) -> str:
+    for api in [g.api for g in chosen] + [None]:
+        if api in values:
+            return values[api]
+    return next(iter(values.values()))
+
+
+def select_chosen(reg: Registry, choice: Choice) -> Selection:
+    kept_commands: Dict[str, None] = {}
+    kept_enums: Dict[str, None] = {}
+    api_features: Dict[str, List[Feature]] = {api: [] for api in API_NAMES}
+    for g in choice.gl:
+        features, commands, enums = _feature_sets(reg, g)
+        api_features[g.api] = features
+        kept_commands.update(commands)
+        kept_enums.update(enums)
+    by_name = {x.name: x for x in reg.extensions}
+    selected = set(kept_commands)
+    for name in choice.extensions:
+        commands, enums = _extension_sets(by_name[name], choice.gl)
+        selected.update(commands)
+        kept_enums.update(dict.fromkeys(enums))
+    chosen_exts = [Extension(n, by_name[n].apis, [c for c in by_name[n].commands if c in selected])
+                   for n in choice.extensions]
+    features = {api: [Feature(f.api, f.name, f.major, f.minor,
+                              [c for c in f.commands if c in selected])
+                      for f in api_features[api]] for api in API_NAMES}
+    extensions = {api: [] for api in API_NAMES}
+    for g in choice.gl:
+        extensions[g.api] = [x for x in chosen_exts if g.supported_name in x.apis]
+    core = list(dict.fromkeys(c for api in API_NAMES for f in features[api] for c in f.commands))
+    ext_cmds = list(dict.fromkeys(c for x in chosen_exts for c in x.commands
+                                  if c not in set(core)))
+    for c in selected:
+        if c not in reg.commands:
+            raise ValueError("command %s is required but not declared" % c)
+    hidden = [q for q in LOADER_QUERIES if q not in selected]
+    sel = Selection(reg, features, extensions, chosen_exts, core, ext_cmds)
+    sel.entries = sorted(core + ext_cmds + hidden)
+    sel.chosen, sel.hidden = choice, hidden
+    sel.enums = [(n, _enum_value(reg.enum_values[n], choice.gl)) for n, _ in reg.enums
+                 if n in kept_enums]
     return sel
 
 
@@ -432,7 +685,25 @@ def _types(sel: Selection) -> str:
 
 
 def _enumerants(sel: Selection) -> str:
-    return _section("Registry enumerants", ["#define %s %s" % e for e in sel.registry.enums])
+    enums = sel.registry.enums if sel.enums is None else sel.enums
+    return _section("Registry enumerants", ["#define %s %s" % e for e in enums])
+
+
+def _named(sel: Selection) -> List[str]:
+    """The entries that have command names: all but the loader's queries the choice leaves out."""
+    return [n for n in sel.entries if n not in sel.hidden]
+
+
+def _selection_macros(sel: Selection) -> str:
+    # A chosen binding says what it holds, so that glbind.h declares the load entries of its APIs
+    # only; the full binding defines none of these and glbind.h takes every API as chosen.
+    if sel.chosen is None:
+        return ""
+    chosen = {g.api for g in sel.chosen.gl}
+    lines = ["#define GLBIND_SELECTION \"%s\"" % sel.chosen.description()]
+    lines += ["#define GLBIND_SELECTED_%s %d" % (a.upper(), 1 if a in chosen else 0)
+              for a in API_NAMES]
+    return _section("What this binding was generated for", lines)
 
 
 def _command_types(sel: Selection) -> str:
@@ -456,7 +727,7 @@ def _command_names(sel: Selection) -> str:
     return _section("Command names: each names its entry by its index in the table",
                     ["#ifndef GLBIND_NO_COMMAND_NAMES"]
                     + ["#define %s GLBIND_COMMAND(%s, %d)" % (n, n, i)
-                       for i, n in enumerate(sel.entries)]
+                       for i, n in enumerate(sel.entries) if n not in sel.hidden]
                     + ["#endif /* GLBIND_NO_COMMAND_NAMES */"])
 
 
@@ -474,7 +745,7 @@ REGISTRY_HEADER = Output(
 #define GLBIND_GLBIND_REGISTRY_H
 
 """,
-    (_types, _enumerants, _command_types, _feature_flags, _extension_flags, _command_names),
+    (_selection_macros, _types, _enumerants, _command_types, _feature_flags, _extension_flags, _command_names),
     "#endif /* GLBIND_GLBIND_REGISTRY_H */\n")
 
 
@@ -568,12 +839,24 @@ def _command_list(sel: Selection, name: str, commands: List[str]) -> List[str]:
 def _feature_loaders(sel: Selection) -> str:
     lines = []
     for f in _all_features(sel):
+        if not f.commands:
+            # Everything the feature requires is left out of the choice.
+            lines += ["static void GlBindLoadFeature_%s(GlBindResolveFn resolve) {" % f.name,
+                      "    (void)resolve;", "}", ""]
+            continue
         lines += _command_list(sel, f.name, f.commands)
         lines += ["static void GlBindLoadFeature_%s(GlBindResolveFn resolve) {" % f.name,
                   "    GlBindLoadCommands(&GlBindEntryPoints, GlBindCommands_%s, %d, resolve);"
                   % (f.name, len(f.commands)), "}", ""]
     return _section("Feature loaders: each feature's commands, and their lookups into the table",
                     lines[:-1])
+
+
+def _feature_row(sel: Selection, f: Feature) -> str:
+    commands = "GlBindCommands_%s" % f.name if f.commands else "NULL"
+    return "    {\"%s\", %d, %d, &GLBIND_%s, &GlBindLoadFeature_%s, %d, %s, %d}," % (
+        f.name, f.major, f.minor, f.name, f.name, len(f.commands), commands,
+        flag_names(sel).index(f.name))
 
 
 def _extension_loaders(sel: Selection) -> str:
@@ -599,10 +882,13 @@ def _extension_row(sel: Selection, x: Extension) -> str:
 
 def _api_tables(api: str, sel: Selection) -> List[str]:
     features, extensions = sel.features[api], sel.extensions[api]
+    if not features:
+        return []
+    if not extensions:
+        return (["static const GlBindFeatureInfo GlBindFeatures_%s[] = {" % api]
+                + [_feature_row(sel, f) for f in features] + ["};", ""])
     lines = ["static const GlBindFeatureInfo GlBindFeatures_%s[] = {" % api]
-    lines += ["    {\"%s\", %d, %d, &GLBIND_%s, &GlBindLoadFeature_%s, %d, GlBindCommands_%s, %d},"
-              % (f.name, f.major, f.minor, f.name, f.name, len(f.commands), f.name,
-                 flag_names(sel).index(f.name)) for f in features]
+    lines += [_feature_row(sel, f) for f in features]
     lines += ["};", "static const GlBindExtensionInfo GlBindExtensions_%s[] = {" % api]
     lines += [_extension_row(sel, x) for x in extensions]
     lines += ["};",
@@ -617,13 +903,20 @@ def _api_descriptions(sel: Selection) -> str:
     lines = [line for api in API_NAMES for line in _api_tables(api, sel)]
     lines.append("const GlBindApiInfo GlBindApis[%d] = {" % len(APIS))
     for api in API_NAMES:
-        top = sel.features[api][-1]
-        lines.append("    {\"%s\", GlBindFeatures_%s, %d, GlBindExtensions_%s, %d, %d, %d},"
-                     % (api, api, len(sel.features[api]), api, len(sel.extensions[api]),
+        features, extensions = sel.features[api], sel.extensions[api]
+        top = features[-1] if features else Feature(api, "", 0, 0, [])
+        lines.append("    {\"%s\", %s, %d, %s, %d, %d, %d},"
+                     % (api, "GlBindFeatures_" + api if features else "NULL", len(features),
+                        "GlBindExtensions_" + api if extensions else "NULL", len(extensions),
                         top.major, top.minor))
     indexed = " && ".join("%s == %d" % (a.enum, i) for i, a in enumerate(APIS))
     lines += ["};", "_Static_assert(%s,\n               \"GlBindApis is indexed by GlBindApi\");"
               % indexed, ""]
+    if not sel.all_extensions:
+        # C has no empty arrays: one blank row, counted as none.
+        lines += ["const GlBindExtensionInfo GlBindAllExtensions[1] = {{NULL, NULL, NULL, 0, NULL, 0}};",
+                  "const size_t GlBindAllExtensionCount = 0;"]
+        return _section("API descriptions", lines)
     lines.append("const GlBindExtensionInfo GlBindAllExtensions[] = {")
     lines += [_extension_row(sel, x) for x in sel.all_extensions]
     lines += ["};", "const size_t GlBindAllExtensionCount = sizeof GlBindAllExtensions / sizeof "
@@ -658,6 +951,10 @@ def _aliases_and_providers(sel: Selection) -> str:
     lines += ["_Static_assert(sizeof GlBindProviderStart / sizeof GlBindProviderStart[0] == %d,\n"
               "               \"one start per table entry, and one past the last\");"
               % (len(sel.entries) + 1), ""]
+    if not pairs:
+        lines += ["const GlBindAlias GlBindAliases[1] = {{0, 0}};",
+                  "const size_t GlBindAliasCount = 0;"]
+        return _section("Flags, providers and aliases, by index", lines)
     lines += ["const GlBindAlias GlBindAliases[] = {"]
     lines += ["    {%d, %d}, /* %s from %s */" % (index[c], index[a], c, a) for c, a in pairs]
     lines += ["};", "const size_t GlBindAliasCount = sizeof GlBindAliases / sizeof GlBindAliases[0];"]
@@ -691,7 +988,8 @@ def _wrapper_head(c: Command) -> str:
 
 def _wrapper_declarations(sel: Selection) -> str:
     return _section("Wrappers: one per command, defined in the library",
-                    ["GLBIND_API %s;" % _wrapper_head(c) for c in _commands(sel)])
+                    ["GLBIND_API %s;" % _wrapper_head(sel.registry.commands[n])
+                     for n in _named(sel)])
 
 
 DEBUG_HEADER = Output(
@@ -732,7 +1030,7 @@ def _wrapper(c: Command) -> str:
 
 
 def _wrapper_definitions(sel: Selection) -> str:
-    return _section("Wrappers", [_wrapper(c) for c in _commands(sel)])
+    return _section("Wrappers", [_wrapper(sel.registry.commands[n]) for n in _named(sel)])
 
 
 def flag_labels(sel: Selection) -> List[str]:
@@ -828,7 +1126,11 @@ DEBUG_SOURCE = Output(
 # (hand-written, in glbind_egl.c, glbind_glx.c and glbind_wgl.c) look every command up at once;
 # the version and extension flags are set from the queries the record names.
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+# An installed copy has this set to the path from its own folder to its data (the registries it
+# keeps); in the source tree the data is beside the script.
+INSTALLED_DATA_DIR = None
+HERE = os.path.normpath(os.path.join(os.path.dirname(os.path.realpath(__file__)),
+                                     INSTALLED_DATA_DIR or "."))
 
 
 @dataclass(frozen=True)
@@ -1069,19 +1371,41 @@ def _system_source(reg: SystemRegistry) -> str:
     return "".join(out)
 
 
-def system_outputs(registries: Dict[str, str]) -> List[Tuple[str, str]]:
-    """(file name, text) of every file the window-system APIs give."""
+def _left_out(api: SystemApi, header: bool, choice: "Choice") -> str:
+    """What a chosen binding without the API writes in its files: a header that stops the build
+    saying so, and a source with nothing to compile."""
+    name = "glbind_%s%s" % (api.name, ".h" if header else "_generated.c")
+    text = "/* %s: this binding was generated without %s (%s). */\n" % (
+        name, api.name, choice.description())
+    if header:
+        return text + "#error \"glbind/%s: generate the binding with --api %s to use %s\"\n" % (
+            name, api.name, api.prefix)
+    return text + "typedef int GlBind%sLeftOut; /* C has no empty translation unit */\n" % api.prefix
+
+
+def system_outputs(registries: Dict[str, str],
+                   choice: Optional["Choice"] = None) -> List[Tuple[str, str, str]]:
+    """(file name, text, registry path) of every file the window-system APIs give; with a choice,
+    the APIs it leaves out give stand-ins."""
     files = []
     for api in SYSTEM_APIS:
-        reg = parse_system_registry(api, registries.get(api.name, api.registry))
-        files.append(("glbind_%s.h" % api.name, _system_header(reg)))
-        files.append(("glbind_%s_generated.c" % api.name, _system_source(reg)))
+        path = registries.get(api.name, api.registry)
+        if choice is not None and api.name not in choice.system:
+            files.append(("glbind_%s.h" % api.name, _left_out(api, True, choice), path))
+            files.append(("glbind_%s_generated.c" % api.name, _left_out(api, False, choice), path))
+            continue
+        reg = parse_system_registry(api, path)
+        files.append(("glbind_%s.h" % api.name, _system_header(reg), path))
+        files.append(("glbind_%s_generated.c" % api.name, _system_source(reg), path))
     return files
 
 
-def system_counts(registries: Dict[str, str]) -> List[Tuple[str, int]]:
+def system_counts(registries: Dict[str, str],
+                  choice: Optional["Choice"] = None) -> List[Tuple[str, int]]:
     rows = []
     for api in SYSTEM_APIS:
+        if choice is not None and api.name not in choice.system:
+            continue
         reg = parse_system_registry(api, registries.get(api.name, api.registry))
         rows += [(api.name + "_entries", len(reg.entries)),
                  (api.name + "_feature_flags", len(reg.features)),
@@ -1130,32 +1454,76 @@ def _write(path: str, text: str) -> None:
         raise
 
 
-def main(argv: List[str]) -> int:
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--registry", default=DEFAULT_REGISTRY, help="path of gl.xml")
-    ap.add_argument("--out-dir", help="folder to write %s into"
+def _choice_note(choice: Choice, registry: str) -> str:
+    """What heads every file of a chosen binding: the choice, the command that makes it again and
+    the registry it was made from."""
+    with open(registry, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    return ("/* Selection: %s.\n * Made by: %s\n * From %s, SHA-256 %s.\n */\n"
+            % (choice.description(), choice.command_line(), os.path.basename(registry), digest))
+
+
+USAGE = """\
+%(prog)s --api API [--api API ...] [--extensions NAMES | @FILE | all] [--counts] --out DIR
+       %(prog)s [--counts] [--out DIR]     (no --api: the full binding)"""
+
+EPILOG = """\
+APIs: gl:core=X.Y (3.2 or later), gl:compatibility=X.Y, gles1=1.0, gles2=X.Y, and the
+window-system APIs %s, each whole. Without --api, every GL API at its highest version in the
+compatibility profile, every extension and every window-system API. With --api, only the
+extensions --extensions names (comma-separated, or one file of names, or all: every extension
+a chosen API supports). gl.xml and glx.xml are read from Debian's khronos-api, egl.xml from the
+generator's own data; the --*-registry options name other copies."""
+
+
+def _arguments() -> argparse.ArgumentParser:
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0], usage=USAGE,
+                                 epilog=EPILOG % ", ".join(a.name for a in SYSTEM_APIS),
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--api", action="append", metavar="API",
+                    help="an API to generate for; repeat for several")
+    ap.add_argument("--extensions", action="append", metavar="NAMES",
+                    help="extensions: NAME,NAME,..., @FILE or all; needs --api")
+    ap.add_argument("--out", "--out-dir", dest="out", metavar="DIR",
+                    help="folder to write %s and the window-system files into"
                     % ", ".join(out.name for out in OUTPUTS))
     ap.add_argument("--counts", action="store_true", help="print the selection's figures")
+    ap.add_argument("--registry", default=DEFAULT_REGISTRY, help="path of gl.xml")
     for api in SYSTEM_APIS:
         ap.add_argument("--%s-registry" % api.name, default=api.registry,
                         help="path of %s" % os.path.basename(api.registry))
+    return ap
+
+
+def main(argv: List[str]) -> int:
+    ap = _arguments()
     args = ap.parse_args(argv)
+    if not args.counts and not args.out:
+        ap.error("nothing to do: give --out and/or --counts")
+    if args.extensions and not args.api:
+        ap.error("--extensions needs --api: without it the binding has every extension")
     registries = {api.name: getattr(args, api.name + "_registry") for api in SYSTEM_APIS}
 
-    sel = select(parse_registry(args.registry))
+    reg = parse_registry(args.registry)
+    choice = None
+    try:
+        if args.api:
+            choice = parse_choice(reg, args.api, read_extension_args(args.extensions or []),
+                                  tuple(a.name for a in SYSTEM_APIS))
+    except (ChoiceError, OSError) as e:
+        ap.error(str(e))
+    sel = select(reg) if choice is None else select_chosen(reg, choice)
     if args.counts:
         for key, value in counts(sel):
             print("%s=%d" % (key, value))
-        for key, value in system_counts(registries):
+        for key, value in system_counts(registries, choice):
             print("%s=%d" % (key, value))
-    if args.out_dir:
-        os.makedirs(args.out_dir, exist_ok=True)
-        for out in OUTPUTS:
-            _write(os.path.join(args.out_dir, out.name), emit(out, sel))
-        for name, text in system_outputs(registries):
-            _write(os.path.join(args.out_dir, name), text)
-    if not args.counts and not args.out_dir:
-        ap.error("nothing to do: give --out-dir and/or --counts")
+    if args.out:
+        os.makedirs(args.out, exist_ok=True)
+        files = [(out.name, emit(out, sel), args.registry) for out in OUTPUTS]
+        for name, text, registry in files + system_outputs(registries, choice):
+            note = _choice_note(choice, registry) if choice is not None else ""
+            _write(os.path.join(args.out, name), note + text)
     return 0
 
 

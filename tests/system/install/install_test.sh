@@ -45,6 +45,8 @@ check_layout() {
         lib/pkgconfig/glintwork-readtex-static.pc lib/pkgconfig/glintwork-trackball-static.pc \
         lib/cmake/glintwork/glintworkConfig.cmake \
         lib/cmake/glintwork/glintworkConfigVersion.cmake \
+        lib/cmake/glintwork/glintwork_binding.cmake bin/glbind-gen share/man/man1/glbind-gen.1 \
+        share/glintwork/glbind/registry/egl.xml share/glintwork/glbind/src/glbind/glbind.c \
         share/man/man3/glbind.3 share/man/man3/GlBindLoad.3 share/man/man3/sgi_codec.3 \
         share/man/man3/readtex.3 share/man/man3/trackball.3 \
         share/doc/glintwork/LICENSE; do
@@ -219,6 +221,32 @@ consumers() {
             fail "glbind consumer printed: $("$work/c-glbind/glinfo" 2>&1)"
     fi
     echo "find_package COMPONENTS glbind: ok"
+
+    # A binding generated for the project itself, by a project of LANGUAGES CXX; linking it
+    # beside glintwork::glbind is refused at configure time, saying why.
+    build_consumer "$here/consumers/binding" "$work/c-binding" -DCMAKE_PREFIX_PATH="$staged"
+    [ "$("$work/c-binding/corebinding")" = "gl:core=3.3; extensions: GL_ARB_texture_storage, GL_KHR_debug" ] ||
+        fail "binding consumer printed: $("$work/c-binding/corebinding" 2>&1)"
+    no_gl_needed "$work/c-binding/corebinding"
+    local refused
+    if refused=$(cmake -S "$here/consumers/binding" -B "$work/c-binding-both" "${generator[@]}" \
+        -DCMAKE_PREFIX_PATH="$staged" -DWITH_INSTALLED_BINDING=ON 2>&1); then
+        fail "a generated binding beside glintwork::glbind was configured"
+    fi
+    # CMake wraps its messages: the words are compared with the line breaks as spaces.
+    tr -s ' \n' '  ' <<<"$refused" | grep -q "one binding per program" ||
+        fail "the refusal does not say why: $refused"
+    # Where the generator is not installed (as in the Windows archive) the function says so.
+    mv "$staged/bin/glbind-gen" "$work/glbind-gen.away"
+    if refused=$(cmake -S "$here/consumers/binding" -B "$work/c-binding-none" "${generator[@]}" \
+        -DCMAKE_PREFIX_PATH="$staged" 2>&1); then
+        fail "glintwork_add_binding configured without the generator"
+    fi
+    mv "$work/glbind-gen.away" "$staged/bin/glbind-gen"
+    tr -s ' \n' '  ' <<<"$refused" | grep -q "has no binding generator" ||
+        fail "without the generator the function does not say so: $refused"
+    echo "glintwork_add_binding from a C++ project, refused beside glintwork::glbind and" \
+        "without the generator: ok"
 
     # One version: glintwork_version.h's numbers and string, the CMake package's and every
     # pkg-config file's.
