@@ -41,6 +41,7 @@ fi
 glw_cross_build_freeglut "$build/freeglut" "$toolchain"
 
 glw_build "$build" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DGLINTWORK_SHARED=ON \
+    -DGLINTWORK_BUILD_TOOLS=ON \
     -DGTest_DIR="$googletest/install/lib/cmake/GTest" \
     -DFreeGLUT_DIR="$build/freeglut/install/lib/cmake/FreeGLUT" \
     -DGLINTWORK_NATIVE_FIXED_FRAME="$GLW_ROOT/build/test/bin/fixed_frame"
@@ -50,6 +51,11 @@ glw_stage "starting a virtual X server for Wine"
 # The prefix's wineserver lingers a few seconds after its last program: ended with the stage.
 trap 'WINEPREFIX=$build/wine wineserver -k 2>/dev/null || true; glw_stop_xvfb' EXIT
 glw_start_xvfb_sized 1280x1024
+# One wineserver for the whole run, started before the tests and kept until the end: programs
+# that start at once would otherwise each start one, or reach one that is shutting down after
+# its last program (it lingers 3 s). It belongs to the prefix's folder, which must exist first.
+mkdir -p "$build/wine"
+WINEPREFIX=$build/wine wineserver -p
 glw_stage "running the Windows tests under Wine on $DISPLAY"
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?

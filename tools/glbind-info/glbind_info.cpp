@@ -3,16 +3,15 @@
 // renderer, version, shading-language version, profile, context flags) and what the binding
 // found: the API it detected, why a load failed, the flags set per feature and per extension,
 // the advertised extensions that the registry lacks, how many table entries are filled and, with
-// --commands, each command of every set flag. Contexts come from a GLUT window (the system
-// library's resolver, GlBindLoadDetected) or, with --egl, from EGL with no X server
-// (GlBindLoadDetectedWith and eglGetProcAddress). Then, through the binding's own EGL or GLX
-// entries, the EGL display's version, vendor, client APIs and extensions, or the GLX extensions.
+// --commands, each command of every set flag. The platform's file (info_context.h) makes the
+// context and binds it: on Linux a GLUT window (the system library's resolver,
+// GlBindLoadDetected) or, with --egl, EGL with no X server (GlBindLoadDetectedWith and
+// eglGetProcAddress); on Windows a hidden window with a WGL context. Then, through the binding's
+// own EGL, GLX or WGL entries, what the window system says: the EGL display's version, vendor,
+// client APIs and extensions, the GLX extensions, or the WGL flags and extensions.
 #include "glbind/glbind_internal.h"
 
-#include <GL/freeglut.h> // the window and its context
-
-#include "egl_context.h"
-#include "system_report.h"
+#include "info_context.h"
 
 #include <algorithm> // std::lower_bound
 #include <cstdio>    // std::printf, std::fprintf
@@ -24,43 +23,31 @@
 
 namespace {
 
-// ---- Types and the usage text -----------------------------------------------------------------
+// ---- Types ------------------------------------------------------------------------------------
 
-enum class Kind { Compatibility, Core, ES1, ES2 };
+using Kind = InfoKind;
 
 struct Options {
-    bool egl = false;
-    Kind kind = Kind::Compatibility;
+    InfoRequest request;
     bool commands = false;
     bool help = false;
-    std::vector<char*> glutArgs; // the program name and whatever is not ours, for glutInit
-    std::string error;           // set when the command line is not usable
+    std::string error; // set when the command line is not usable
 };
-
-constexpr const char* Usage =
-    "usage: glbind-info [--egl] [--core | --es1 | --es2] [--commands] [GLUT options]\n"
-    "  --egl       make the context through EGL, with no X server (GLUT options are then "
-    "refused)\n"
-    "  --core      a core-profile desktop context (3.3 or later)\n"
-    "  --es1       an OpenGL ES 1 context (needs --egl)\n"
-    "  --es2       an OpenGL ES 2 or later context (needs --egl)\n"
-    "  --commands  also list, per set flag, each of its commands as loaded or missing\n"
-    "  --help      this text\n"
-    "Without --core, --es1 or --es2: a desktop context of the compatibility profile.\n"
-    "The binding detects the context's API from its version text.\n";
 
 // ---- Internal helpers -------------------------------------------------------------------------
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
-    options.glutArgs.push_back(argv[0]);
+    options.request.windowArgs.push_back(argv[0]);
     int kinds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--egl") {
-            options.egl = true;
+            options.request.egl = true;
         } else if (arg == "--core" || arg == "--es1" || arg == "--es2") {
-            options.kind = arg == "--core" ? Kind::Core : arg == "--es1" ? Kind::ES1 : Kind::ES2;
+            options.request.kind = arg == "--core"  ? Kind::Core
+                                   : arg == "--es1" ? Kind::ES1
+                                                    : Kind::ES2;
             ++kinds;
         } else if (arg == "--commands") {
             options.commands = true;
@@ -69,19 +56,16 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg.compare(0, 2, "--") == 0) {
             options.error = "unknown option " + arg;
         } else {
-            options.glutArgs.push_back(argv[i]);
+            options.request.windowArgs.push_back(argv[i]);
         }
     }
     if (options.error.empty() && kinds > 1) {
         options.error = "give at most one of --core, --es1 and --es2";
     }
-    if (options.error.empty() && !options.egl &&
-        (options.kind == Kind::ES1 || options.kind == Kind::ES2)) {
-        options.error = std::string(options.kind == Kind::ES1 ? "--es1" : "--es2") +
-                        " needs --egl: the GLUT window's context is a desktop one";
-    }
-    if (options.error.empty() && options.egl && options.glutArgs.size() > 1) {
-        options.error = std::string("unknown option ") + options.glutArgs[1];
+    const Kind kind = options.request.kind;
+    if (options.error.empty() && !options.request.egl && (kind == Kind::ES1 || kind == Kind::ES2)) {
+        options.error = std::string(kind == Kind::ES1 ? "--es1" : "--es2") +
+                        " needs --egl: the window's context is a desktop one";
     }
     return options;
 }
@@ -98,25 +82,6 @@ const char* KindName(Kind kind) {
         return "es2";
     }
     return "?";
-}
-
-// A GLUT window whose context is current; false when GLUT leaves unknown arguments behind.
-bool OpenGlutWindow(Options* options) {
-    int argc = static_cast<int>(options->glutArgs.size());
-    options->glutArgs.push_back(nullptr);
-    glutInit(&argc, options->glutArgs.data()); // takes the GLUT options out
-    if (argc > 1) {
-        options->error = std::string("unknown option ") + options->glutArgs[1];
-        return false;
-    }
-    if (options->kind == Kind::Core) {
-        glutInitContextVersion(3, 3);
-        glutInitContextProfile(GLUT_CORE_PROFILE);
-    }
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(64, 64);
-    glutCreateWindow("glbind-info");
-    return true;
 }
 
 const char* Text(GLenum name) {
@@ -216,7 +181,8 @@ void PrintNames(const char* heading, const std::vector<std::string>& names, std:
 }
 
 void ReportContext(const Options& options, GlBindApi api) {
-    std::printf("context: %s %s\n", options.egl ? "egl" : "glut", KindName(options.kind));
+    std::printf("context: %s %s\n", InfoContextSource(options.request),
+                KindName(options.request.kind));
     std::printf("vendor: %s\n", Text(GL_VENDOR));
     std::printf("renderer: %s\n", Text(GL_RENDERER));
     std::printf("version text: %s\n", Text(GL_VERSION));
@@ -338,20 +304,6 @@ GlBindApi RequestedApi(Kind kind) {
     return kind == Kind::ES1 ? GlBindApiES1 : kind == Kind::ES2 ? GlBindApiES2 : GlBindApiGL;
 }
 
-EglKind EglKindOf(Kind kind) {
-    switch (kind) {
-    case Kind::Compatibility:
-        return EglKind::Compatibility;
-    case Kind::Core:
-        return EglKind::Core;
-    case Kind::ES1:
-        return EglKind::ES1;
-    case Kind::ES2:
-        return EglKind::ES2;
-    }
-    return EglKind::Compatibility;
-}
-
 } // namespace
 
 // ---- Public functions -------------------------------------------------------------------------
@@ -359,27 +311,21 @@ EglKind EglKindOf(Kind kind) {
 int main(int argc, char** argv) {
     Options options = ParseOptions(argc, argv);
     if (options.help) {
-        std::fputs(Usage, stdout);
+        std::fputs(InfoUsage(), stdout);
         return 0;
     }
-    EglContextPtr context;
-    if (options.error.empty() && options.egl) {
-        std::string error;
-        context = EglCreateContext(EglKindOf(options.kind), &error);
-        if (context == nullptr || !EglMakeCurrent(context.get())) {
-            std::fprintf(stderr, "glbind-info: no EGL context: %s\n", error.c_str());
-            return 1;
-        }
-    } else if (options.error.empty()) {
-        OpenGlutWindow(&options);
+    bool usage = true;
+    if (options.error.empty()) {
+        options.error = InfoMakeContext(&options.request, &usage);
     }
     if (!options.error.empty()) {
-        std::fprintf(stderr, "glbind-info: %s\n%s", options.error.c_str(), Usage);
-        return 2;
+        std::fprintf(stderr, "glbind-info: %s\n%s", options.error.c_str(),
+                     usage ? InfoUsage() : "");
+        return usage ? 2 : 1;
     }
-    GlBindApi api = RequestedApi(options.kind);
-    const int result =
-        options.egl ? GlBindLoadDetectedWith(&EglResolve, &api) : GlBindLoadDetected(&api);
+    GlBindApi api = RequestedApi(options.request.kind);
+    const char* entry = "";
+    const int result = InfoLoad(options.request, &api, &entry);
     const GlBindReason reason = GlBindLastReason();
     if (!result) {
         std::fprintf(stderr, "glbind-info: the load failed: %s\n", GlBindReasonText(reason));
@@ -390,16 +336,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     ReportContext(options, api);
-    ReportBinding(api,
-                  options.egl ? "GlBindLoadDetectedWith(eglGetProcAddress)" : "GlBindLoadDetected",
-                  result, reason);
-    // What the window system says is a report of its own: its "egl load" or "glx load" line tells
-    // how it went, and the exit status stays the GL load's.
-    if (options.egl) {
-        ReportEgl();
-    } else {
-        ReportGlx();
-    }
+    ReportBinding(api, entry, result, reason);
+    // The window system's report tells how it went in its own load line; the exit status stays
+    // the GL load's.
+    InfoReportWindowSystem(options.request);
     if (options.commands) {
         ReportCommands(api);
     }

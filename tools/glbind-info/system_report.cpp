@@ -4,44 +4,12 @@
 #include "glbind/glbind_glx.h"
 
 #include "glbind/glbind_system_internal.h"
+#include "report_lists.h"
 #include "system_report.h"
 
-#include <cstdio>  // std::printf
-#include <sstream> // std::istringstream
-#include <string>  // std::string
-#include <vector>  // std::vector
+#include <cstdio> // std::printf
 
 namespace {
-
-std::vector<std::string> Words(const char* text) {
-    std::vector<std::string> words;
-    std::istringstream in(text != nullptr ? text : "");
-    for (std::string word; in >> word;) {
-        words.push_back(word);
-    }
-    return words;
-}
-
-void PrintList(const char* heading, const char* text) {
-    const std::vector<std::string> words = Words(text);
-    std::printf("%s: %zu\n", heading, words.size());
-    for (const std::string& word : words) {
-        std::printf("  %s\n", word.c_str());
-    }
-}
-
-void PrintFlags(const char* heading, const GlBindSystemApi& api) {
-    std::vector<const char*> set;
-    for (std::size_t i = 0; i < api.ExtensionCount; ++i) {
-        if (*api.Extensions[i].Flag) {
-            set.push_back(api.Extensions[i].Name);
-        }
-    }
-    std::printf("%s: %zu of %zu\n", heading, set.size(), api.ExtensionCount);
-    for (const char* name : set) {
-        std::printf("  %s\n", name);
-    }
-}
 
 const char* OrNone(const char* text) {
     return text != nullptr ? text : "(none)";
@@ -68,9 +36,9 @@ bool ReportEgl() {
     std::printf("egl version: %s\n", OrNone(eglQueryString(display, EGL_VERSION)));
     std::printf("egl vendor: %s\n", OrNone(eglQueryString(display, EGL_VENDOR)));
     std::printf("egl client apis: %s\n", OrNone(eglQueryString(display, EGL_CLIENT_APIS)));
-    PrintList("egl client extensions", eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS));
-    PrintList("egl display extensions", eglQueryString(display, EGL_EXTENSIONS));
-    PrintFlags("egl extension flags set", GlBindEGLApi);
+    PrintWordList("egl client extensions", eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS));
+    PrintWordList("egl display extensions", eglQueryString(display, EGL_EXTENSIONS));
+    PrintExtensionFlags("egl extension flags set", GlBindEGLApi);
     return true;
 }
 
@@ -92,7 +60,7 @@ bool ReportGlx() {
     glXQueryVersion(display, &major, &minor);
     std::printf("glx version: %d.%d\n", major, minor);
     std::printf("glx screen: %d\n", screen);
-    PrintList("glx extensions", glXQueryExtensionsString(display, screen));
-    PrintFlags("glx extension flags set", GlBindGLXApi);
+    PrintWordList("glx extensions", glXQueryExtensionsString(display, screen));
+    PrintExtensionFlags("glx extension flags set", GlBindGLXApi);
     return true;
 }
