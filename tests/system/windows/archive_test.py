@@ -5,9 +5,10 @@ them: for each prefix of the table (the tree that `cmake --install` makes, and t
 cpack makes, unpacked into a fresh folder whose name has characters outside every ANSI code
 page), the layout is complete, every program and DLL imports only system DLLs and its own, and
 the demo started from an empty folder under Wine finds its texture beside its program, draws
-the engine and ends with status 0 at Escape.
+the engine and ends with status 0 at Escape, and the libraries' consumer (CONSUMER..., the
+command of consumer_test.sh, given the prefix as its last argument) builds and runs on it.
 
-Usage: archive_test.py --runner wine COMMAND... -- BUILD CPACK OBJDUMP CHECK_PE
+Usage: archive_test.py --runner wine COMMAND... -- BUILD CPACK OBJDUMP CHECK_PE CONSUMER...
 Exit status 0 pass, 1 fail, 77 skip.
 """
 
@@ -50,7 +51,8 @@ def unpacked_archive(build, cpack, work):
     archives = [f for f in os.listdir(out) if f.endswith("-win64.zip")]
     if len(archives) != 1:
         raise RuntimeError(f"cpack made {archives}, not one glintwork-VERSION-win64.zip")
-    folder = os.path.join(work, "unpacked \u03a9\u0436")
+    # No space: pkg-config splits the flags of a .pc file's prefix at one.
+    folder = os.path.join(work, "unpacked-\u03a9\u0436")
     with zipfile.ZipFile(os.path.join(out, archives[0])) as z:
         z.extractall(folder)
     tops = os.listdir(folder)
@@ -82,10 +84,11 @@ def demo_runs(prefix, runner, findings, what):
 
 def main():
     runner, args = take_runner(sys.argv[1:])
-    if len(args) != 4:
+    if len(args) < 5:
         print(__doc__, file=sys.stderr)
         return 2
-    build, cpack, objdump, check_pe = args
+    build, cpack, objdump, check_pe = args[:4]
+    consumer = args[4:]
     reason = missing()
     if reason:
         return skip(reason)
@@ -108,6 +111,10 @@ def main():
             findings.check("(Windows CUI)" in headers,
                            f"{what}: engine-demo.exe is no console program")
             demo_runs(prefix, runner, findings, what)
+            used = subprocess.run(consumer + [prefix], capture_output=True, text=True)
+            print(used.stdout, end="")
+            findings.check(used.returncode == 0, f"{what}: the consumer failed: "
+                                                 f"{used.stdout.strip()} {used.stderr.strip()}")
             print(f"{what}: {prefix}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
