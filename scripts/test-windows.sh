@@ -56,6 +56,10 @@ glw_start_xvfb_sized 1280x1024
 # its last program (it lingers 3 s). It belongs to the prefix's folder, which must exist first.
 mkdir -p "$build/wine"
 WINEPREFIX=$build/wine wineserver -p
+# The prefix's own processes (services, explorer) live as long as that server: started here,
+# with their output on /dev/null. Started by a test's program they would inherit its output and
+# hold it open, and CTest, reading a program's test list to its end, would wait for them.
+"$GLW_ROOT/tests/support/wine_run.sh" "$build/wine" wineboot </dev/null >/dev/null 2>&1
 glw_stage "running the Windows tests under Wine on $DISPLAY"
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
