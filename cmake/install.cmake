@@ -35,6 +35,14 @@ foreach(library ${CMAKE_DL_LIBS})
   list(APPEND glintwork_pc_private_glbind -l${library})
 endforeach()
 set(glintwork_pc_private_readtex)
+# readtex's GLU: pkg-config's glu module on Linux; mingw-w64 has no glu.pc, so on Windows
+# readtex's files name glu32 (and the opengl32 it needs) themselves.
+set(GLINTWORK_PC_GLU_REQUIRES ", glu")
+set(GLINTWORK_PC_GLU_LIBS)
+if(WIN32)
+  set(GLINTWORK_PC_GLU_REQUIRES)
+  set(GLINTWORK_PC_GLU_LIBS " -lglu32 -lopengl32")
+endif()
 
 # Relocatable pkg-config files find the prefix from their own place, so a relocated or
 # DESTDIR-staged tree and `cmake --install --prefix` work alike. Plain ones name the prefix, so

@@ -143,6 +143,58 @@ glw_handwritten_files() {
     done
 }
 
+# The deb-src entry that `apt-get source` needs, for the archive and suites of the machine's own
+# Debian entry (/etc/apt/sources.list.d/debian.sources), in a file of its own. Written once.
+GLW_DEB_SRC_LIST=/etc/apt/sources.list.d/glintwork-deb-src.sources
+glw_ensure_deb_src() {
+    if [ -f "$GLW_DEB_SRC_LIST" ] && apt-cache showsrc "$1" 2>/dev/null | grep -q '^Package:'; then
+        return 0
+    fi
+    local sudo=() entry
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    # The first stanza whose URIs are the Debian archive itself, its Types made deb-src.
+    entry=$(awk -v RS= '/URIs: [^ ]*debian\.org\/debian(\n| |$)/ { print; exit }' \
+        /etc/apt/sources.list.d/debian.sources | sed 's/^Types: .*/Types: deb-src/')
+    if [ -z "$entry" ]; then
+        echo "error: no Debian archive entry in /etc/apt/sources.list.d/debian.sources" >&2
+        return 1
+    fi
+    glw_stage "adding $GLW_DEB_SRC_LIST for apt-get source"
+    printf '%s\n' "$entry" | "${sudo[@]}" tee "$GLW_DEB_SRC_LIST" >/dev/null
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+}
+
+# glw_cross_build_freeglut DIR TOOLCHAIN: freeglut's static library, cross-built with TOOLCHAIN
+# from Debian's source package and installed into DIR/install with its CMake package and its
+# licence (share/doc/freeglut/COPYING, for the Windows archive's notices). Kept while
+# the package's version and the toolchain file stay the same.
+glw_cross_build_freeglut() {
+    local dir toolchain version stamp source
+    dir=$(realpath -m "$1")
+    toolchain=$(realpath "$2")
+    glw_ensure_deb_src freeglut || return 1
+    version=$(apt-cache showsrc freeglut | sed -n 's/^Version: //p' | head -n 1)
+    stamp="$version $(sha256sum <"$toolchain")"
+    if [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ]; then
+        return 0
+    fi
+    glw_stage "cross-building freeglut $version from its Debian source into $dir"
+    rm -rf "$dir"
+    mkdir -p "$dir/source"
+    (cd "$dir/source" && apt-get source -qq "freeglut=$version" >/dev/null) || return 1
+    source=$(find "$dir/source" -mindepth 1 -maxdepth 1 -type d -name 'freeglut-*')
+    cmake -S "$source" -B "$dir/build" -G Ninja --toolchain "$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dir/install" \
+        -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
+        -DFREEGLUT_BUILD_STATIC_LIBS=ON >/dev/null &&
+        cmake --build "$dir/build" --parallel "$(nproc)" >/dev/null &&
+        cmake --install "$dir/build" >/dev/null &&
+        install -D -m 644 "$source/COPYING" "$dir/install/share/doc/freeglut/COPYING" &&
+        echo "$stamp" >"$dir/stamp"
+}
+
 # The package lists are for the scripts that source this file, hence SC2034
 # (assigned but unused) is off for each.
 # Packages that building the program needs.
@@ -163,7 +215,8 @@ GLW_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev khronos-api libgle
 # shellcheck disable=SC2034
 GLW_PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian)
 # Packages that the Windows stage (scripts/test-windows.sh) needs: the mingw-w64 cross compilers
-# and binutils, Wine (64-bit), GoogleTest's sources, and a virtual X server with xdotool.
+# and binutils, Wine (64-bit), GoogleTest's sources, a virtual X server with xdotool, and
+# dpkg-dev for `apt-get source freeglut`.
 # shellcheck disable=SC2034
 GLW_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-    binutils-mingw-w64-x86-64 wine wine64 googletest xvfb xauth xdotool)
+    binutils-mingw-w64-x86-64 wine wine64 googletest xvfb xauth xdotool dpkg-dev)

@@ -10,6 +10,12 @@
 # build/windows/wine, made on first use (6 to 9 seconds). The tests of the Linux build that do not
 # run on Windows are CTest tests that report themselves skipped; their reasons are listed at the
 # end. Installs nothing: scripts/test.sh installs GLW_WINDOWS_PACKAGES first.
+#
+# freeglut comes from Debian's source package, as its own packages are built from it: a deb-src
+# entry for the archive the machine already uses, in a file of its own under
+# /etc/apt/sources.list.d, then `apt-get source freeglut` into build/windows/freeglut, where the
+# static library alone is cross-built and installed with its CMake package. Again only when the
+# package's version or the toolchain file change.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -32,9 +38,13 @@ if [ "$(cat "$googletest/stamp" 2>/dev/null)" != "$stamp" ]; then
     echo "$stamp" >"$googletest/stamp"
 fi
 
+glw_cross_build_freeglut "$build/freeglut" "$toolchain"
+
 glw_build "$build" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DGLINTWORK_SHARED=ON \
     -DGLINTWORK_BUILD_TOOLS=ON \
-    -DGTest_DIR="$googletest/install/lib/cmake/GTest"
+    -DGTest_DIR="$googletest/install/lib/cmake/GTest" \
+    -DFreeGLUT_DIR="$build/freeglut/install/lib/cmake/FreeGLUT" \
+    -DGLINTWORK_NATIVE_FIXED_FRAME="$GLW_ROOT/build/test/bin/fixed_frame"
 built=$SECONDS
 
 glw_stage "starting a virtual X server for Wine"
@@ -49,7 +59,7 @@ glw_start_xvfb_sized 1280x1024
 # are up before CTest reads a test program's output.
 mkdir -p "$build/wine"
 WINEPREFIX=$build/wine wineserver -p
-bash "$GLW_ROOT/tests/support/wine_run.sh" "$build/wine" wineboot >/dev/null 2>&1
+bash "$GLW_ROOT/tests/support/wine_run.sh" "$build/wine" wineboot </dev/null >/dev/null 2>&1
 glw_stage "running the Windows tests under Wine on $DISPLAY"
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?

@@ -162,14 +162,49 @@ def scene_box(img):
     return (0, 0, img.width, img.height - OVERLAY_ROWS)
 
 
+# ---- how the program runs -------------------------------------------------------
+
+class Runner:
+    """How a driver starts a program of the tree under test: natively, or a Windows build under
+    Wine through the tree's emulator (tests/support/wine_run.sh PREFIX). The same cases run
+    through either; what differs is here. Under Wine, freeglut writes a warning about CreateDC
+    on standard error at start-up, so no case there may require an empty standard error."""
+
+    def __init__(self, name, command, line_end, click_to_focus, menu_by_click):
+        self.name = name
+        self.command = command
+        self.line_end = line_end              # what ends each line of standard output
+        self.click_to_focus = click_to_focus  # whether its window takes keys only once clicked
+        self.menu_by_click = menu_by_click    # whether a menu entry is clicked, not released on
+
+    def argv(self, program, *args):
+        return [*self.command, program, *args]
+
+
+RUNNERS = {
+    "native": lambda command: Runner("native", command, "\n", False, False),
+    "wine": lambda command: Runner("wine", command, "\r\n", True, True),
+}
+
+
+def take_runner(argv):
+    """Takes a leading "--runner NAME [COMMAND...] --" off argv (a list of arguments without the
+    script's name) and returns the runner and the rest; natively without one."""
+    if not argv or argv[0] != "--runner":
+        return RUNNERS["native"]([]), argv
+    end = argv.index("--")
+    return RUNNERS[argv[1]](argv[2:end]), argv[end + 1:]
+
+
 # ---- the demo in a folder of its own -------------------------------------------
 
 class DemoRun:
     """A temporary folder and a fresh X server; start() runs the program in
     the folder with its console output kept in files there."""
 
-    def __init__(self, program, prefix):
+    def __init__(self, program, prefix, runner=None):
         self.program = program
+        self.runner = runner or RUNNERS["native"]([])
         self.dir = tempfile.mkdtemp(prefix=prefix)
         self.out_path = os.path.join(self.dir, "stdout.txt")
         self.err_path = os.path.join(self.dir, "stderr.txt")
@@ -181,13 +216,21 @@ class DemoRun:
         it does not come up, what it printed goes to our output."""
         with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
             try:
-                self.session.start([self.program], cwd=self.dir, stdout=out, stderr=err)
+                self.session.start(self.runner.argv(self.program), cwd=self.dir, stdout=out,
+                                   stderr=err)
             except BaseException:
                 for path in (self.out_path, self.err_path):
                     with open(path) as f:
                         sys.stdout.write(f.read())
                 raise
         time.sleep(settle)
+        if self.runner.click_to_focus:
+            self.session.click_to_focus()
+            time.sleep(SETTLE)
+
+    def menu_choose(self, index, count):
+        """Entry index of the right-button menu's count entries, as the runner's menus take it."""
+        return self.session.menu_choose(index, count, by_click=self.runner.menu_by_click)
 
     def key(self, name, settle=SETTLE):
         self.session.key(name)

@@ -80,7 +80,9 @@ class XSession:
     def start(self, argv, cwd, stdout, stderr=subprocess.DEVNULL, env=None):
         """Starts the program and waits for its window to appear."""
         run_env = dict(self.env, **(env or {}))
-        self.proc = subprocess.Popen(argv, cwd=cwd, stdout=stdout, stderr=stderr, env=run_env)
+        # A group of its own: a runner before the program (Wine's) is ended with it.
+        self.proc = subprocess.Popen(argv, cwd=cwd, stdout=stdout, stderr=stderr, env=run_env,
+                                     start_new_session=True)
         deadline = time.time() + 60
         while time.time() < deadline:
             if self.proc.poll() is not None:
@@ -112,6 +114,14 @@ class XSession:
         self.xdotool("mousemove", str(x + max(w // 2, 0)), str(y + max(h // 2, 0)))
         self.xdotool("key", name)
 
+    def click_to_focus(self):
+        """A left click in the window's middle, for a program that takes the keyboard focus only
+        when clicked (Wine's windows, with no window manager): the demo's press and release
+        without motion change nothing."""
+        x, y, w, h = self.geometry()
+        self.xdotool("mousemove", str(x + w // 2), str(y + h // 2))
+        self.xdotool("click", "1")
+
     def keys(self, names, delay_ms=2):
         """Sends many keys in one xdotool call (much faster than key() each)."""
         x, y, w, h = self.geometry()
@@ -128,9 +138,12 @@ class XSession:
                          str(wy + y0 + (y1 - y0) * i // steps))
         self.xdotool("mouseup", str(button))
 
-    def menu_choose(self, index, count, at=(40, 40)):
+    def menu_choose(self, index, count, at=(40, 40), by_click=False):
         """Opens the right-button menu at a window point and releases over entry
-        index of its count entries. Returns False when no menu window appeared."""
+        index of its count entries, or with by_click releases at once, clicks the
+        entry and moves off the menu (freeglut's menus under Wine stay open after
+        the first release, and choose at the motion after the click).
+        Returns False when no menu window appeared."""
         wx, wy, _, _ = self.geometry()
         # The last menu may still be on the screen: a press on it would choose
         # one of its entries instead of opening a new menu.
@@ -175,9 +188,27 @@ class XSession:
         mx, my, mw, mh = last
         self.last_menu = menu
         step = mh / count
+        if by_click:
+            self.xdotool("mouseup", "3")
+            time.sleep(0.3)
         self.xdotool("mousemove", str(mx + mw // 2), str(int(my + (index + 0.5) * step)))
         time.sleep(0.05)
+        if by_click:
+            time.sleep(0.3)
+            self.xdotool("mousedown", "3")
+            time.sleep(0.1)
         self.xdotool("mouseup", "3")
+        if by_click:
+            # There the entry is chosen, and its menu closed, at a later pointer motion: move
+            # until the menu has gone.
+            _, _, w, h = self.geometry()
+            for step in range(20):
+                time.sleep(0.25)
+                self.xdotool("mousemove", str(wx + w // 2 + step % 2), str(wy + h // 2))
+                shown = self.xdotool("search", "--onlyvisible", "--name", ".*",
+                                     check=False).split()
+                if menu not in shown:
+                    break
         return True
 
     def resize(self, width, height):
@@ -195,7 +226,10 @@ class XSession:
 
     def close(self):
         if self.proc is not None and self.proc.poll() is None:
-            self.proc.kill()
+            try:
+                os.killpg(self.proc.pid, 9)
+            except ProcessLookupError:
+                pass
             self.proc.wait()
         if self.xvfb.poll() is None:
             self.xvfb.terminate()

@@ -4,8 +4,9 @@
 virtual X server, started from a temporary folder that holds (or lacks) the
 reflection image, read back through its window, its output and its status.
 
-Usage: e2e_demo.py PROGRAM REFLECT_RGB CASE
-Cases: window, rates, rotate, zoom, notexture. Exit status 0 pass, 1 fail, 77 skip.
+Usage: e2e_demo.py [--runner NAME [COMMAND...] --] PROGRAM REFLECT_RGB CASE
+Cases: window, rates, rotate, zoom, notexture. Runners: native (the default) and
+wine (COMMAND the Windows tree's emulator). Exit status 0 pass, 1 fail, 77 skip.
 """
 
 import os
@@ -17,7 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from systest import (HEIGHT, INSTALLED_TEXTURE, OVERLAY_ROWS, SETTLE, WHITE,  # noqa: E402
                      WIDTH, DemoRun, background, check, count, differing, missing, run_case,
-                     scene_box, skip, unexpected_lines)
+                     scene_box, skip, take_runner, unexpected_lines)
 from xsession import WINDOW_TITLE  # noqa: E402
 
 
@@ -104,11 +105,11 @@ def case_zoom(run):
 def case_notexture(run):
     if os.path.exists(INSTALLED_TEXTURE):
         return skip(f"{INSTALLED_TEXTURE} is installed")
-    res = subprocess.run([run.program], cwd=run.dir, env=run.session.env, capture_output=True,
-                         text=True, timeout=60)
+    res = subprocess.run(run.runner.argv(run.program), cwd=run.dir, env=run.session.env,
+                         capture_output=True, timeout=60)
     check(res.returncode == 1, f"status {res.returncode}, not 1")
-    want = f"Error: couldn't load texture image file {INSTALLED_TEXTURE}\n"
-    check(res.stdout == want, f"standard output {res.stdout!r}")
+    want = f"Error: couldn't load texture image file {INSTALLED_TEXTURE}{run.runner.line_end}"
+    check(res.stdout == want.encode(), f"standard output {res.stdout!r}")
 
 
 CASES = {
@@ -121,16 +122,17 @@ CASES = {
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
+    runner, args = take_runner(sys.argv[1:])
+    if len(args) != 3 or args[2] not in CASES:
         print(__doc__)
         return 2
-    program, reflect = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    name = sys.argv[3]
+    program, reflect = os.path.abspath(args[0]), os.path.abspath(args[1])
+    name = args[2]
     reason = missing()
     if reason:
         return skip(reason)
     case, needs_image = CASES[name]
-    run = DemoRun(program, "e2e_demo.")
+    run = DemoRun(program, "e2e_demo.", runner)
     try:
         if needs_image:
             shutil.copy(reflect, os.path.join(run.dir, "reflect.rgb"))

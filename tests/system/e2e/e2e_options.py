@@ -8,8 +8,9 @@ Every case first stops the animation, so the crank stays put and two pictures
 of the same state are the same. The overlay's text is read cell by cell
 against glyphs that overlay_glyphs renders with the same font.
 
-Usage: e2e_options.py PROGRAM GLYPHS REFLECT_RGB CASE
-Exit status 0 pass, 1 fail, 77 skip.
+Usage: e2e_options.py [--runner NAME [COMMAND...] --] PROGRAM GLYPHS REFLECT_RGB CASE
+Runners: native (the default) and wine (COMMAND the Windows tree's emulator),
+which runs GLYPHS too. Exit status 0 pass, 1 fail, 77 skip.
 """
 
 import os
@@ -23,7 +24,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from systest import (BACKGROUND, INSTALLED_TEXTURE, OVERLAY_ROWS, SETTLE, WALL,  # noqa: E402
                      WHITE, DemoRun, check, count, differing, missing, near, note, pixels,
-                     run_case, scene_box, skip, unexpected_lines)
+                     run_case, scene_box, skip, take_runner, unexpected_lines)
 
 CELL = 8                            # glyph advance of the 8 by 13 font
 LEFT = 10                           # overlay's left edge
@@ -31,9 +32,9 @@ LEFT = 10                           # overlay's left edge
 
 # ---- overlay text ------------------------------------------------------------
 
-def glyph_rows(glyphs_program, text, env):
-    out = subprocess.run([glyphs_program, text], env=env, capture_output=True, text=True,
-                         check=True).stdout.splitlines()
+def glyph_rows(runner, glyphs_program, text, env):
+    out = subprocess.run(runner.argv(glyphs_program, text), env=env, capture_output=True,
+                         text=True, check=True).stdout.splitlines()
     return out[1:]
 
 
@@ -42,9 +43,9 @@ def cell(rows, k, dx=0, dy=0):
     return tuple(r[x:x + CELL] for r in rows[dy:dy + OVERLAY_ROWS - 2])
 
 
-def glyph_table(glyphs_program, env):
+def glyph_table(runner, glyphs_program, env):
     chars = "".join(chr(c) for c in range(32, 127))
-    rows = glyph_rows(glyphs_program, chars, env)
+    rows = glyph_rows(runner, glyphs_program, chars, env)
     table = {cell(rows, k): ch for k, ch in enumerate(chars)}
     check(len(table) == len(chars), "overlay_glyphs gave two characters the same glyph")
     return table
@@ -84,8 +85,8 @@ class Demo(DemoRun):
     """The program with the given reflection image (a pure green one for None),
     its crank stopped."""
 
-    def __init__(self, program, texture):
-        super().__init__(program, "e2e_options.")
+    def __init__(self, program, texture, runner):
+        super().__init__(program, "e2e_options.", runner)
         if texture is None:
             write_green_texture(os.path.join(self.dir, "reflect.rgb"))
         else:
@@ -218,11 +219,11 @@ def case_lists(demo, table):
 
 
 def case_menu(demo, _table):
-    check(demo.session.menu_choose(6, 8), "the right-button menu did not open")
+    check(demo.menu_choose(6, 8), "the right-button menu did not open")
     time.sleep(SETTLE)
     walls = count(demo.steady_shot(), lambda p: p == WALL)
     check(walls > 20000, f"the menu's Show Box showed {walls} wall pixels")
-    check(demo.session.menu_choose(7, 8), "the right-button menu did not open again")
+    check(demo.menu_choose(7, 8), "the right-button menu did not open again")
     status = demo.wait_exit()
     check(status == 0, f"Exit from the menu ended with status {status}")
 
@@ -246,11 +247,12 @@ CASES = {
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[4] not in CASES:
+    runner, args = take_runner(sys.argv[1:])
+    if len(args) != 4 or args[3] not in CASES:
         print(__doc__, file=sys.stderr)
         return 2
-    program, glyphs, texture = (os.path.abspath(p) for p in sys.argv[1:4])
-    name = sys.argv[4]
+    program, glyphs, texture = (os.path.abspath(p) for p in args[:3])
+    name = args[3]
     reason = missing()
     if reason:
         return skip(reason)
@@ -258,11 +260,12 @@ def main():
         if os.path.exists(INSTALLED_TEXTURE):
             return skip(f"{INSTALLED_TEXTURE} would be used instead of the test's texture")
         texture = None
-    demo = Demo(program, texture)
+    demo = Demo(program, texture, runner)
 
     def case():
+        # The glyphs first: a window opened meanwhile would take the demo's keyboard focus.
+        table = glyph_table(runner, glyphs, demo.session.env)
         demo.start()
-        table = glyph_table(glyphs, demo.session.env)
         CASES[name](demo, table)
         demo.session.close()
         demo.check_console()

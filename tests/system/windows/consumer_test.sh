@@ -6,7 +6,9 @@
 # libraries, and its main.cpp again by a plain compiler command from the pkg-config modules
 # (PKG_CONFIG_LIBDIR at the installed .pc files). Each program runs under Wine and prints the
 # same lines; those on the DLLs import them and those on the static libraries import none.
-# Usage: consumer_test.sh BUILD_DIR SOURCE_DIR TOOLCHAIN CXX OBJDUMP WINE_RUN WINE_PREFIX.
+# Usage: consumer_test.sh BUILD_DIR SOURCE_DIR TOOLCHAIN CXX OBJDUMP WINE_RUN WINE_PREFIX [PREFIX]
+# With PREFIX, the programs are built on that tree as it is (an unpacked archive, say) and
+# BUILD_DIR is not installed.
 # Exit status 0 pass, 1 fail, 77 skipped (no X server for the program's window).
 set -euo pipefail
 build=$1
@@ -16,17 +18,21 @@ cxx=$4
 objdump=$5
 wine_run=$6
 wine_prefix=$7
+given_prefix=${8:-}
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: the program makes a window"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
+prefix=${given_prefix:-$work/prefix}
 consumer=$source/tests/system/install/consumers/windows
 fail() {
     echo "FAIL: $*"
     exit 1
 }
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install: $(cat "$work/install.log")"
+if [ -z "$given_prefix" ]; then
+    cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
+        fail "install: $(cat "$work/install.log")"
+fi
 # The toolchain file searches the mingw-w64 tree alone; the package is named by its folder.
 cmake -S "$consumer" -B "$work/c" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -Dglintwork_DIR="$prefix/lib/cmake/glintwork" >"$work/configure.log" 2>&1 ||
@@ -35,21 +41,27 @@ cmake --build "$work/c" >"$work/build.log" 2>&1 || fail "build: $(cat "$work/bui
 echo "find_package(glintwork COMPONENTS glbind sgiimage trackball), DLLs and static: built"
 
 modules=(glintwork-glbind glintwork-sgiimage glintwork-trackball)
+# pkg-config's flags, one a line: it quotes them for a shell, so a prefix outside ASCII (an
+# unpacked archive's folder) comes back escaped until a shell reads them.
 pc() {
-    PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config "$@"
+    local out
+    out=$(PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config "$@") || return 1
+    eval "set -- $out"
+    printf '%s\n' "$@"
 }
+statics=("${modules[@]/%/-static}")
+mapfile -t dll_cflags < <(pc --cflags "${modules[@]}")
+mapfile -t dll_libs < <(pc --libs "${modules[@]}")
+mapfile -t static_flags < <(pc --cflags --libs "${statics[@]}")
 # The compiler's run-time linked in (-static) on both; -static would make -lglintwork-NAME find
 # the static archive, which the DLL modules' Cflags (dllimport) do not fit, so their libraries
 # are looked up as DLLs (-Bdynamic) and the rest statically again.
-# shellcheck disable=SC2046 # pkg-config's flags are words
 "$cxx" -std=c++17 -O2 "$consumer/main.cpp" -o "$work/c/tour-pc-dll.exe" \
-    $(pc --cflags "${modules[@]}") -static -Wl,-Bdynamic $(pc --libs "${modules[@]}") \
+    "${dll_cflags[@]}" -static -Wl,-Bdynamic "${dll_libs[@]}" \
     -Wl,-Bstatic -lopengl32 -lgdi32 -luser32 2>"$work/pc.log" ||
     fail "pkg-config build on the DLLs: $(cat "$work/pc.log")"
-statics=("${modules[@]/%/-static}")
-# shellcheck disable=SC2046 # pkg-config's flags are words
 "$cxx" -std=c++17 -O2 "$consumer/main.cpp" -o "$work/c/tour-pc-static.exe" \
-    $(pc --cflags --libs "${statics[@]}") -lopengl32 -lgdi32 -luser32 -static 2>"$work/pc.log" ||
+    "${static_flags[@]}" -lopengl32 -lgdi32 -luser32 -static 2>"$work/pc.log" ||
     fail "pkg-config build on the static libraries: $(cat "$work/pc.log")"
 echo "pkg-config ${modules[*]} and their -static modules: built"
 

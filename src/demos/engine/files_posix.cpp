@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Files start-up relies on: the three standard descriptors and the places the
-// reflection texture is looked for.
+// Files start-up relies on, on Linux and other POSIX systems: the three
+// standard descriptors and the places the reflection texture is looked for.
 
 #include "demos/engine/files.h"
 
@@ -21,6 +21,8 @@
 
 // ---- Public functions -------------------------------------------------------
 
+// Linux only: Xlib's connection to the server is a descriptor, which would
+// take a closed 0, 1 or 2. Windows has nothing like it (files_win32.cpp).
 void OpenStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
