@@ -44,6 +44,36 @@ if [ $quick -eq 1 ]; then
     exit 0
 fi
 
+# ---- Background stages ---------------------------------------------------------------------------
+# glw_background NAME SECONDS KILL_AFTER COMMAND...: runs COMMAND in the background under timeout,
+# its output kept in a log of its own. glw_background_result NAME waits for it, shows the log and
+# returns its exit status; glw_background_reap, for the EXIT trap, waits for every stage still
+# running, so that each ends (and cleans up after itself) even when a later stage fails.
+declare -A background_pid=() background_log=()
+glw_background() {
+    local name=$1 seconds=$2 kill_after=$3
+    shift 3
+    background_log[$name]=$(mktemp)
+    timeout --kill-after="$kill_after" "$seconds" "$@" >"${background_log[$name]}" 2>&1 &
+    background_pid[$name]=$!
+}
+glw_background_result() {
+    local name=$1 status=0
+    wait "${background_pid[$name]}" || status=$?
+    unset "background_pid[$name]"
+    cat "${background_log[$name]}"
+    rm -f "${background_log[$name]}"
+    return $status
+}
+glw_background_reap() {
+    local name
+    for name in "${!background_pid[@]}"; do
+        wait "${background_pid[$name]}" 2>/dev/null || true
+        rm -f "${background_log[$name]}"
+    done
+}
+trap 'glw_background_reap; glw_stop_xvfb' EXIT
+
 # ---- Debian packages ---------------------------------------------------------------------------
 # tests/system/package builds the packages (a full build of their own), lints them, installs and
 # uses them, and purges them again: in the background, while the sanitizer stage runs, with its
@@ -54,19 +84,8 @@ windows_install_start=$SECONDS
 glw_ensure_packages "${GLW_WINDOWS_PACKAGES[@]}"
 glw_stage "the Windows stage's packages: $((SECONDS - windows_install_start)) s"
 glw_stage "building, checking and installing the Debian packages in the background"
-package_log=$(mktemp)
 # At most 15 minutes (it takes about two); stopped, it still purges what it installed.
-timeout --kill-after=60 900 bash "$GLW_ROOT/tests/system/package/package_test.sh" "$GLW_ROOT" \
-    >"$package_log" 2>&1 &
-package_pid=$!
-# Even when a later stage fails, the packages' test ends (and purges what it installed) first.
-glw_wait_package() {
-    if [ -n "${package_pid:-}" ]; then
-        wait "$package_pid" 2>/dev/null || true
-    fi
-    rm -f "$package_log"
-}
-trap 'glw_wait_package; glw_stop_xvfb' EXIT
+glw_background package 900 60 bash "$GLW_ROOT/tests/system/package/package_test.sh" "$GLW_ROOT"
 # ---- end of the Debian packages' start --------------------------------------------------------
 
 # ---- Windows ------------------------------------------------------------------------------------
@@ -74,16 +93,7 @@ trap 'glw_wait_package; glw_stop_xvfb' EXIT
 # of its own: in the background too, with its output shown at the end. Its packages are installed
 # before the packages' test starts, which installs packages too.
 glw_stage "cross-building for Windows and testing under Wine in the background"
-windows_log=$(mktemp)
-timeout --kill-after=30 900 bash "$GLW_ROOT/scripts/test-windows.sh" >"$windows_log" 2>&1 &
-windows_pid=$!
-glw_wait_windows() {
-    if [ -n "${windows_pid:-}" ]; then
-        wait "$windows_pid" 2>/dev/null || true
-    fi
-    rm -f "$windows_log"
-}
-trap 'glw_wait_windows; glw_wait_package; glw_stop_xvfb' EXIT
+glw_background windows 900 30 bash "$GLW_ROOT/scripts/test-windows.sh"
 # ---- end of the Windows stage's start -----------------------------------------------------------
 
 glw_build "$GLW_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -122,18 +132,12 @@ GLW_FUZZ_BUILD=$GLW_ROOT/build/sanitize bash "$GLW_ROOT/scripts/fuzz.sh" "${GLW_
 # ---- Windows: the outcome -----------------------------------------------------------------------
 glw_stage "the Windows stage (scripts/test-windows.sh)"
 windows_status=0
-wait "$windows_pid" || windows_status=$?
-windows_pid=
-cat "$windows_log"
-rm -f "$windows_log"
+glw_background_result windows || windows_status=$?
 
 # ---- Debian packages: the outcome -------------------------------------------------------------
 glw_stage "the Debian packages (tests/system/package)"
 package_status=0
-wait "$package_pid" || package_status=$?
-package_pid=
-cat "$package_log"
-rm -f "$package_log"
+glw_background_result package || package_status=$?
 case $package_status in
 0) ;;
 77) echo "the Debian packages' test skipped its installation (see above)" ;;

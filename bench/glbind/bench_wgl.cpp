@@ -9,6 +9,7 @@
 // each one's median time per call is kept. Needs a display (Wine's DISPLAY).
 #include "glbind/glbind_context.h"
 #include "glbind/glbind_internal.h"
+#include "support/wgl_window.h"
 
 #include <windows.h>
 
@@ -79,36 +80,13 @@ double Median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// A hidden window and a compatibility context current on it, as GLUT gives on Linux.
-bool MakeContext() {
-    WNDCLASSA windowClass = {};
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "bench_glbind_wgl";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "bench_glbind_wgl", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
-                                  nullptr, nullptr, windowClass.hInstance, nullptr);
-    HDC dc = window != nullptr ? GetDC(window) : nullptr;
-    PIXELFORMATDESCRIPTOR format = {};
-    format.nSize = sizeof format;
-    format.nVersion = 1;
-    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    format.iPixelType = PFD_TYPE_RGBA;
-    format.cColorBits = 24;
-    format.cDepthBits = 24;
-    const int chosen = dc != nullptr ? ChoosePixelFormat(dc, &format) : 0;
-    if (chosen == 0 || !SetPixelFormat(dc, chosen, &format)) {
-        return false;
-    }
-    HGLRC context = wglCreateContext(dc);
-    return context != nullptr && wglMakeCurrent(dc, context);
-}
-
 } // namespace
 
 int main() {
-    if (!MakeContext()) {
+    // A hidden window and a compatibility context current on it, as GLUT gives on Linux; left
+    // for the process's exit to close.
+    WglWindow window;
+    if (!WglWindowOpen(&window, "bench_glbind_wgl") || !WglWindowMakeCompatibility(&window)) {
         std::fprintf(stderr, "bench-glbind-wgl: no WGL context (is DISPLAY set?)\n");
         return 77;
     }

@@ -7,6 +7,7 @@
 #include "glbind/glbind_table.h" // the entries' member names
 
 #include "one_table_dll.h"
+#include "support/wgl_window.h"
 
 #include <gtest/gtest.h>
 
@@ -30,45 +31,16 @@ GlBindProc Export(const char* name) {
 class Context {
   public:
     Context() {
-        WNDCLASSA windowClass = {};
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "glbind_one_table_test";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, windowClass.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 16,
-                                  16, nullptr, nullptr, windowClass.hInstance, nullptr);
-        dc_ = window_ != nullptr ? GetDC(window_) : nullptr;
-        PIXELFORMATDESCRIPTOR format = {};
-        format.nSize = sizeof format;
-        format.nVersion = 1;
-        format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        format.iPixelType = PFD_TYPE_RGBA;
-        format.cColorBits = 24;
-        const int chosen = dc_ != nullptr ? ChoosePixelFormat(dc_, &format) : 0;
-        if (chosen != 0 && SetPixelFormat(dc_, chosen, &format)) {
-            context_ = wglCreateContext(dc_);
-        }
-        current_ = context_ != nullptr && wglMakeCurrent(dc_, context_);
+        current_ = WglWindowOpen(&window_, "glbind_one_table_test") != 0 &&
+                   WglWindowMakeCompatibility(&window_) != 0;
     }
-    ~Context() {
-        wglMakeCurrent(nullptr, nullptr);
-        if (context_ != nullptr) {
-            wglDeleteContext(context_);
-        }
-        if (window_ != nullptr) {
-            ReleaseDC(window_, dc_);
-            DestroyWindow(window_);
-        }
-    }
+    ~Context() { WglWindowClose(&window_); }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
     bool current_ = false;
 
   private:
-    HWND window_ = nullptr;
-    HDC dc_ = nullptr;
-    HGLRC context_ = nullptr;
+    WglWindow window_{};
 };
 
 TEST(OneTable, AnEntryTheProgramSetsIsTheOneBothCall) {

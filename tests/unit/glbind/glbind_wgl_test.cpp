@@ -7,6 +7,7 @@
 #include "glbind/glbind_internal.h"
 
 #include "support/fake_context.h" // ResetBinding
+#include "support/wgl_window.h"
 
 #include <gtest/gtest.h>
 
@@ -19,102 +20,33 @@
 
 namespace {
 
-// wglext.h's values, which no header here declares.
-constexpr int WGL_CONTEXT_MAJOR_VERSION_ARB = 0x2091;
-constexpr int WGL_CONTEXT_MINOR_VERSION_ARB = 0x2092;
-constexpr int WGL_CONTEXT_PROFILE_MASK_ARB = 0x9126;
-constexpr int WGL_CONTEXT_CORE_PROFILE_BIT_ARB = 0x0001;
-typedef HGLRC(WINAPI* CreateContextAttribsFn)(HDC, HGLRC, const int*);
-
-// A hidden window, its device context with a pixel format, and a context of the asked kind made
-// current on it.
+// A hidden window with a pixel format, and a context of the asked kind made current on it.
 class Window {
   public:
-    Window() {
-        WNDCLASSA windowClass = {};
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "glbind_wgl_test";
-        RegisterClassA(&windowClass); // fails harmlessly when already registered
-        window_ = CreateWindowExA(0, "glbind_wgl_test", "glbind", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
-                                  nullptr, nullptr, windowClass.hInstance, nullptr);
-        dc_ = window_ != nullptr ? GetDC(window_) : nullptr;
-        PIXELFORMATDESCRIPTOR format = {};
-        format.nSize = sizeof format;
-        format.nVersion = 1;
-        format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        format.iPixelType = PFD_TYPE_RGBA;
-        format.cColorBits = 24;
-        format.cAlphaBits = 8;
-        format.cDepthBits = 24;
-        const int chosen = dc_ != nullptr ? ChoosePixelFormat(dc_, &format) : 0;
-        ready_ = chosen != 0 && SetPixelFormat(dc_, chosen, &format);
-    }
-    ~Window() {
-        wglMakeCurrent(nullptr, nullptr);
-        for (HGLRC context : {core_, compatibility_}) {
-            if (context != nullptr) {
-                wglDeleteContext(context);
-            }
-        }
-        if (dc_ != nullptr) {
-            ReleaseDC(window_, dc_);
-        }
-        if (window_ != nullptr) {
-            DestroyWindow(window_);
-        }
-    }
+    Window() { WglWindowOpen(&window_, "glbind_wgl_test"); }
+    ~Window() { WglWindowClose(&window_); }
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     // A compatibility context, current; false with why in *error.
     bool MakeCompatibility(std::string* error) {
-        if (!ready_) {
-            *error = "no window or pixel format (is DISPLAY set?)";
-            return false;
-        }
-        compatibility_ = wglCreateContext(dc_);
-        const bool current = compatibility_ != nullptr && wglMakeCurrent(dc_, compatibility_);
-        if (!current) {
-            *error = "wglCreateContext or wglMakeCurrent failed";
-        }
-        return current;
+        return Done(WglWindowMakeCompatibility(&window_), error);
     }
 
     // A 4.5 core context through wglCreateContextAttribsARB, which the compatibility context
     // resolves; current.
     bool MakeCore(std::string* error) {
-        if (!MakeCompatibility(error)) {
-            return false;
-        }
-        const auto create = reinterpret_cast<CreateContextAttribsFn>(
-            reinterpret_cast<void (*)(void)>(wglGetProcAddress("wglCreateContextAttribsARB")));
-        if (create == nullptr) {
-            *error = "no wglCreateContextAttribsARB";
-            return false;
-        }
-        const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
-                                  4,
-                                  WGL_CONTEXT_MINOR_VERSION_ARB,
-                                  5,
-                                  WGL_CONTEXT_PROFILE_MASK_ARB,
-                                  WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
-                                  0};
-        core_ = create(dc_, nullptr, attributes);
-        const bool current = core_ != nullptr && wglMakeCurrent(dc_, core_);
-        if (!current) {
-            *error = "no 4.5 core context";
-        }
-        return current;
+        return Done(WglWindowMakeCore(&window_, nullptr, 4, 5), error);
     }
 
   private:
-    HWND window_ = nullptr;
-    HDC dc_ = nullptr;
-    bool ready_ = false;
-    HGLRC compatibility_ = nullptr;
-    HGLRC core_ = nullptr;
+    bool Done(int made, std::string* error) const {
+        if (made == 0) {
+            *error = window_.error;
+        }
+        return made != 0;
+    }
+    WglWindow window_{};
 };
 
 // opengl32.dll's own export of a command, bypassing the binding.

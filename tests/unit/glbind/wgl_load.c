@@ -9,6 +9,7 @@
 
 #include "glbind/glbind_system_internal.h" // GlBindWGLApi, to walk every flag
 #include "glbind/glbind_wgl.h"
+#include "support/wgl_window.h"
 
 #include <stdio.h>  // printf, fprintf
 #include <string.h> // memcmp, strlen, strncmp
@@ -98,58 +99,27 @@ static void CheckAgainstContext(HDC dc, const char* when) {
           what);
 }
 
-// A hidden window's device context with a pixel format, or null.
-static HDC MakeWindowDC(void) {
-    WNDCLASSA windowClass = {0};
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(NULL);
-    windowClass.lpszClassName = "glbind_wgl_load";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "glbind_wgl_load", "glbind", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
-                                  NULL, NULL, windowClass.hInstance, NULL);
-    HDC dc = window != NULL ? GetDC(window) : NULL;
-    PIXELFORMATDESCRIPTOR format = {0};
-    format.nSize = sizeof format;
-    format.nVersion = 1;
-    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    format.iPixelType = PFD_TYPE_RGBA;
-    format.cColorBits = 24;
-    format.cDepthBits = 24;
-    const int chosen = dc != NULL ? ChoosePixelFormat(dc, &format) : 0;
-    return chosen != 0 && SetPixelFormat(dc, chosen, &format) ? dc : NULL;
-}
-
 int main(void) {
-    HDC dc = MakeWindowDC();
-    if (dc == NULL) {
-        printf("skipped: no window with an OpenGL pixel format (is DISPLAY set?)\n");
+    WglWindow window;
+    if (!WglWindowOpen(&window, "glbind_wgl_load")) {
+        printf("skipped: %s\n", window.error);
         return 77;
     }
+    HDC dc = window.dc;
     CheckNoContext(dc, "before any context");
-    HGLRC compatibility = wglCreateContext(dc);
-    Check(compatibility != NULL && wglMakeCurrent(dc, compatibility), "a compatibility context");
+    Check(WglWindowMakeCompatibility(&window), "a compatibility context");
     CheckAgainstContext(dc, "compatibility");
 
-    const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
-                              4,
-                              WGL_CONTEXT_MINOR_VERSION_ARB,
-                              5,
-                              WGL_CONTEXT_PROFILE_MASK_ARB,
-                              WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
-                              0};
-    HGLRC core = wglCreateContextAttribsARB != NULL
-                     ? wglCreateContextAttribsARB(dc, NULL, attributes)
-                     : NULL;
-    Check(core != NULL && wglMakeCurrent(dc, core), "a 4.5 core context through the table");
+    Check(wglCreateContextAttribsARB != NULL &&
+              WglWindowMakeCore(&window, wglCreateContextAttribsARB, 4, 5),
+          "a 4.5 core context through the table");
     CheckAgainstContext(dc, "core");
 
     wglMakeCurrent(NULL, NULL);
     CheckNoContext(dc, "after the contexts");
     Check(strstr(GlBindReasonText(GlBindReasonNoExtensionQuery), "current") != NULL,
           "the reason's text asks for a current context");
-    wglDeleteContext(core);
-    wglDeleteContext(compatibility);
+    WglWindowClose(&window);
     if (Failures == 0) {
         printf("ok: GlBindLoadWGL with and without a current context\n");
     }

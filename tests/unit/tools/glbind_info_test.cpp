@@ -17,6 +17,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include "info_report.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>  // std::sort
@@ -34,11 +36,6 @@
 namespace {
 
 // ---- The tool's output ------------------------------------------------------------------------
-
-struct Output {
-    std::string text;
-    int status = -1;
-};
 
 // The tool's standard output, or with errorsOnly its standard error, and its exit status; env:
 // variables to set for it ("NAME=value ...").
@@ -59,28 +56,6 @@ Output RunInfo(const std::string& args, bool errorsOnly = false, bool display = 
     const int status = pclose(pipe);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
-}
-
-// "key: value" lines, and the names listed under each heading.
-struct Report {
-    std::map<std::string, std::string> values;
-    std::map<std::string, std::vector<std::string>> names;
-};
-
-Report Parse(const std::string& text) {
-    Report report;
-    std::istringstream lines(text);
-    std::string heading;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.compare(0, 2, "  ") == 0) {
-            report.names[heading].push_back(line.substr(2));
-        } else if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
-            heading = line.substr(0, colon);
-            report.values[heading] = line.substr(colon + 2);
-            report.names[heading];
-        }
-    }
-    return report;
 }
 
 // ---- The context's own answers ------------------------------------------------------------------
@@ -188,10 +163,6 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
     return names;
 }
 
-std::string Of(std::size_t count, std::size_t total) {
-    return std::to_string(count) + " of " + std::to_string(total);
-}
-
 // The report glbind-info must give for these answers; entries: what a load here filled.
 void Check(const Report& report, const std::string& context, GlBindApi api, const char* entry,
            const Answers& a, std::size_t entries) {
@@ -241,15 +212,6 @@ void Check(const Report& report, const std::string& context, GlBindApi api, cons
 }
 
 // ---- EGL and GLX, asked of their libraries directly ---------------------------------------------
-
-std::vector<std::string> WordsOf(const char* text) {
-    std::vector<std::string> words;
-    std::istringstream in(text != nullptr ? text : "");
-    for (std::string word; in >> word;) {
-        words.push_back(word);
-    }
-    return words;
-}
 
 // The names of the registry's extensions that the lists name, ascending as the registry's are.
 std::vector<std::string> KnownOf(const GlBindSystemApi& api,
@@ -496,12 +458,7 @@ TEST(Info, GlutReportsAgreeWithTheContexts) {
 // ---- The command line ---------------------------------------------------------------------------
 
 TEST(Info, CommandLine) {
-    const struct {
-        const char* args;
-        int status;
-        const char* out;  // begins standard output ("": none)
-        const char* errs; // found on standard error ("": none)
-    } cases[] = {
+    const CommandLineCase cases[] = {
         {"--help", 0, "usage: glbind-info", ""},
         {"--bogus", 2, "", "glbind-info: unknown option --bogus\nusage: glbind-info"},
         {"--es1", 2, "", "--es1 needs --egl"},
@@ -511,13 +468,7 @@ TEST(Info, CommandLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Output out = RunInfo(c.args);
-        const Output errs = RunInfo(c.args, true);
-        EXPECT_EQ(out.status, c.status);
-        EXPECT_EQ(out.text.compare(0, std::strlen(c.out), c.out), 0) << out.text;
-        EXPECT_EQ(out.text.empty(), *c.out == '\0') << out.text;
-        EXPECT_NE(errs.text.find(c.errs), std::string::npos) << errs.text;
-        EXPECT_EQ(errs.text.empty(), *c.errs == '\0') << errs.text;
+        ExpectCommandLine(c, RunInfo(c.args), RunInfo(c.args, true));
     }
 }
 

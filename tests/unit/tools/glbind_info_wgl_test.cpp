@@ -6,27 +6,24 @@
 #include "glbind/glbind_internal.h"
 #include "glbind/glbind_system_internal.h" // GlBindWGLApi: the registry's WGL names
 
+#include "support/wgl_window.h"
+
+#include "info_report.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm> // std::find
 #include <cstdio>    // _popen, _pclose, std::fgets, std::sscanf
-#include <cstring>   // std::strlen
 #include <map>       // std::map
 #include <set>       // std::set
-#include <sstream>   // std::istringstream
 #include <string>    // std::string
 #include <vector>    // std::vector
 
 namespace {
 
 // ---- The tool's output ------------------------------------------------------------------------
-
-struct Output {
-    std::string text;
-    int status = -1;
-};
 
 // glbind-info.exe beside this program, in the build's bin folder.
 std::string ToolPath() {
@@ -54,38 +51,8 @@ Output RunInfo(const std::string& args, bool errorsOnly = false) {
     return out;
 }
 
-// "key: value" lines, and the names listed under each heading.
-struct Report {
-    std::map<std::string, std::string> values;
-    std::map<std::string, std::vector<std::string>> names;
-};
-
-Report Parse(const std::string& text) {
-    Report report;
-    std::istringstream lines(text);
-    std::string heading;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.compare(0, 2, "  ") == 0) {
-            report.names[heading].push_back(line.substr(2));
-        } else if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
-            heading = line.substr(0, colon);
-            report.values[heading] = line.substr(colon + 2);
-            report.names[heading];
-        }
-    }
-    return report;
-}
-
 // ---- The contexts' own answers ------------------------------------------------------------------
 
-constexpr int WGL_CONTEXT_MAJOR_VERSION_ARB = 0x2091;
-constexpr int WGL_CONTEXT_MINOR_VERSION_ARB = 0x2092;
-constexpr int WGL_CONTEXT_PROFILE_MASK_ARB = 0x9126;
-constexpr int WGL_CONTEXT_CORE_PROFILE_BIT_ARB = 0x0001;
-using CreateContextAttribsFn = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 using ExtensionsStringFn = const char*(WINAPI*)(HDC);
 
 template <typename Fn> Fn Lookup(const char* name) {
@@ -95,15 +62,6 @@ template <typename Fn> Fn Lookup(const char* name) {
 template <typename Fn> Fn Export(const char* name) {
     return reinterpret_cast<Fn>(
         reinterpret_cast<void (*)(void)>(GetProcAddress(GetModuleHandleA("opengl32.dll"), name)));
-}
-
-std::vector<std::string> WordsOf(const char* text) {
-    std::vector<std::string> words;
-    std::istringstream in(text != nullptr ? text : "");
-    for (std::string word; in >> word;) {
-        words.push_back(word);
-    }
-    return words;
 }
 
 struct Answers {
@@ -116,61 +74,20 @@ struct Answers {
 // current while the record lives.
 class Context {
   public:
-    explicit Context(bool core) {
-        WNDCLASSA windowClass = {};
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "glbind_info_wgl_test";
-        RegisterClassA(&windowClass); // fails harmlessly when already registered
-        window_ = CreateWindowExA(0, windowClass.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 64,
-                                  64, nullptr, nullptr, windowClass.hInstance, nullptr);
-        dc_ = window_ != nullptr ? GetDC(window_) : nullptr;
-        PIXELFORMATDESCRIPTOR format = {};
-        format.nSize = sizeof format;
-        format.nVersion = 1;
-        format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        format.iPixelType = PFD_TYPE_RGBA;
-        format.cColorBits = 24;
-        format.cDepthBits = 24;
-        const int chosen = dc_ != nullptr ? ChoosePixelFormat(dc_, &format) : 0;
-        if (chosen == 0 || !SetPixelFormat(dc_, chosen, &format)) {
-            return;
-        }
-        context_ = wglCreateContext(dc_);
-        if (context_ == nullptr || !wglMakeCurrent(dc_, context_) || !core) {
-            return;
-        }
-        const auto create = Lookup<CreateContextAttribsFn>("wglCreateContextAttribsARB");
-        const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
-                                  3,
-                                  WGL_CONTEXT_MINOR_VERSION_ARB,
-                                  3,
-                                  WGL_CONTEXT_PROFILE_MASK_ARB,
-                                  WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
-                                  0};
-        const HGLRC made = create != nullptr ? create(dc_, nullptr, attributes) : nullptr;
-        wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(context_);
-        context_ = made;
-        if (context_ != nullptr) {
-            wglMakeCurrent(dc_, context_);
+    explicit Context(bool core) : core_(core) {
+        if (WglWindowOpen(&window_, "glbind_info_wgl_test") != 0 &&
+            WglWindowMakeCompatibility(&window_) != 0 && core) {
+            WglWindowMakeCore(&window_, nullptr, 3, 3);
         }
     }
-    ~Context() {
-        wglMakeCurrent(nullptr, nullptr);
-        if (context_ != nullptr) {
-            wglDeleteContext(context_);
-        }
-        if (window_ != nullptr) {
-            ReleaseDC(window_, dc_);
-            DestroyWindow(window_);
-        }
-    }
+    ~Context() { WglWindowClose(&window_); }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
-    bool Current() const { return context_ != nullptr && wglGetCurrentContext() == context_; }
+    bool Current() const {
+        const HGLRC context = core_ ? window_.core : window_.compatibility;
+        return context != nullptr && wglGetCurrentContext() == context;
+    }
 
     Answers Ask() const {
         Answers a;
@@ -188,14 +105,13 @@ class Context {
                 reinterpret_cast<const char*>(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
         }
         const auto wglExtensions = Lookup<ExtensionsStringFn>("wglGetExtensionsStringARB");
-        a.wgl = WordsOf(wglExtensions != nullptr ? wglExtensions(dc_) : nullptr);
+        a.wgl = WordsOf(wglExtensions != nullptr ? wglExtensions(window_.dc) : nullptr);
         return a;
     }
 
   private:
-    HWND window_ = nullptr;
-    HDC dc_ = nullptr;
-    HGLRC context_ = nullptr;
+    bool core_;
+    WglWindow window_{};
 };
 
 // The registry's names among the listed ones, in the registry's order.
@@ -214,10 +130,6 @@ std::vector<std::string> Known(const Info* infos, std::size_t count,
 
 std::set<std::string> SetOf(const std::vector<std::string>& names) {
     return {names.begin(), names.end()};
-}
-
-std::string Of(std::size_t count, std::size_t total) {
-    return std::to_string(count) + " of " + std::to_string(total);
 }
 
 // ---- The reports --------------------------------------------------------------------------------
@@ -296,12 +208,7 @@ TEST(InfoWgl, CommandsListTheCommandsOfEachSetFlag) {
 
 // What the Windows build does not offer is refused as the command line's fault.
 TEST(InfoWgl, CommandLine) {
-    const struct {
-        const char* args;
-        int status;
-        const char* out;  // begins standard output ("": none)
-        const char* errs; // found on standard error ("": none)
-    } cases[] = {
+    const CommandLineCase cases[] = {
         {"--help", 0, "usage: glbind-info [--core]", ""},
         {"--bogus", 2, "", "glbind-info: unknown option --bogus\nusage: glbind-info"},
         {"--egl", 2, "", "glbind-info: --egl: EGL contexts are Linux's"},
@@ -310,13 +217,7 @@ TEST(InfoWgl, CommandLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Output out = RunInfo(c.args);
-        const Output errs = RunInfo(c.args, true);
-        EXPECT_EQ(out.status, c.status);
-        EXPECT_EQ(out.text.compare(0, std::strlen(c.out), c.out), 0) << out.text;
-        EXPECT_EQ(out.text.empty(), *c.out == '\0') << out.text;
-        EXPECT_NE(errs.text.find(c.errs), std::string::npos) << errs.text;
-        EXPECT_EQ(errs.text.empty(), *c.errs == '\0') << errs.text;
+        ExpectCommandLine(c, RunInfo(c.args), RunInfo(c.args, true));
     }
 }
 
