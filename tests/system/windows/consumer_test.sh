@@ -40,7 +40,7 @@ cmake -S "$consumer" -B "$work/c" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Re
 cmake --build "$work/c" >"$work/build.log" 2>&1 || fail "build: $(cat "$work/build.log")"
 echo "find_package(glintwork COMPONENTS glbind sgiimage trackball), DLLs and static: built"
 
-modules=(glintwork-glbind glintwork-sgiimage glintwork-trackball)
+modules=(glintwork-glbind glintwork-sgiimage glintwork-readtex glintwork-trackball)
 # pkg-config's flags, one a line: it quotes them for a shell, so a prefix outside ASCII (an
 # unpacked archive's folder) comes back escaped until a shell reads them.
 pc() {
@@ -68,16 +68,17 @@ echo "pkg-config ${modules[*]} and their -static modules: built"
 # The DLLs beside the programs, where Windows looks first.
 cp "$prefix"/bin/libglintwork-*.dll "$work/c/"
 expected="trackball 0.7806 -0.6250 0.6250
-sgi 2 x 1, 3 channels, second pixel 40 50 60"
+sgi 2 x 1, 3 channels, second pixel 40 50 60
+readtex 2 x 1, GL_RGB, first pixel 10 20 30"
 for program in tour-dll tour-static tour-pc-dll tour-pc-static; do
     out=$("$wine_run" "$wine_prefix" "$work/c/$program.exe" 2>&1) || fail "$program: $out"
     out=${out//$'\r'/}
-    [ "$(head -n 2 <<<"$out")" = "$expected" ] || fail "$program printed: $out"
+    [ "$(head -n 3 <<<"$out")" = "$expected" ] || fail "$program printed: $out"
     grep -Eq '^OpenGL [1-9][0-9]*\.[0-9]+, GL_ARB_window_pos (advertised|absent), cleared to 0 255 0$' \
         <<<"$(tail -n 1 <<<"$out")" || fail "$program printed: $out"
     ours=$("$objdump" -p "$work/c/$program.exe" | grep -c 'DLL Name: libglintwork-' || true)
     case $program in
-    *-dll) [ "$ours" -eq 3 ] || fail "$program imports $ours of the three DLLs" ;;
+    *-dll) [ "$ours" -eq 4 ] || fail "$program imports $ours of the four DLLs" ;;
     *) [ "$ours" -eq 0 ] || fail "$program, on the static libraries, imports $ours DLLs of ours" ;;
     esac
     echo "$program under Wine: ok"

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The libraries on Windows in one program: a trackball drag, an SGI image encoded and decoded in
-// memory, and OpenGL bound on a hidden window's context and cleared to green.
+// memory, the same image written to a file and read back by the texture loaders' reader, and
+// OpenGL bound on a hidden window's context and cleared to green.
 #include "glbind/glbind.h" // first: it takes the place of <GL/gl.h>
 #include <windows.h>
 
+#include "util/readtex.h"
 #include "util/sgi_codec.h"
 #include "util/trackball.h"
 
@@ -61,6 +63,21 @@ int main() {
     const unsigned char* second = decoded.pixels.get() + 3;
     std::printf("sgi %u x %u, %u channels, second pixel %d %d %d\n", decoded.info.width,
                 decoded.info.height, decoded.info.channels, second[0], second[1], second[2]);
+
+    const char* path = "tour.rgb";
+    if (const SgiError written = SgiWriteFile(path, image, rle)) {
+        std::fprintf(stderr, "sgi: %s\n", written.text);
+        return 1;
+    }
+    GLint width = 0;
+    GLint height = 0;
+    GLenum format = 0;
+    const ImageBuffer<GLubyte> loaded = LoadRGBImage(path, width, height, format);
+    if (!loaded) {
+        return 1; // the loader has said why on standard error
+    }
+    std::printf("readtex %d x %d, %s, first pixel %d %d %d\n", width, height,
+                format == GL_RGB ? "GL_RGB" : "another format", loaded[0], loaded[1], loaded[2]);
 
     if (!MakeContext() || !GlBindLoad()) {
         std::fprintf(stderr, "no OpenGL: %s\n", GlBindReasonText(GlBindLastReason()));
