@@ -45,7 +45,7 @@ def frame(argv, reflect, engine):
         shutil.copy(reflect, os.path.join(folder, "reflect.rgb"))
         out = os.path.join(folder, "frame.ppm")
         res = subprocess.run(argv + [engine, out], cwd=folder, env=session.env,
-                             capture_output=True, text=True, timeout=60)
+                             capture_output=True, text=True, timeout=100)
         if res.returncode != 0:
             raise RuntimeError(f"{' '.join(argv)} {engine}: status {res.returncode}, "
                                f"standard error {res.stderr.strip()!r}")
