@@ -76,8 +76,6 @@ typedef struct GlBindContext {
 // the calling thread's GlBindLastReason stays as it was.
 #if GLBIND_SELECTED_GL
 GLBIND_API int GlBindContextLoad(GlBindContext* context);
-#endif
-#if GLBIND_SELECTED_GL
 GLBIND_API int GlBindContextLoadWith(GlBindContext* context, GlBindResolveFn resolve);
 #endif
 #if GLBIND_SELECTED_GLES1

@@ -280,6 +280,29 @@ TEST_F(TempDirTest, FewerThanThreeChannelsGiveZerosForTheOthers) {
     }
 }
 
+#ifndef _WIN32
+// Run in a death test's child: exits with 0 when RawImageReadAll gives no image for path, writes
+// exactly messages on standard error (captured through errPath) and peaks under 64 MiB, and says
+// what it saw otherwise. The address-space limit of room bytes (none under AddressSanitizer,
+// whose shadow needs more) only keeps a regression from taking the machine's memory.
+[[noreturn]] void ReadAllInBoundedMemory(const std::string& path, rlim_t room,
+                                         const std::string& messages, const std::string& errPath) {
+#ifndef GLINTWORK_TEST_ASAN
+    LimitAddressSpace(room);
+#else
+    (void)room;
+#endif
+    ResetPeakResident();
+    StderrCapture err(errPath);
+    const bool image = RawImageReadAll(path.c_str()) != nullptr;
+    const std::string text = err.Text();
+    const std::uint64_t peak = PeakResidentMiB();
+    std::fprintf(stderr, "image %d, peak %llu MiB, messages '%s'", int{image},
+                 static_cast<unsigned long long>(peak), text.c_str());
+    std::exit(!image && text == messages && peak < 64 ? 0 : 1);
+}
+#endif
+
 // A file of no channels has no row that could fail to read: it gives no image,
 // silently as a failed row does, before the pixel buffer exists. The 12-byte
 // headers here once had up to 16 GiB allocated and 12 GiB written. The
@@ -305,21 +328,8 @@ TEST_F(TempDirTest, NoChannelsGiveNoImageInBoundedMemory) {
             file.resize(c.keep);
         }
         const std::string path = WriteFixture("none.rgb", file);
-        EXPECT_EXIT(
-            {
-#ifndef GLINTWORK_TEST_ASAN
-                LimitAddressSpace(rlim_t{2} << 30);
-#endif
-                ResetPeakResident();
-                StderrCapture err(PathOf("err"));
-                const bool image = RawImageReadAll(path.c_str()) != nullptr;
-                const std::string text = err.Text();
-                const std::uint64_t peak = PeakResidentMiB();
-                std::fprintf(stderr, "image %d, peak %llu MiB, messages '%s'", int{image},
-                             static_cast<unsigned long long>(peak), text.c_str());
-                std::exit(!image && text.empty() && peak < 64 ? 0 : 1);
-            },
-            testing::ExitedWithCode(0), "")
+        EXPECT_EXIT(ReadAllInBoundedMemory(path, rlim_t{2} << 30, "", PathOf("err")),
+                    testing::ExitedWithCode(0), "")
             << c.width << "x" << c.height << (c.layout == SgiLayout::Rle ? " RLE" : " verbatim");
     }
 #endif
@@ -497,21 +507,8 @@ TEST_F(TempDirTest, ReadAllRefusesImagesBeyondThePixelLimitInBoundedMemory) {
         const std::string size = std::to_string(c.side) + "x" + std::to_string(c.side);
         const std::string messages = "Error in RawImageReadAll " + path + ": " + size +
                                      " image exceeds the limit of 67108864 pixels\n";
-        EXPECT_EXIT(
-            {
-#ifndef GLINTWORK_TEST_ASAN
-                LimitAddressSpace(rlim_t{16} << 20);
-#endif
-                ResetPeakResident();
-                StderrCapture err(PathOf("err"));
-                const bool image = RawImageReadAll(path.c_str()) != nullptr;
-                const std::string text = err.Text();
-                const std::uint64_t peak = PeakResidentMiB();
-                std::fprintf(stderr, "image %d, peak %llu MiB, messages '%s'", int{image},
-                             static_cast<unsigned long long>(peak), text.c_str());
-                std::exit(!image && text == messages && peak < 64 ? 0 : 1);
-            },
-            testing::ExitedWithCode(0), "")
+        EXPECT_EXIT(ReadAllInBoundedMemory(path, rlim_t{16} << 20, messages, PathOf("err")),
+                    testing::ExitedWithCode(0), "")
             << size << (c.tables ? "" : ", no tables") << "; expected messages: " << messages;
     }
 #endif
